@@ -1,0 +1,18 @@
+// The device code page (Windows-1252) and the conversions of 8-bit texts to and from the 16-bit
+// texts of windows. Implemented in platform/posix/CodePage.cpp.
+#pragma once
+
+#include <string_view>
+
+namespace platform {
+
+// Converts text from the device code page into out (room for capacity 16-bit characters). Writes
+// at most capacity - 1 characters and always a terminating zero when capacity > 0; a text that
+// does not fit is cut. Returns the number of characters written, without the terminator.
+int MultiByteToWide(std::string_view text, char16_t* out, int capacity);
+
+// Converts 16-bit text into the device code page into out (room for capacity bytes). Characters
+// that the code page lacks become "?". Same cutting and result as MultiByteToWide.
+int WideToMultiByte(std::u16string_view text, char* out, int capacity);
+
+}  // namespace platform
