@@ -1,0 +1,88 @@
+// The device code page, Windows-1252, in both directions.
+// Bytes 0x00-0x7F and 0xA0-0xFF are the same code points in UTF-16; 0x80-0x9F hold the typographic
+// characters of the code page (euro sign, quotes, dashes). The five bytes the code page leaves
+// unassigned (0x81, 0x8D, 0x8F, 0x90, 0x9D) map to the control characters of the same value, as the
+// device does, so that every byte survives a round trip.
+#include "platform/CodePage.h"
+
+#include <array>
+#include <cstdint>
+
+namespace platform {
+
+namespace {
+
+constexpr std::array<char16_t, 32> kHighControls = {
+    u'\u20AC', u'\u0081', u'\u201A', u'\u0192', u'\u201E', u'\u2026', u'\u2020', u'\u2021',
+    u'\u02C6', u'\u2030', u'\u0160', u'\u2039', u'\u0152', u'\u008D', u'\u017D', u'\u008F',
+    u'\u0090', u'\u2018', u'\u2019', u'\u201C', u'\u201D', u'\u2022', u'\u2013', u'\u2014',
+    u'\u02DC', u'\u2122', u'\u0161', u'\u203A', u'\u0153', u'\u009D', u'\u017E', u'\u0178',
+};
+
+char16_t ByteToWide(unsigned char byte) {
+    if (byte >= 0x80 && byte < 0xA0) {
+        return kHighControls[byte - 0x80];
+    }
+    return static_cast<char16_t>(byte);
+}
+
+// The code-page byte of a 16-bit character, or '?' when the code page has none.
+char WideToByte(char16_t c) {
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+        return static_cast<char>(c);
+    }
+    for (std::size_t i = 0; i < kHighControls.size(); ++i) {
+        if (kHighControls[i] == c) {
+            return static_cast<char>(0x80 + i);
+        }
+    }
+    return '?';
+}
+
+bool IsHighSurrogate(char16_t c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+bool IsLowSurrogate(char16_t c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+}  // namespace
+
+int MultiByteToWide(std::string_view text, char16_t* out, int capacity) {
+    if (out == nullptr || capacity <= 0) {
+        return 0;
+    }
+    int written = 0;
+    for (char c : text) {
+        if (written == capacity - 1) {
+            break;
+        }
+        out[written++] = ByteToWide(static_cast<unsigned char>(c));
+    }
+    out[written] = u'\0';
+    return written;
+}
+
+int WideToMultiByte(std::u16string_view text, char* out, int capacity) {
+    if (out == nullptr || capacity <= 0) {
+        return 0;
+    }
+    int written = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (written == capacity - 1) {
+            break;
+        }
+        char16_t c = text[i];
+        // A character outside the basic plane is one character, so it becomes one "?".
+        if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+            ++i;
+            out[written++] = '?';
+            continue;
+        }
+        out[written++] = WideToByte(c);
+    }
+    out[written] = '\0';
+    return written;
+}
+
+}  // namespace platform
