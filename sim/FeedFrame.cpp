@@ -1,0 +1,47 @@
+// Frame escaping and framing; see FeedFrame.h.
+#include "sim/FeedFrame.h"
+
+#include "sim/LzwEncoder.h"
+
+namespace sim {
+
+std::string EscapeFramePayload(const std::vector<uint8_t>& stream) {
+    std::string out;
+    out.reserve(stream.size() + stream.size() / 16 + 4);
+    for (uint8_t byte : stream) {
+        if (byte == '\r') {
+            out += "\\1";
+        } else if (byte == '\\') {
+            out += "\\\\";
+        } else {
+            out += static_cast<char>(byte);
+        }
+    }
+    return out;
+}
+
+std::string MakeHashFrame(std::string_view text, uint8_t header1, uint8_t header2, int resetAt) {
+    if (text.size() > kMaxFrameText) {
+        return {};
+    }
+    std::string line = "#";
+    line += static_cast<char>(header1);
+    line += static_cast<char>(header2);
+    line += EscapeFramePayload(LzwEncode(text, resetAt));
+    if (line.size() > kMaxHashFrameLine) {
+        return {};
+    }
+    return line;
+}
+
+std::string MakeAtFrame(std::string_view text, int resetAt) {
+    if (text.size() > kMaxFrameText) {
+        return {};
+    }
+    std::string line = "@";
+    line += EscapeFramePayload(LzwEncode(text, resetAt));
+    line += '=';  // padding after the end code; never part of the stream
+    return line;
+}
+
+}  // namespace sim

@@ -1,0 +1,410 @@
+// The data server's side of the feed; see FeedSession.h.
+#include "sim/FeedSession.h"
+
+#include <algorithm>
+#include <ctime>
+
+#include "sim/FeedFrame.h"
+
+namespace sim {
+namespace {
+
+constexpr size_t kMaxSubscriptions = 500;
+constexpr size_t kBacklogLimit = 1 << 20;  // stop producing quotes while this much waits
+constexpr size_t kListLineBytes = 1800;    // SUBSET and ILIST lines are cut near this size
+
+std::string UtcStamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", utc.tm_year + 1900, utc.tm_mon + 1,
+                  utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
+    return text;
+}
+
+}  // namespace
+
+FeedSession::FeedSession(SimState& state, uint64_t connection, std::string user,
+                         std::string transport)
+    : state_(state),
+      connection_(connection),
+      user_(std::move(user)),
+      transport_(std::move(transport)),
+      rng_(MixSeed(state.seed, 7000 + connection)),
+      lastTick_(Clock::now()) {
+    {
+        std::lock_guard<std::mutex> lock(state_.mutex);
+        seenInjection_ = state_.injections.empty() ? 0 : state_.injections.back().sequence;
+    }
+    const int extras = state_.extrasSeconds.load();
+    nextExtra_ = lastTick_ + std::chrono::seconds(extras > 0 ? extras : 1);
+    nextMalformed_ = lastTick_ + std::chrono::seconds(2);
+    ++state_.feedSessions;
+}
+
+FeedSession::~FeedSession() {
+    --state_.feedSessions;
+}
+
+void FeedSession::EmitBytes(std::string bytes) {
+    lineSizes_.push_back(bytes.size());
+    out_ += bytes;
+}
+
+void FeedSession::Emit(std::string_view text, bool mayCompress) {
+    std::string line;
+    const int percent = state_.compressPercent.load();
+    if (mayCompress && percent > 0 && rng_.Chance(percent)) {
+        // Small dictionaries make the reset code appear inside ordinary frames.
+        static const int kResetPoints[] = {300, 600, 1024, 4096};
+        const int resetAt = kResetPoints[rng_.Range(0, 3)];
+        if (rng_.Chance(60)) {
+            // The two header bytes carry nothing for the client; CR in them is legal and must
+            // not end the line.
+            const int pick = static_cast<int>(rng_.Range(0, 9));
+            const uint8_t h1 = pick < 3 ? '\r' : static_cast<uint8_t>(rng_.Range(1, 255));
+            const uint8_t h2 = (pick == 0 || pick == 4) ? '\r'
+                               : pick == 5              ? '\n'
+                                                        : static_cast<uint8_t>(rng_.Range(1, 255));
+            line = MakeHashFrame(text, h1, h2, resetAt);
+        } else {
+            line = MakeAtFrame(text, resetAt);
+        }
+    }
+    if (line.empty()) {
+        line.assign(text);
+    }
+    // CR LF as a rule; now and then a lone CR, which ends a line as well.
+    line += rng_.Chance(10) ? "\r" : "\r\n";
+    EmitBytes(std::move(line));
+}
+
+std::string FeedSession::TakeAll() {
+    lineSizes_.clear();
+    std::string taken;
+    taken.swap(out_);
+    return taken;
+}
+
+std::string FeedSession::TakeLines(size_t maxBytes) {
+    size_t bytes = 0;
+    size_t lines = 0;
+    while (lines < lineSizes_.size() && (lines == 0 || bytes + lineSizes_[lines] <= maxBytes)) {
+        bytes += lineSizes_[lines];
+        ++lines;
+    }
+    lineSizes_.erase(lineSizes_.begin(), lineSizes_.begin() + static_cast<ptrdiff_t>(lines));
+    std::string taken = out_.substr(0, bytes);
+    out_.erase(0, bytes);
+    return taken;
+}
+
+FeedSession::Subscription* FeedSession::Find(size_t index) {
+    for (Subscription& s : subscriptions_) {
+        if (s.index == index) {
+            return &s;
+        }
+    }
+    return nullptr;
+}
+
+void FeedSession::EmitSnapshot(size_t index, bool details) {
+    std::string line;
+    state_.market.AppendSnapshot(line, index, details);
+    Emit(line);
+}
+
+void FeedSession::EmitTables() {
+    const Market& market = state_.market;
+    for (const MarketTable& table : market.Tables()) {
+        std::string line;
+        for (int index : table.instruments) {
+            const InstrumentDef& def = market.Def(static_cast<size_t>(index));
+            const std::string item = def.code + "=" + def.name;
+            if (!line.empty() && line.size() + item.size() + 1 > kListLineBytes) {
+                Emit(line);
+                line.clear();
+            }
+            line += line.empty() ? "SUBSET:" + table.name + ":" : "|";
+            line += item;
+        }
+        if (!line.empty()) {
+            Emit(line);
+        }
+    }
+    tablesSent_ = true;
+}
+
+void FeedSession::Handle(std::string_view text) {
+    state_.log.Write(connection_, transport_, "data", text);
+    const ClientCommand command = ParseClientCommand(text);
+    switch (command.kind) {
+        case CommandKind::kInfo:
+            Emit("INFO: Mercato simulato di Verlano (" + user_ + ")");
+            break;
+        case CommandKind::kTime:
+            Emit("TIME:" + UtcStamp());
+            break;
+        case CommandKind::kExchangeList: {
+            std::string line = "EXLIST:";
+            bool first = true;
+            for (const Exchange& exchange : state_.market.Exchanges()) {
+                line += first ? "" : "|";
+                line += exchange.id + "=" + exchange.name;
+                first = false;
+            }
+            Emit(line);
+            break;
+        }
+        case CommandKind::kEcho:
+            // The tables are announced before the echo that ends the handshake.
+            if (command.argument == "START-MARKER" && !tablesSent_) {
+                EmitTables();
+            }
+            Emit(command.argument.substr(0, 253));
+            if (command.argument == "START-MARKER") {
+                std::string message;
+                {
+                    std::lock_guard<std::mutex> lock(state_.mutex);
+                    message = state_.sessionMessage;
+                }
+                if (!message.empty()) {
+                    Emit("SHOWMSG:" + message);
+                }
+            }
+            break;
+        case CommandKind::kSubscribe: {
+            if (command.dropAll) {
+                subscriptions_.clear();
+            }
+            for (const std::string& code : command.removed) {
+                const int index = state_.market.IndexOf(code);
+                subscriptions_.erase(std::remove_if(subscriptions_.begin(), subscriptions_.end(),
+                                                    [&](const Subscription& s) {
+                                                        return static_cast<int>(s.index) == index;
+                                                    }),
+                                     subscriptions_.end());
+            }
+            for (const SubscriptionChange& change : command.added) {
+                const int index = state_.market.IndexOf(change.code);
+                if (index < 0) {
+                    continue;  // a code the market does not know gets nothing
+                }
+                Subscription* existing = Find(static_cast<size_t>(index));
+                if (existing != nullptr) {
+                    existing->details = change.details;
+                } else if (subscriptions_.size() < kMaxSubscriptions) {
+                    subscriptions_.push_back({static_cast<size_t>(index), change.details});
+                } else {
+                    continue;
+                }
+                EmitSnapshot(static_cast<size_t>(index), change.details);
+            }
+            break;
+        }
+        case CommandKind::kUnsubscribe:
+            if (command.dropAll) {
+                subscriptions_.clear();
+            }
+            for (const std::string& code : command.removed) {
+                const int index = state_.market.IndexOf(code);
+                subscriptions_.erase(std::remove_if(subscriptions_.begin(), subscriptions_.end(),
+                                                    [&](const Subscription& s) {
+                                                        return static_cast<int>(s.index) == index;
+                                                    }),
+                                     subscriptions_.end());
+            }
+            break;
+        case CommandKind::kProbe:
+            Emit("!", false);
+            break;
+        case CommandKind::kSearch: {
+            const std::vector<std::string> items =
+                state_.market.Search(command.searchCategory, command.searchExchange,
+                                     command.searchName, command.searchCode, 100);
+            Emit("ILIST-BEGIN");
+            std::string line;
+            const std::string head = "ILIST:" + std::to_string(items.size()) + ":";
+            for (const std::string& item : items) {
+                if (!line.empty() && line.size() + item.size() + 1 > kListLineBytes) {
+                    Emit(line);
+                    line.clear();
+                }
+                line += line.empty() ? head : "|";
+                line += item;
+            }
+            if (!line.empty()) {
+                Emit(line);
+            }
+            Emit("ILIST-END");
+            break;
+        }
+        case CommandKind::kLogout:
+            subscriptions_.clear();
+            loggedOut_ = true;
+            break;
+        default:
+            // USERFLAGS, LANG, ASL, LATEST-VERSION, probe answers and unknown commands need no
+            // answer; they are in the log.
+            break;
+    }
+}
+
+void FeedSession::ApplyInjection(const Injection& injection) {
+    if (injection.kind == "malformed") {
+        EmitMalformed(injection.text);
+    } else if (injection.kind == "message") {
+        Emit("SHOWMSG:" + injection.text);
+    } else if (injection.kind == "probe") {
+        Emit("?", false);
+    } else if (injection.kind == "echo") {
+        Emit("ECHO " + injection.text);
+    } else if (injection.kind == "refresh") {
+        Emit("REFRESH-BEGIN");
+        for (const Subscription& s : subscriptions_) {
+            EmitSnapshot(s.index, s.details);
+        }
+        Emit("REFRESH-END");
+    } else if (injection.kind == "info") {
+        Emit("INFO: " + injection.text);
+    }
+}
+
+void FeedSession::EmitMalformed(std::string_view kind) {
+    const bool all = kind == "all";
+    if (all || kind == "unknown") {
+        Emit("XQZ:riga di tipo sconosciuto", false);
+        Emit("zz12C", false);
+        Emit("REFRESH", false);
+        Emit("START", false);
+        Emit("SUBSET:", false);
+        Emit("ILIST:senza-campi", false);
+    }
+    if (all || kind == "truncated") {
+        std::string quote;
+        state_.market.AppendSnapshot(quote, 0, false);
+        std::string frame = MakeHashFrame(quote, 'X', 'Y');
+        frame.resize(std::max<size_t>(4, frame.size() / 2));
+        if (frame.back() == '\\') {
+            frame.pop_back();
+        }
+        EmitBytes(frame + "\r\n");
+        std::string at = MakeAtFrame(quote);
+        at.resize(std::max<size_t>(2, at.size() / 2));
+        if (at.back() == '\\') {
+            at.pop_back();
+        }
+        EmitBytes(at + "\r\n");
+    }
+    if (all || kind == "invalid") {
+        std::string quote;
+        state_.market.AppendSnapshot(quote, 0, false);
+        std::string frame = MakeHashFrame(quote, '\r', '\r');
+        frame.insert(3, "\\x");  // an escape the client does not know
+        EmitBytes(frame + "\r\n");
+        EmitBytes(std::string("#\r\r\r\n"));  // header without payload (3 bytes)
+        std::string tooLong = "#AB";
+        tooLong.append(kMaxHashFrameLine - 2, 'A');  // 20001 bytes
+        EmitBytes(tooLong + "\r\n");
+    }
+    if (all || kind == "overlong") {
+        Emit("a" + std::string(60, 'X') + "r12C", false);
+        Emit("INFO: " + std::string(300, 'I'), false);
+        Emit("ECHO " + std::string(400, 'E'), false);
+        if (!subscriptions_.empty()) {
+            const std::string code = state_.market.Def(subscriptions_[0].index).code;
+            Emit("a" + code + "r" + std::string(300, '1'), false);
+            Emit("a" + code + "m" + std::string(300, '1') + "R" + std::string(300, '2'), false);
+            Emit("a" + code + "wN" + std::string(300, 'W'), false);
+        }
+    }
+    if (all || kind == "unsubscribed") {
+        int sent = 0;
+        for (size_t i = 0; i < state_.market.Count() && sent < 3; ++i) {
+            if (Find(i) == nullptr) {
+                state_.market.Step(i);
+                std::string line;
+                state_.market.AppendUpdate(line, i, true);
+                Emit(line, false);
+                ++sent;
+            }
+        }
+        Emit("a99NONESISTEr1N", false);
+    }
+    if (kind == "huge") {
+        // Longer than the client's whole receive buffer.
+        EmitBytes("a" + std::string(61000, '9') + "\r\n");
+    }
+}
+
+void FeedSession::EmitExtra() {
+    switch (rng_.Range(0, 3)) {
+        case 0:
+            Emit("?", false);
+            break;
+        case 1:
+            Emit("ECHO SIM-" + std::to_string(++echoCounter_));
+            break;
+        case 2:
+            ApplyInjection({0, "refresh", {}});
+            break;
+        default:
+            Emit("INFO: Mercato simulato di Verlano (" + user_ + ")");
+            break;
+    }
+}
+
+void FeedSession::Tick(Clock::time_point now) {
+    const double elapsed = std::chrono::duration<double>(now - lastTick_).count();
+    lastTick_ = now;
+    if (state_.silent.load()) {
+        return;
+    }
+    std::vector<Injection> pending;
+    {
+        std::lock_guard<std::mutex> lock(state_.mutex);
+        for (const Injection& injection : state_.injections) {
+            if (injection.sequence > seenInjection_) {
+                pending.push_back(injection);
+                seenInjection_ = injection.sequence;
+            }
+        }
+    }
+    for (const Injection& injection : pending) {
+        ApplyInjection(injection);
+    }
+    const int rate = state_.rate.load();
+    if (!subscriptions_.empty() && rate > 0 && out_.size() < kBacklogLimit) {
+        quoteCredit_ += rate * std::min(elapsed, 1.0);
+        const double cap = std::max(1.0, rate / 10.0);
+        quoteCredit_ = std::min(quoteCredit_, cap);
+        std::string line;
+        uint64_t produced = 0;
+        while (quoteCredit_ >= 1.0 && out_.size() < kBacklogLimit) {
+            quoteCredit_ -= 1.0;
+            const Subscription& s =
+                subscriptions_[static_cast<size_t>(rng_.Range(0, subscriptions_.size() - 1))];
+            state_.market.Step(s.index);
+            line.clear();
+            state_.market.AppendUpdate(line, s.index, s.details);
+            Emit(line);
+            ++produced;
+        }
+        state_.quoteLines += produced;
+    } else {
+        quoteCredit_ = 0;
+    }
+    const int malformed = state_.malformedSeconds.load();
+    if (malformed > 0 && now >= nextMalformed_) {
+        EmitMalformed("all");
+        nextMalformed_ = now + std::chrono::seconds(malformed);
+    }
+    const int extras = state_.extrasSeconds.load();
+    if (extras > 0 && now >= nextExtra_) {
+        EmitExtra();
+        nextExtra_ = now + std::chrono::milliseconds(rng_.Range(extras * 500, extras * 1500));
+    }
+}
+
+}  // namespace sim

@@ -1,0 +1,77 @@
+// One client's conversation with the data server, whatever carries it (a TCP connection or a
+// tunnel session): answers the commands, keeps the subscriptions, and produces the feed (quote
+// lines for the subscribed codes only, control lines, injected faults) as framed output. The
+// caller serialises access; a session is used by one thread at a time.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sim/ClientCommand.h"
+#include "sim/Rng.h"
+#include "sim/SimState.h"
+
+namespace sim {
+
+class FeedSession {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    FeedSession(SimState& state, uint64_t connection, std::string user, std::string transport);
+    ~FeedSession();
+    FeedSession(const FeedSession&) = delete;
+    FeedSession& operator=(const FeedSession&) = delete;
+
+    // Logs and answers one command line (without its line end).
+    void Handle(std::string_view line);
+
+    // Produces what is due by now: injected lines, quotes at the current rate, spontaneous control
+    // lines. Produces nothing while the simulator is silent.
+    void Tick(Clock::time_point now);
+
+    size_t PendingBytes() const { return out_.size(); }
+    bool LoggedOut() const { return loggedOut_; }
+
+    // Takes everything produced so far.
+    std::string TakeAll();
+    // Takes whole lines up to maxBytes (at least one line when any is pending).
+    std::string TakeLines(size_t maxBytes);
+
+private:
+    struct Subscription {
+        size_t index;
+        bool details;
+    };
+
+    void Emit(std::string_view text, bool mayCompress = true);
+    void EmitBytes(std::string bytes);
+    void EmitTables();
+    void EmitSnapshot(size_t index, bool details);
+    void ApplyInjection(const Injection& injection);
+    void EmitMalformed(std::string_view kind);
+    void EmitExtra();
+    Subscription* Find(size_t index);
+
+    SimState& state_;
+    uint64_t connection_;
+    std::string user_;
+    std::string transport_;
+    Rng rng_;
+    std::vector<Subscription> subscriptions_;
+    bool tablesSent_ = false;
+    bool loggedOut_ = false;
+    uint64_t seenInjection_ = 0;
+    uint64_t echoCounter_ = 0;
+    double quoteCredit_ = 0;
+    Clock::time_point lastTick_;
+    Clock::time_point nextExtra_;
+    Clock::time_point nextMalformed_;
+    std::string out_;
+    std::deque<size_t> lineSizes_;  // sizes of the produced lines, so tunnels cut whole lines
+};
+
+}  // namespace sim

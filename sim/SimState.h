@@ -1,0 +1,101 @@
+// What the simulator's servers share: configuration, market, log, tickets, alerts, and the
+// switches of the control interface (scenario, faults, rate), read by every connection. Scalar
+// switches are atomics; the rest is guarded by the state's mutex.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "sim/CommandLog.h"
+#include "sim/Market.h"
+#include "sim/SimConfig.h"
+#include "sim/Simulator.h"
+
+namespace sim {
+
+// A control line or fault that every feed session sends once, in order.
+struct Injection {
+    uint64_t sequence = 0;
+    std::string kind;  // "malformed", "message", "probe", "echo", "refresh", "info"
+    std::string text;
+};
+
+struct Alert {
+    std::string user;
+    std::string code;
+    std::string description;
+    std::string condition;
+    std::string lower;
+    std::string upper;
+    bool bySms = true;
+    std::string recipient;
+};
+
+struct SimState {
+    SimState(SimConfig configuration, uint64_t marketSeed)
+        : config(std::move(configuration)),
+          market(marketSeed, config.instruments),
+          seed(marketSeed),
+          rate(config.rate),
+          compressPercent(config.compressPercent),
+          extrasSeconds(config.extrasSeconds),
+          updateVersion(config.updateVersion),
+          updateUrl(config.updateUrl) {}
+
+    const SimConfig config;
+    Market market;
+    const uint64_t seed;
+    CommandLog log;
+    std::string host = "127.0.0.1";  // advertised in the welcome reply and the profile
+    uint16_t dataPort = 0;
+    uint16_t tunnelPort = 0;
+    uint16_t webPort = 0;
+
+    std::atomic<bool> silent{false};
+    std::atomic<int> rate;
+    std::atomic<int> compressPercent;
+    std::atomic<int> extrasSeconds;
+    std::atomic<uint64_t> dropGeneration{0};
+    std::atomic<bool> dropWithReset{false};
+    std::atomic<uint64_t> nextConnection{1};
+    std::atomic<uint64_t> quoteLines{0};
+    std::atomic<int> feedSessions{0};
+    std::atomic<int> malformedSeconds{0};  // > 0: every session sends malformed lines this often
+    std::atomic<int> dropAfterSeconds{0};  // > 0: feed connections are dropped after this long
+
+    std::mutex mutex;  // guards everything below
+    LoginMode loginMode = LoginMode::kNormal;
+    std::string loginText;
+    std::string updateVersion;
+    std::string updateUrl;
+    std::string sessionMessage;  // SHOWMSG text every new session sends after START-MARKER
+    std::vector<Injection> injections;
+    std::map<std::string, std::string> tickets;  // ticket -> user
+    std::vector<Alert> alerts;
+    uint64_t ticketCounter = 0;
+
+    std::string WebHost() const { return host + ":" + std::to_string(webPort); }
+
+    // Queues a control line or fault for every feed session.
+    void Inject(std::string kind, std::string text = {}) {
+        std::lock_guard<std::mutex> lock(mutex);
+        const uint64_t sequence = injections.empty() ? 1 : injections.back().sequence + 1;
+        injections.push_back({sequence, std::move(kind), std::move(text)});
+        if (injections.size() > 256) {
+            injections.erase(injections.begin());
+        }
+    }
+
+    // The user of a ticket handed out by the access server, or empty.
+    std::string UserOfTicket(const std::string& ticket) {
+        std::lock_guard<std::mutex> lock(mutex);
+        auto found = tickets.find(ticket);
+        return found == tickets.end() ? std::string() : found->second;
+    }
+};
+
+}  // namespace sim

@@ -1,0 +1,913 @@
+// The simulator's servers and control interface; see Simulator.h. One thread per listener and per
+// connection; every wait is bounded, so Stop() ends all of them within a few hundred ms.
+#include "sim/Simulator.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <list>
+#include <map>
+#include <thread>
+#include <vector>
+
+#include "sim/ClientCommand.h"
+#include "sim/FeedSession.h"
+#include "sim/HttpRequest.h"
+#include "sim/Net.h"
+#include "sim/SimState.h"
+#include "sim/WebPages.h"
+
+namespace sim {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr size_t kMaxConnections = 256;
+constexpr int kFirstLineTimeoutMs = 30000;
+constexpr size_t kMaxRequestHead = 16384;
+constexpr size_t kTunnelBodyLimit = 48000;  // the client's buffer holds 60000 bytes with header
+constexpr auto kTunnelIdleExpiry = std::chrono::seconds(120);
+
+class ThreadGroup {
+public:
+    bool Spawn(std::function<void()> work) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        Reap();
+        if (threads_.size() >= kMaxConnections) {
+            return false;
+        }
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        threads_.push_back({std::thread([work = std::move(work), done] {
+                                work();
+                                done->store(true);
+                            }),
+                            done});
+        return true;
+    }
+
+    void JoinAll() {
+        std::list<Entry> threads;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            threads.swap(threads_);
+        }
+        for (Entry& entry : threads) {
+            entry.thread.join();
+        }
+    }
+
+private:
+    struct Entry {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    void Reap() {
+        for (auto it = threads_.begin(); it != threads_.end();) {
+            if (it->done->load()) {
+                it->thread.join();
+                it = threads_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    std::mutex mutex_;
+    std::list<Entry> threads_;
+};
+
+struct TunnelSession {
+    TunnelSession(SimState& state, uint64_t connection, std::string user)
+        : feed(state, connection, std::move(user), "http") {}
+    std::mutex mutex;
+    FeedSession feed;
+    Clock::time_point lastRequest = Clock::now();
+    Clock::time_point started = Clock::now();
+    std::atomic<bool> dropped{false};
+};
+
+std::string Lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return out;
+}
+
+// Reads a request head up to the blank line; false on time-out, close or an oversized head.
+bool ReadRequestHead(int fd, std::string& head, const std::atomic<bool>& stop) {
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    char buffer[4096];
+    while (!stop.load() && Clock::now() < deadline) {
+        const long n = net::Receive(fd, buffer, sizeof buffer, 100);
+        if (n == 0) {
+            return false;
+        }
+        if (n > 0) {
+            head.append(buffer, static_cast<size_t>(n));
+            const size_t end = head.find("\r\n\r\n");
+            if (end != std::string::npos) {
+                head.resize(end);
+                return true;
+            }
+            if (head.size() > kMaxRequestHead) {
+                return false;
+            }
+        }
+    }
+    return false;
+}
+
+// Reads one line within the time limit; false on time-out or close.
+bool ReadLine(int fd, net::LineReader& reader, std::string& line, int timeoutMs,
+              const std::atomic<bool>& stop) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    char buffer[4096];
+    while (!stop.load() && Clock::now() < deadline) {
+        if (reader.Next(line)) {
+            if (line.empty()) {
+                continue;
+            }
+            return true;
+        }
+        const long n = net::Receive(fd, buffer, sizeof buffer, 100);
+        if (n == 0) {
+            return false;
+        }
+        if (n > 0) {
+            reader.Append(buffer, static_cast<size_t>(n));
+        }
+    }
+    return false;
+}
+
+// Ends a connection after the last reply: the peer reads everything before it sees the end.
+void FinishConnection(int fd, const std::atomic<bool>& stop) {
+    shutdown(fd, SHUT_WR);
+    char buffer[512];
+    const auto deadline = Clock::now() + std::chrono::seconds(2);
+    while (!stop.load() && Clock::now() < deadline) {
+        if (net::Receive(fd, buffer, sizeof buffer, 100) == 0) {
+            break;
+        }
+    }
+    net::Close(fd);
+}
+
+}  // namespace
+
+struct Simulator::Impl {
+    Simulator* owner = nullptr;
+    SimOptions options;
+    std::unique_ptr<SimState> state;
+    SimPorts ports;
+    int listeners[5] = {-1, -1, -1, -1, -1};
+    std::vector<std::thread> acceptThreads;
+    ThreadGroup connections;
+    std::atomic<bool> stop{false};
+    std::atomic<bool> quit{false};
+    bool running = false;
+    int configuredRate = 20;
+    int configuredCompress = 15;
+
+    std::mutex tunnelMutex;
+    std::map<uint32_t, std::shared_ptr<TunnelSession>> tunnels;
+    Rng sessionIds{1};
+
+    void AcceptLoop(int fd, void (Impl::*serve)(int, uint64_t));
+    void ServeAccess(int fd, uint64_t id);
+    void ServeData(int fd, uint64_t id);
+    void ServeTunnel(int fd, uint64_t id);
+    void ServeWeb(int fd, uint64_t id);
+    void ServeControl(int fd, uint64_t id);
+    std::string AccessReply(const std::string& line);
+    std::string NewTicket(const std::string& user);
+    std::shared_ptr<TunnelSession> FindTunnel(uint32_t id);
+    void DropTunnels();
+};
+
+void Simulator::Impl::AcceptLoop(int listenFd, void (Impl::*serve)(int, uint64_t)) {
+    while (!stop.load()) {
+        const int fd = net::Accept(listenFd, 100);
+        if (fd < 0) {
+            continue;
+        }
+        const uint64_t id = state->nextConnection++;
+        if (!connections.Spawn([this, serve, fd, id] { (this->*serve)(fd, id); })) {
+            net::Close(fd);
+        }
+    }
+}
+
+std::string Simulator::Impl::NewTicket(const std::string& user) {
+    std::lock_guard<std::mutex> lock(state->mutex);
+    Rng rng(MixSeed(state->seed, 90000 + ++state->ticketCounter));
+    char text[40];
+    std::snprintf(text, sizeof text, "%016llX%016llX", static_cast<unsigned long long>(rng.Next()),
+                  static_cast<unsigned long long>(rng.Next()));
+    state->tickets[text] = user;
+    return text;
+}
+
+std::string Simulator::Impl::AccessReply(const std::string& line) {
+    LoginMode mode;
+    std::string text;
+    std::string updateVersion;
+    std::string updateUrl;
+    {
+        std::lock_guard<std::mutex> lock(state->mutex);
+        mode = state->loginMode;
+        text = state->loginText;
+        updateVersion = state->updateVersion;
+        updateUrl = state->updateUrl;
+    }
+    if (mode == LoginMode::kRefuse) {
+        return "invalid login\r\n";
+    }
+    if (mode == LoginMode::kUnavailable) {
+        return "not available\r\n";
+    }
+    if (mode == LoginMode::kText) {
+        return text + "\r\n";
+    }
+    const size_t colon = line.find(':');
+    if (line.empty() || line[0] != 'B' || colon == std::string::npos) {
+        return "invalid login\r\n";
+    }
+    const std::string user = line.substr(1, colon - 1);
+    const std::string password = line.substr(colon + 1);
+    const Account* account = state->config.FindAccount(user);
+    if (account == nullptr || account->password != password) {
+        return "invalid login\r\n";
+    }
+    if (!account->reply.empty()) {
+        return account->reply + "\r\n";
+    }
+    std::vector<std::string> items =
+        state->config.ProfileFor(*account, state->WebHost(), state->host);
+    bool tunnel = false;
+    for (const std::string& item : items) {
+        if (Lower(item).rfind("_usehttptunneling=", 0) == 0) {
+            tunnel = std::atoi(item.c_str() + 18) != 0;
+        }
+    }
+    if (!updateVersion.empty()) {
+        items.push_back("_LatestLrnVersion=" + updateVersion);
+        items.push_back("_LrnUpdateUrl=" +
+                        (updateUrl.empty()
+                             ? "http://" + state->WebHost() + "/aggiornamento.html"
+                             : ExpandPlaceholders(updateUrl, state->WebHost(), state->host)));
+    }
+    std::string reply = "welcome " + state->host + ":" +
+                        std::to_string(tunnel ? state->tunnelPort : state->dataPort) + " [";
+    for (const std::string& item : items) {
+        reply += item + "|";
+    }
+    reply += "] " + NewTicket(user) + "\r\n";
+    return reply;
+}
+
+void Simulator::Impl::ServeAccess(int fd, uint64_t id) {
+    net::SetNoDelay(fd);
+    net::LineReader reader;
+    std::string line;
+    if (ReadLine(fd, reader, line, kFirstLineTimeoutMs, stop)) {
+        state->log.Write(id, "tcp", "access", line);
+        net::SendAll(fd, AccessReply(line), 5000, &stop);
+    }
+    FinishConnection(fd, stop);
+}
+
+void Simulator::Impl::ServeData(int fd, uint64_t id) {
+    net::SetNoDelay(fd);
+    net::LineReader reader;
+    std::string line;
+    if (!ReadLine(fd, reader, line, kFirstLineTimeoutMs, stop)) {
+        net::Close(fd);
+        return;
+    }
+    state->log.Write(id, "tcp", "data", line);
+    const std::string user =
+        line.size() > 1 && line[0] == 'B' ? state->UserOfTicket(line.substr(1)) : std::string();
+    if (user.empty()) {
+        net::SendAll(fd, "invalid ticket\r\n", 2000, &stop);
+        FinishConnection(fd, stop);
+        return;
+    }
+    // The greeting goes out alone: the client reads it with one receive and drops whatever
+    // else that receive brings.
+    if (!net::SendAll(fd, "welcome " + user + "\r\n", 5000, &stop)) {
+        net::Close(fd);
+        return;
+    }
+    FeedSession session(*state, id, user, "tcp");
+    const uint64_t generation = state->dropGeneration.load();
+    const auto started = Clock::now();
+    std::string out;
+    size_t sent = 0;
+    char buffer[16384];
+    bool reset = false;
+    while (!stop.load()) {
+        if (state->dropGeneration.load() != generation) {
+            reset = state->dropWithReset.load();
+            break;
+        }
+        const int dropAfter = state->dropAfterSeconds.load();
+        if (dropAfter > 0 && Clock::now() - started > std::chrono::seconds(dropAfter)) {
+            break;
+        }
+        const int rate = std::max(1, state->rate.load());
+        const int wait = std::clamp(1000 / rate, 1, 20);
+        pollfd p{fd, static_cast<short>(POLLIN | (sent < out.size() ? POLLOUT : 0)), 0};
+        const int ready = poll(&p, 1, wait);
+        if (ready > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+            const ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+                break;  // the client has gone
+            }
+            if (n > 0) {
+                reader.Append(buffer, static_cast<size_t>(n));
+                while (reader.Next(line)) {
+                    if (!line.empty()) {
+                        session.Handle(line);
+                    }
+                }
+            }
+        }
+        session.Tick(Clock::now());
+        if (!state->silent.load() && out.size() - sent < (4U << 20)) {
+            if (sent > 0 && sent == out.size()) {
+                out.clear();
+                sent = 0;
+            }
+            out += session.TakeAll();
+        }
+        while (sent < out.size()) {
+            const ssize_t n =
+                send(fd, out.data() + sent, out.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n <= 0) {
+                break;
+            }
+            sent += static_cast<size_t>(n);
+        }
+        if (sent > (1U << 20)) {
+            out.erase(0, sent);
+            sent = 0;
+        }
+        if (session.LoggedOut() && sent == out.size()) {
+            break;
+        }
+    }
+    if (reset) {
+        net::Close(fd, true);
+    } else {
+        shutdown(fd, SHUT_RDWR);
+        net::Close(fd);
+    }
+}
+
+std::shared_ptr<TunnelSession> Simulator::Impl::FindTunnel(uint32_t id) {
+    std::lock_guard<std::mutex> lock(tunnelMutex);
+    const auto now = Clock::now();
+    for (auto it = tunnels.begin(); it != tunnels.end();) {
+        std::unique_lock<std::mutex> sessionLock(it->second->mutex, std::try_to_lock);
+        if (sessionLock.owns_lock() && now - it->second->lastRequest > kTunnelIdleExpiry) {
+            it->second->dropped = true;
+            sessionLock.unlock();
+            it = tunnels.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    auto found = tunnels.find(id);
+    return found == tunnels.end() ? nullptr : found->second;
+}
+
+void Simulator::Impl::DropTunnels() {
+    std::lock_guard<std::mutex> lock(tunnelMutex);
+    for (auto& [id, session] : tunnels) {
+        session->dropped = true;
+    }
+    tunnels.clear();
+}
+
+void Simulator::Impl::ServeTunnel(int fd, uint64_t id) {
+    std::string head;
+    HttpRequest request;
+    if (!ReadRequestHead(fd, head, stop) || !ParseHttpRequest(head, request)) {
+        net::SendAll(fd, HttpResponse(400, "text/plain", ""), 2000, &stop);
+        FinishConnection(fd, stop);
+        return;
+    }
+    if (request.path.size() < 4 || request.path.compare(request.path.size() - 4, 4, "/LRN") != 0) {
+        net::SendAll(fd, HttpResponse(404, "text/plain", ""), 2000, &stop);
+        FinishConnection(fd, stop);
+        return;
+    }
+    const std::string query = UnescapeQuery(QueryValue(request.query, "t"));
+    uint32_t sessionId = 0;
+    const std::string& idHeader = request.headers["http-session-id"];
+    if (!idHeader.empty() && idHeader[0] == '$') {
+        sessionId = static_cast<uint32_t>(std::strtoul(idHeader.c_str() + 1, nullptr, 16));
+    }
+    std::shared_ptr<TunnelSession> session = sessionId != 0 ? FindTunnel(sessionId) : nullptr;
+    auto respond = [&](int status, uint32_t idToSend, const std::string& body) {
+        char header[64];
+        std::snprintf(header, sizeof header, "HTTP-Session-Id: $%X\r\n", idToSend);
+        net::SendAll(fd, HttpResponse(status, "application/octet-stream", body, header), 10000,
+                     &stop);
+        FinishConnection(fd, stop);
+    };
+
+    if (session == nullptr && query.size() > 1 && query[0] == 'B') {
+        state->log.Write(id, "http", "tunnel", query);
+        const std::string user = state->UserOfTicket(query.substr(1));
+        if (user.empty()) {
+            respond(200, 0, "invalid ticket\r\n");
+            return;
+        }
+        uint32_t newId = 0;
+        {
+            std::lock_guard<std::mutex> lock(tunnelMutex);
+            while (newId == 0 || tunnels.count(newId) != 0) {
+                newId = static_cast<uint32_t>(sessionIds.Next());
+            }
+            tunnels[newId] = std::make_shared<TunnelSession>(*state, id, user);
+        }
+        respond(200, newId, "welcome " + user + "\r\n");
+        return;
+    }
+    if (session == nullptr) {
+        state->log.Write(id, "http", "tunnel", query.empty() ? "(no session)" : query);
+        respond(410, 0, "");
+        return;
+    }
+    bool hold = true;
+    {
+        std::lock_guard<std::mutex> lock(session->mutex);
+        session->lastRequest = Clock::now();
+        if (query == "LOGOUT") {
+            session->feed.Handle(query);
+            std::lock_guard<std::mutex> tunnelLock(tunnelMutex);
+            tunnels.erase(sessionId);
+            hold = false;
+        } else if (query == "WFD" || query.empty()) {
+            state->log.Write(id, "http", "tunnel", "WFD");
+        } else {
+            for (const std::string& command : SplitCommandLines(query)) {
+                session->feed.Handle(command);
+            }
+            hold = false;  // answer the commands at once
+        }
+    }
+    const int holdSeconds = std::clamp(state->config.holdSeconds, 1, 29);
+    const auto deadline = Clock::now() + std::chrono::seconds(hold ? holdSeconds : 0);
+    const uint64_t generation = state->dropGeneration.load();
+    std::string body;
+    for (;;) {
+        if (stop.load() || session->dropped.load() || state->dropGeneration.load() != generation) {
+            net::Close(fd, state->dropWithReset.load());  // dropped: no response at all
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> lock(session->mutex);
+            session->feed.Tick(Clock::now());
+            if (!state->silent.load() && session->feed.PendingBytes() > 0) {
+                body = session->feed.TakeLines(kTunnelBodyLimit);
+                break;
+            }
+        }
+        if (Clock::now() >= deadline) {
+            break;
+        }
+        // A poll is held open while nothing is pending; data ends it at once.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const int dropAfter = state->dropAfterSeconds.load();
+    if (dropAfter > 0 && Clock::now() - session->started > std::chrono::seconds(dropAfter)) {
+        session->dropped = true;
+        std::lock_guard<std::mutex> tunnelLock(tunnelMutex);
+        tunnels.erase(sessionId);
+    }
+    respond(200, sessionId, body);
+}
+
+void Simulator::Impl::ServeWeb(int fd, uint64_t id) {
+    std::string head;
+    HttpRequest request;
+    if (!ReadRequestHead(fd, head, stop) || !ParseHttpRequest(head, request)) {
+        net::SendAll(fd, HttpResponse(400, "text/plain", "richiesta non valida"), 2000, &stop);
+        FinishConnection(fd, stop);
+        return;
+    }
+    state->log.Write(
+        id, "http", "web",
+        request.method + " " + request.path + (request.query.empty() ? "" : "?" + request.query));
+    std::string response = WebResponse(*state, request);
+    if (request.method == "HEAD") {
+        const size_t end = response.find("\r\n\r\n");
+        if (end != std::string::npos) {
+            response.resize(end + 4);
+        }
+    }
+    net::SendAll(fd, response, 10000, &stop);
+    FinishConnection(fd, stop);
+}
+
+void Simulator::Impl::ServeControl(int fd, uint64_t id) {
+    net::LineReader reader;
+    std::string line;
+    while (!stop.load() && ReadLine(fd, reader, line, 600000, stop)) {
+        state->log.Write(id, "tcp", "control", line);
+        if (!net::SendAll(fd, owner->Control(line) + "\n", 5000, &stop)) {
+            break;
+        }
+    }
+    net::Close(fd);
+}
+
+Simulator::Simulator(SimOptions options) : impl_(std::make_unique<Impl>()) {
+    impl_->owner = this;
+    impl_->options = std::move(options);
+}
+
+Simulator::~Simulator() {
+    Stop();
+}
+
+bool Simulator::Start(std::string* error) {
+    Impl& d = *impl_;
+    if (d.running) {
+        return true;
+    }
+    auto fail = [&](const std::string& why) {
+        if (error != nullptr) {
+            *error = why;
+        }
+        for (int& fd : d.listeners) {
+            net::Close(fd);
+            fd = -1;
+        }
+        d.state.reset();
+        return false;
+    };
+    SimConfig config = SimConfig::Defaults();
+    std::string message;
+    if (!d.options.configPath.empty() && !config.ApplyFile(d.options.configPath, &message)) {
+        return fail(message);
+    }
+    if (!d.options.configText.empty() && !config.Apply(d.options.configText, &message)) {
+        return fail("configuration text, " + message);
+    }
+    if (d.options.rate >= 0) {
+        config.rate = d.options.rate;
+    }
+    if (d.options.compressPercent >= 0) {
+        config.compressPercent = std::min(100, d.options.compressPercent);
+    }
+    if (d.options.extrasSeconds >= 0) {
+        config.extrasSeconds = d.options.extrasSeconds;
+    }
+    if (d.options.instruments > 0) {
+        config.instruments = d.options.instruments;
+    }
+    d.configuredRate = config.rate;
+    d.configuredCompress = config.compressPercent;
+    d.state = std::make_unique<SimState>(std::move(config), d.options.seed);
+    d.sessionIds = Rng(MixSeed(d.options.seed, 424242));
+    SimState& st = *d.state;
+    st.host = !d.options.advertisedHost.empty()    ? d.options.advertisedHost
+              : d.options.bindAddress == "0.0.0.0" ? "127.0.0.1"
+                                                   : d.options.bindAddress;
+    if (!d.options.logPath.empty() && !st.log.Open(d.options.logPath)) {
+        return fail("can't open the log " + d.options.logPath);
+    }
+    const uint16_t wanted[5] = {d.options.accessPort, d.options.dataPort, d.options.tunnelPort,
+                                d.options.webPort, d.options.controlPort};
+    uint16_t* bound[5] = {&d.ports.access, &d.ports.data, &d.ports.tunnel, &d.ports.web,
+                          &d.ports.control};
+    for (int i = 0; i < 5; ++i) {
+        if (i == 4 && !d.options.controlPortEnabled) {
+            continue;
+        }
+        d.listeners[i] = net::Listen(d.options.bindAddress, wanted[i], &message);
+        if (d.listeners[i] < 0) {
+            return fail(message);
+        }
+        *bound[i] = net::LocalPort(d.listeners[i]);
+    }
+    st.dataPort = d.ports.data;
+    st.tunnelPort = d.ports.tunnel;
+    st.webPort = d.ports.web;
+    if (!SetScenario(d.options.scenario)) {
+        return fail("unknown scenario " + d.options.scenario);
+    }
+    d.stop = false;
+    void (Impl::*serve[5])(int, uint64_t) = {&Impl::ServeAccess, &Impl::ServeData,
+                                             &Impl::ServeTunnel, &Impl::ServeWeb,
+                                             &Impl::ServeControl};
+    for (int i = 0; i < 5; ++i) {
+        if (d.listeners[i] >= 0) {
+            d.acceptThreads.emplace_back(
+                [&d, i, fn = serve[i]] { d.AcceptLoop(d.listeners[i], fn); });
+        }
+    }
+    d.running = true;
+    return true;
+}
+
+void Simulator::Stop() {
+    Impl& d = *impl_;
+    if (!d.running) {
+        return;
+    }
+    d.stop = true;
+    for (std::thread& t : d.acceptThreads) {
+        t.join();
+    }
+    d.acceptThreads.clear();
+    d.DropTunnels();
+    d.connections.JoinAll();
+    for (int& fd : d.listeners) {
+        net::Close(fd);
+        fd = -1;
+    }
+    d.running = false;
+}
+
+SimPorts Simulator::Ports() const {
+    return impl_->ports;
+}
+
+std::string Simulator::PortsJson() const {
+    const SimPorts& p = impl_->ports;
+    const std::string host = impl_->state ? impl_->state->host : impl_->options.bindAddress;
+    return "{\"host\":" + JsonQuote(host) + ",\"access\":" + std::to_string(p.access) +
+           ",\"data\":" + std::to_string(p.data) + ",\"tunnel\":" + std::to_string(p.tunnel) +
+           ",\"web\":" + std::to_string(p.web) + ",\"control\":" + std::to_string(p.control) + "}";
+}
+
+bool Simulator::SetScenario(std::string_view name) {
+    if (!impl_->state) {
+        return false;
+    }
+    SimState& st = *impl_->state;
+    auto reset = [&] {
+        st.silent = false;
+        st.malformedSeconds = 0;
+        st.dropAfterSeconds = 0;
+        st.rate = impl_->configuredRate;
+        st.compressPercent = impl_->configuredCompress;
+        std::lock_guard<std::mutex> lock(st.mutex);
+        st.loginMode = LoginMode::kNormal;
+        st.loginText.clear();
+        st.sessionMessage.clear();
+        st.updateVersion = st.config.updateVersion;
+        st.updateUrl = st.config.updateUrl;
+    };
+    if (name == "normal") {
+        reset();
+    } else if (name == "silent") {
+        reset();
+        st.silent = true;
+    } else if (name == "refuse") {
+        reset();
+        SetLoginMode(LoginMode::kRefuse);
+    } else if (name == "unavailable") {
+        reset();
+        SetLoginMode(LoginMode::kUnavailable);
+    } else if (name == "malformed") {
+        reset();
+        st.malformedSeconds = 10;
+    } else if (name == "message") {
+        reset();
+        std::lock_guard<std::mutex> lock(st.mutex);
+        st.sessionMessage = "Messaggio di prova del simulatore: il servizio funziona regolarmente.";
+    } else if (name == "update") {
+        reset();
+        OfferUpdate("9.9.9");
+    } else if (name == "flood") {
+        reset();
+        st.rate = 250000;
+    } else if (name == "drop") {
+        reset();
+        st.dropAfterSeconds = 30;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void Simulator::SetSilent(bool silent) {
+    if (impl_->state) {
+        impl_->state->silent = silent;
+    }
+}
+
+void Simulator::SetLoginMode(LoginMode mode, std::string text) {
+    if (impl_->state) {
+        std::lock_guard<std::mutex> lock(impl_->state->mutex);
+        impl_->state->loginMode = mode;
+        impl_->state->loginText = std::move(text);
+    }
+}
+
+void Simulator::SetQuoteRate(int linesPerSecond) {
+    if (impl_->state) {
+        impl_->state->rate = std::clamp(linesPerSecond, 0, 1000000);
+    }
+}
+
+void Simulator::SetCompressedShare(int percent) {
+    if (impl_->state) {
+        impl_->state->compressPercent = std::clamp(percent, 0, 100);
+    }
+}
+
+void Simulator::DropConnections(bool reset) {
+    if (impl_->state) {
+        impl_->state->dropWithReset = reset;
+        ++impl_->state->dropGeneration;
+        impl_->DropTunnels();
+    }
+}
+
+bool Simulator::InjectMalformed(std::string_view kind) {
+    static const char* const kKinds[] = {"unknown",      "truncated", "invalid", "overlong",
+                                         "unsubscribed", "huge",      "all"};
+    if (!impl_->state ||
+        std::find(std::begin(kKinds), std::end(kKinds), kind) == std::end(kKinds)) {
+        return false;
+    }
+    impl_->state->Inject("malformed", std::string(kind));
+    return true;
+}
+
+void Simulator::SendUserMessage(std::string text) {
+    if (impl_->state) {
+        impl_->state->Inject("message", std::move(text));
+    }
+}
+
+void Simulator::OfferUpdate(std::string version, std::string url) {
+    if (impl_->state) {
+        std::lock_guard<std::mutex> lock(impl_->state->mutex);
+        impl_->state->updateVersion = std::move(version);
+        impl_->state->updateUrl = std::move(url);
+    }
+}
+
+size_t Simulator::AlertCount() const {
+    if (!impl_->state) {
+        return 0;
+    }
+    std::lock_guard<std::mutex> lock(impl_->state->mutex);
+    return impl_->state->alerts.size();
+}
+
+uint64_t Simulator::QuoteLinesSent() const {
+    return impl_->state ? impl_->state->quoteLines.load() : 0;
+}
+
+bool Simulator::QuitRequested() const {
+    return impl_->quit.load();
+}
+
+std::string Simulator::Control(std::string_view commandLine) {
+    if (!impl_->state) {
+        return "ERR not running";
+    }
+    SimState& st = *impl_->state;
+    std::string line(commandLine);
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' ')) {
+        line.pop_back();
+    }
+    const size_t space = line.find(' ');
+    std::string word = line.substr(0, space);
+    for (char& c : word) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    const std::string argument = space == std::string::npos ? "" : line.substr(space + 1);
+    const std::string lowerArgument = Lower(argument);
+    auto number = [&](int* out) {
+        char* end = nullptr;
+        const long v = std::strtol(argument.c_str(), &end, 10);
+        if (argument.empty() || *end != '\0') {
+            return false;
+        }
+        *out = static_cast<int>(std::clamp<long>(v, 0, 1000000));
+        return true;
+    };
+    int value = 0;
+    if (word == "PING") {
+        return "OK PONG";
+    }
+    if (word == "STATUS") {
+        return "OK {\"sessions\":" + std::to_string(st.feedSessions.load()) +
+               ",\"quoteLines\":" + std::to_string(st.quoteLines.load()) +
+               ",\"rate\":" + std::to_string(st.rate.load()) +
+               ",\"compress\":" + std::to_string(st.compressPercent.load()) +
+               ",\"silent\":" + (st.silent.load() ? "true" : "false") +
+               ",\"alerts\":" + std::to_string(AlertCount()) + "}";
+    }
+    if (word == "SCENARIO") {
+        return SetScenario(lowerArgument) ? "OK" : "ERR unknown scenario";
+    }
+    if (word == "SILENT") {
+        if (lowerArgument != "on" && lowerArgument != "off") {
+            return "ERR SILENT on|off";
+        }
+        SetSilent(lowerArgument == "on");
+        return "OK";
+    }
+    if (word == "DROP") {
+        if (!lowerArgument.empty() && lowerArgument != "reset") {
+            return "ERR DROP [reset]";
+        }
+        DropConnections(lowerArgument == "reset");
+        return "OK";
+    }
+    if (word == "LOGIN") {
+        if (lowerArgument == "normal") {
+            SetLoginMode(LoginMode::kNormal);
+        } else if (lowerArgument == "refuse") {
+            SetLoginMode(LoginMode::kRefuse);
+        } else if (lowerArgument == "unavailable") {
+            SetLoginMode(LoginMode::kUnavailable);
+        } else if (lowerArgument.rfind("text ", 0) == 0 && argument.size() > 5) {
+            SetLoginMode(LoginMode::kText, argument.substr(5));
+        } else {
+            return "ERR LOGIN normal|refuse|unavailable|text <reply>";
+        }
+        return "OK";
+    }
+    if (word == "MALFORMED") {
+        return InjectMalformed(lowerArgument) ? "OK" : "ERR unknown kind";
+    }
+    if (word == "MESSAGE") {
+        if (argument.empty()) {
+            return "ERR MESSAGE <text>";
+        }
+        SendUserMessage(argument);
+        return "OK";
+    }
+    if (word == "UPDATE") {
+        if (lowerArgument == "off") {
+            OfferUpdate("");
+            return "OK";
+        }
+        const size_t gap = argument.find(' ');
+        const std::string version = argument.substr(0, gap);
+        const std::string url = gap == std::string::npos ? "" : argument.substr(gap + 1);
+        if (version.empty() || version.find_first_of("|]") != std::string::npos ||
+            url.find_first_of("|] ") != std::string::npos) {
+            return "ERR UPDATE <version> [<address>] | UPDATE off";
+        }
+        OfferUpdate(version, url);
+        return "OK";
+    }
+    if (word == "RATE" || word == "COMPRESS" || word == "EXTRAS") {
+        if (!number(&value)) {
+            return "ERR " + word + " <number>";
+        }
+        if (word == "RATE") {
+            SetQuoteRate(value);
+        } else if (word == "COMPRESS") {
+            SetCompressedShare(value);
+        } else {
+            st.extrasSeconds = std::min(value, 3600);
+        }
+        return "OK";
+    }
+    if (word == "PROBE") {
+        st.Inject("probe");
+        return "OK";
+    }
+    if (word == "REFRESH") {
+        st.Inject("refresh");
+        return "OK";
+    }
+    if (word == "ECHO" || word == "INFO") {
+        if (argument.empty()) {
+            return "ERR " + word + " <text>";
+        }
+        st.Inject(word == "ECHO" ? "echo" : "info", argument);
+        return "OK";
+    }
+    if (word == "ALERTS") {
+        return "OK " + std::to_string(AlertCount());
+    }
+    if (word == "QUIT") {
+        impl_->quit = true;
+        return "OK";
+    }
+    return "ERR unknown command";
+}
+
+}  // namespace sim

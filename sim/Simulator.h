@@ -1,0 +1,91 @@
+// The market simulator: one peer that plays every server the Lirnato client talks to (access
+// server, data server over TCP, the same feed through the HTTP tunnel, and the web server), on
+// 127.0.0.1 unless told otherwise, in-process or as the lirnato-sim command. Its control
+// interface switches scenarios and faults while it runs, from C++ or through a text-line control
+// port (commands in sim/README.md).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace sim {
+
+// What the access server answers to every login.
+enum class LoginMode { kNormal, kRefuse, kUnavailable, kText };
+
+struct SimOptions {
+    std::string bindAddress = "127.0.0.1";
+    std::string advertisedHost;  // host named in the welcome reply; empty: the bind address
+    // 0 picks a free port.
+    uint16_t accessPort = 0;
+    uint16_t dataPort = 0;
+    uint16_t tunnelPort = 0;
+    uint16_t webPort = 0;
+    uint16_t controlPort = 0;
+    bool controlPortEnabled = true;
+    uint64_t seed = 1;
+    std::string configPath;  // optional configuration file (format in SimConfig.h)
+    std::string configText;  // optional configuration text, applied after the file
+    std::string logPath;     // optional JSON-lines log of every received command
+    std::string scenario = "normal";
+    // Overrides of the configuration; -1 keeps the configured value.
+    int rate = -1;
+    int compressPercent = -1;
+    int extrasSeconds = -1;
+    int instruments = -1;
+};
+
+struct SimPorts {
+    uint16_t access = 0;
+    uint16_t data = 0;
+    uint16_t tunnel = 0;
+    uint16_t web = 0;
+    uint16_t control = 0;
+};
+
+class Simulator {
+public:
+    explicit Simulator(SimOptions options);
+    ~Simulator();  // stops the servers
+    Simulator(const Simulator&) = delete;
+    Simulator& operator=(const Simulator&) = delete;
+
+    // Reads the configuration, binds every port and starts serving. Returns false with a message
+    // (bad configuration, unknown scenario, a port in use, the log can't be opened); nothing is
+    // left running then.
+    bool Start(std::string* error = nullptr);
+    // Closes every listener and connection and joins all threads. Safe to call twice.
+    void Stop();
+
+    SimPorts Ports() const;
+    // {"host":"127.0.0.1","access":9901,"data":...,"tunnel":...,"web":...,"control":...}
+    std::string PortsJson() const;
+
+    // Runs one control command (the control port's syntax) and returns its one-line answer,
+    // "OK ..." or "ERR ...".
+    std::string Control(std::string_view commandLine);
+
+    // Typed forms of the main control commands. Each takes effect at once for every connection.
+    bool SetScenario(std::string_view name);  // false for an unknown name
+    void SetSilent(bool silent);
+    void SetLoginMode(LoginMode mode, std::string text = {});
+    void SetQuoteRate(int linesPerSecond);
+    void SetCompressedShare(int percent);
+    void DropConnections(bool reset);
+    bool InjectMalformed(std::string_view kind);  // false for an unknown kind
+    void SendUserMessage(std::string text);
+    void OfferUpdate(std::string version, std::string url = {});
+
+    size_t AlertCount() const;
+    uint64_t QuoteLinesSent() const;
+    // True after the control command QUIT; the command's main loop ends then.
+    bool QuitRequested() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace sim
