@@ -1,0 +1,32 @@
+// The device clock in universal time. Setting it keeps an offset inside the program; the
+// operating system's clock is never changed. Implemented in platform/posix/SystemTime.cpp.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+struct SystemTime {
+    std::uint16_t year = 0;          // 1601 to 30827
+    std::uint16_t month = 0;         // 1 to 12
+    std::uint16_t dayOfWeek = 0;     // 0 Sunday to 6 Saturday; ignored by SetSystemTime
+    std::uint16_t day = 0;           // 1 to the length of the month
+    std::uint16_t hour = 0;          // 0 to 23
+    std::uint16_t minute = 0;        // 0 to 59
+    std::uint16_t second = 0;        // 0 to 59
+    std::uint16_t milliseconds = 0;  // 0 to 999
+};
+
+// The current universal time of the device clock (the system clock plus the offset that
+// SetSystemTime left). Never fails.
+SystemTime GetSystemTime();
+
+// Makes the device clock read time from now on. Returns false, changing nothing, when a field is
+// out of its range or the day does not exist in that month (30 February, 29 February of a year
+// that is not a leap year).
+bool SetSystemTime(const SystemTime& time);
+
+// Lets the device clock follow the system clock again (drops the offset).
+void ResetSystemTimeForTesting();
+
+}  // namespace platform

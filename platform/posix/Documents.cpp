@@ -1,0 +1,186 @@
+// "My Documents" on Linux and the mapping of the device's file names into it. Device names are
+// converted from the device code page to 16-bit text and written to the file system as UTF-8.
+#include "platform/Documents.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "platform/CodePage.h"
+
+namespace platform {
+
+namespace {
+
+std::mutex folderMutex;
+std::filesystem::path folderOverride;
+
+constexpr std::u16string_view kDocumentsName = u"my documents";
+
+std::string Utf16ToUtf8(std::u16string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        std::uint32_t cp = text[i];
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00u);
+            ++i;
+        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+            cp = 0xFFFD;  // a lone half of a pair
+        }
+        if (cp < 0x80) {
+            out.push_back(static_cast<char>(cp));
+        } else if (cp < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else if (cp < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        }
+    }
+    return out;
+}
+
+bool EqualsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char16_t x = a[i] >= u'A' && a[i] <= u'Z' ? static_cast<char16_t>(a[i] + 32) : a[i];
+        char16_t y = b[i] >= u'A' && b[i] <= u'Z' ? static_cast<char16_t>(b[i] + 32) : b[i];
+        if (x != y) {
+            return false;
+        }
+    }
+    return true;
+}
+
+const char* NonEmptyEnv(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? value : nullptr;
+}
+
+std::filesystem::path HomeFolder() {
+    if (const char* home = NonEmptyEnv("HOME")) {
+        return home;
+    }
+    if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr) {
+        return entry->pw_dir;
+    }
+    return {};
+}
+
+std::filesystem::path ChosenFolder() {
+    {
+        std::lock_guard<std::mutex> guard(folderMutex);
+        if (!folderOverride.empty()) {
+            return folderOverride;
+        }
+    }
+    if (const char* folder = NonEmptyEnv("LIRNATO_DOCUMENTS")) {
+        return folder;
+    }
+    // A relative XDG_DATA_HOME is invalid and is ignored, as the base-directory rules ask.
+    if (const char* data = NonEmptyEnv("XDG_DATA_HOME"); data != nullptr && data[0] == '/') {
+        return std::filesystem::path(data) / "lirnato";
+    }
+    std::filesystem::path home = HomeFolder();
+    return home.empty() ? home : home / ".local" / "share" / "lirnato";
+}
+
+// Creates folder and its missing parents with mode 0700.
+bool MakeFolders(const std::filesystem::path& folder) {
+    std::error_code error;
+    auto status = std::filesystem::status(folder, error);
+    if (std::filesystem::is_directory(status)) {
+        return true;
+    }
+    if (std::filesystem::exists(status)) {
+        return false;
+    }
+    std::filesystem::path parent = folder.parent_path();
+    if (!parent.empty() && parent != folder && !MakeFolders(parent)) {
+        return false;
+    }
+    if (mkdir(folder.c_str(), 0700) == 0) {
+        return true;
+    }
+    return errno == EEXIST && std::filesystem::is_directory(folder, error);
+}
+
+}  // namespace
+
+std::filesystem::path DocumentsFolder() {
+    std::filesystem::path folder = ChosenFolder();
+    if (folder.empty()) {
+        return {};
+    }
+    std::error_code error;
+    folder = std::filesystem::absolute(folder, error);
+    folder = folder.lexically_normal();
+    if (!folder.has_filename() && folder.has_parent_path() && folder != folder.root_path()) {
+        folder = folder.parent_path();  // "dir/" names dir
+    }
+    if (error || !MakeFolders(folder)) {
+        return {};
+    }
+    return folder;
+}
+
+void SetDocumentsFolder(const std::filesystem::path& folder) {
+    std::lock_guard<std::mutex> guard(folderMutex);
+    folderOverride = folder;
+}
+
+std::filesystem::path MapDeviceFileName(std::string_view deviceName) {
+    std::u16string wide(deviceName.size() + 1, u'\0');
+    int n = MultiByteToWide(deviceName, wide.data(), static_cast<int>(wide.size()));
+    wide.resize(static_cast<std::size_t>(n));
+    return MapDeviceFileName(std::u16string_view(wide));
+}
+
+std::filesystem::path MapDeviceFileName(std::u16string_view deviceName) {
+    if (!deviceName.empty() && (deviceName.front() == u'\\' || deviceName.front() == u'/')) {
+        deviceName.remove_prefix(1);
+    }
+    std::vector<std::u16string_view> parts;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= deviceName.size(); ++i) {
+        if (i == deviceName.size() || deviceName[i] == u'\\' || deviceName[i] == u'/') {
+            parts.push_back(deviceName.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    if (parts.empty() || !EqualsIgnoringAsciiCase(parts.front(), kDocumentsName)) {
+        return {};
+    }
+    for (std::u16string_view part : parts) {
+        if (part.empty() || part == u"." || part == u".." || part.find(u'\0') != part.npos) {
+            return {};
+        }
+    }
+    std::filesystem::path path = DocumentsFolder();
+    if (path.empty()) {
+        return {};
+    }
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+        path /= Utf16ToUtf8(parts[i]);
+    }
+    return path;
+}
+
+}  // namespace platform
