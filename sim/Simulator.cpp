@@ -333,11 +333,12 @@ void Simulator::Impl::ServeData(int fd, uint64_t id) {
             }
             if (n > 0) {
                 reader.Append(buffer, static_cast<size_t>(n));
-                while (reader.Next(line)) {
-                    if (!line.empty()) {
-                        session.Handle(line);
-                    }
-                }
+            }
+        }
+        // Commands that came with the ticket are in the reader already.
+        while (reader.Next(line)) {
+            if (!line.empty()) {
+                session.Handle(line);
             }
         }
         session.Tick(Clock::now());

@@ -1,0 +1,278 @@
+// Faults and scenarios switched while the simulator runs, the control port, the web pages, and
+// the parsing of what clients send.
+#include <gtest/gtest.h>
+
+#include "SimTestSupport.h"
+#include "sim/ClientCommand.h"
+#include "sim/CommandLog.h"
+#include "sim/Net.h"
+#include "sim/SimConfig.h"
+#include "sim/Simulator.h"
+
+namespace {
+
+using simtest::Client;
+using simtest::FeedLine;
+
+class SimFaults : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sim::SimOptions options;
+        options.extrasSeconds = 0;
+        options.compressPercent = 0;
+        options.rate = 100;
+        simulator_ = std::make_unique<sim::Simulator>(options);
+        ASSERT_TRUE(simulator_->Start());
+    }
+
+    // A data connection past its handshake, subscribed to code (when given).
+    std::unique_ptr<Client> Connect(const std::string& code = {}) {
+        Client access(simulator_->Ports().access);
+        access.Send("Bdemo:demo\r\n");
+        const int64_t deadline = simtest::NowMs() + 3000;
+        while (access.Buffer().find('\n') == std::string::npos && simtest::NowMs() < deadline) {
+            access.Receive(100);
+        }
+        const std::string& reply = access.Buffer();
+        const size_t bracket = reply.find("] ");
+        EXPECT_NE(bracket, std::string::npos) << reply;
+        auto data = std::make_unique<Client>(simulator_->Ports().data);
+        data->Send("B" + reply.substr(bracket + 2, reply.find('\r') - bracket - 2) +
+                   "\r\nECHO START-MARKER\r\n");
+        EXPECT_TRUE(
+            data->ReadUntil([](const FeedLine& l) { return l.text == "START-MARKER"; }, 3000));
+        if (!code.empty()) {
+            data->Send("AS-*,+" + code + "?\r\n");
+            EXPECT_TRUE(data->ReadUntil(
+                [&](const FeedLine& l) { return l.text.rfind("a" + code, 0) == 0; }, 3000));
+        }
+        return data;
+    }
+
+    std::unique_ptr<sim::Simulator> simulator_;
+};
+
+TEST_F(SimFaults, SilenceKeepsTheSocketOpenAndHoldsAnswers) {
+    auto data = Connect();
+    simulator_->SetSilent(true);
+    data->Send("TIME\r\n");
+    std::vector<FeedLine> lines;
+    EXPECT_FALSE(data->ReadUntil([](const FeedLine&) { return true; }, 600, &lines));
+    EXPECT_TRUE(lines.empty());
+    simulator_->SetSilent(false);
+    EXPECT_TRUE(
+        data->ReadUntil([](const FeedLine& l) { return l.text.rfind("TIME:", 0) == 0; }, 2000));
+}
+
+TEST_F(SimFaults, DropEndsFeedConnections) {
+    for (const char* command : {"DROP", "DROP reset"}) {
+        auto data = Connect();
+        EXPECT_EQ(simulator_->Control(command), "OK");
+        EXPECT_TRUE(data->WaitClosed(3000)) << command;
+    }
+}
+
+TEST_F(SimFaults, MalformedLinesOfEveryKind) {
+    auto data = Connect();
+    EXPECT_EQ(simulator_->Control("MALFORMED bogus"), "ERR unknown kind");
+    EXPECT_EQ(simulator_->Control("MALFORMED all"), "OK");
+    EXPECT_EQ(simulator_->Control("MALFORMED huge"), "OK");
+    EXPECT_EQ(simulator_->Control("MESSAGE Attenzione: prova"), "OK");
+    std::vector<FeedLine> lines;
+    data->ReadUntil([](const FeedLine& l) { return l.text.rfind("SHOWMSG:", 0) == 0; }, 3000,
+                    &lines);
+    bool unknownKind = false, badEscape = false, shortHash = false, longHash = false,
+         truncated = false, unsubscribed = false, huge = false, message = false;
+    for (const FeedLine& line : lines) {
+        unknownKind |= line.text.rfind("XQZ:", 0) == 0;
+        if (line.undecodable) {
+            shortHash |= line.rawSize == 3;
+            longHash |= line.rawSize == 20001;
+            badEscape |= line.text.find("\\x") != std::string::npos;
+            truncated |= line.rawSize > 3 && line.rawSize < 20001 &&
+                         line.text.find("\\x") == std::string::npos;
+        }
+        unsubscribed |= line.text.rfind("a99NONESISTE", 0) == 0;
+        huge |= line.rawSize > 60000;
+        message |= line.text == "SHOWMSG:Attenzione: prova";
+    }
+    EXPECT_TRUE(unknownKind);
+    EXPECT_TRUE(badEscape);
+    EXPECT_TRUE(shortHash);
+    EXPECT_TRUE(longHash);
+    EXPECT_TRUE(truncated);
+    EXPECT_TRUE(unsubscribed);
+    EXPECT_TRUE(huge);
+    EXPECT_TRUE(message);
+}
+
+TEST_F(SimFaults, ControlPortSpeaksLines) {
+    Client control(simulator_->Ports().control);
+    control.Send("PING\nRATE 5000\nRATE x\nSCENARIO nonsense\nSTATUS\n");
+    const int64_t deadline = simtest::NowMs() + 3000;
+    while (std::count(control.Buffer().begin(), control.Buffer().end(), '\n') < 5 &&
+           simtest::NowMs() < deadline) {
+        control.Receive(100);
+    }
+    const std::string& replies = control.Buffer();
+    EXPECT_EQ(replies.rfind("OK PONG\nOK\nERR RATE <number>\nERR unknown scenario\nOK {", 0), 0U)
+        << replies;
+    EXPECT_NE(replies.find("\"rate\":5000"), std::string::npos);
+}
+
+std::string Get(uint16_t port, const std::string& target) {
+    return simtest::HttpExchange(port, "GET " + target + " HTTP/1.0\r\nHost: x\r\n\r\n", 5000);
+}
+
+TEST_F(SimFaults, WebPagesChartsAlertsAndHelp) {
+    const uint16_t web = simulator_->Ports().web;
+    Client access(simulator_->Ports().access);
+    access.Send("Bdemo:demo\r\n");
+    const int64_t deadline = simtest::NowMs() + 3000;
+    while (access.Buffer().find('\n') == std::string::npos && simtest::NowMs() < deadline) {
+        access.Receive(100);
+    }
+    const std::string& reply = access.Buffer();
+    const std::string ticket =
+        reply.substr(reply.find("] ") + 2, reply.find('\r') - reply.find("] ") - 2);
+
+    const std::string chart = Get(web, "/~wsapi/cligibw?app=qvfeed&cod=40IDX1&tpl=pda/x.tpl");
+    EXPECT_NE(chart.find(" 200 "), std::string::npos);
+    EXPECT_NE(chart.find("<img src=\"/grafico.bmp?cod=40IDX1\""), std::string::npos);
+    const std::string picture = simtest::Body(Get(web, "/grafico.bmp?cod=40IDX1"));
+    EXPECT_EQ(picture.substr(0, 2), "BM");
+    EXPECT_GT(picture.size(), 232U * 140U);
+    EXPECT_NE(Get(web, "/grafico.html?cod=NOPE").find(" 404 "), std::string::npos);
+
+    const std::string set =
+        Get(web, "/SetAlert_ppc.html?cod=40IDX1&dsc=INDICE+%3Cb%3E&eu=" + ticket +
+                     "&chk=Vol&mn=9.000000&mx=11.000000&n=1&d=333");
+    EXPECT_NE(set.find(" 200 "), std::string::npos);
+    EXPECT_NE(set.find("INDICE &lt;b&gt;"), std::string::npos) << "page text is escaped";
+    EXPECT_EQ(set.find("<b>INDICE <b>"), std::string::npos);
+    EXPECT_EQ(simulator_->AlertCount(), 1U);
+    const std::string list = Get(web, "/ListAlert_ppc.html?eu=" + ticket);
+    EXPECT_NE(list.find("Vol"), std::string::npos);
+    EXPECT_NE(Get(web, "/ListAlert_ppc.html?eu=FALSO").find(" 403 "), std::string::npos);
+
+    const std::string help = Get(web, "/lrn/help/index.html");
+    EXPECT_NE(help.find("Guida di Lirnato"), std::string::npos);
+    for (const char* page :
+         {"menu", "lista", "dettagli", "ricerca", "pagine", "alert", "connessione"}) {
+        EXPECT_NE(Get(web, std::string("/lrn/help/") + page + ".html").find(" 200 "),
+                  std::string::npos)
+            << page;
+    }
+    EXPECT_NE(Get(web, "/news.html").find("Notiziario"), std::string::npos);
+}
+
+TEST(SimClientCommand, SubscriptionChanges) {
+    struct Case {
+        const char* line;
+        bool dropAll;
+        std::vector<std::string> removed;
+        std::vector<std::pair<std::string, bool>> added;
+    };
+    const Case cases[] = {
+        {"AS-X4,+X2?,X3?", false, {"X4"}, {{"X2", false}, {"X3", false}}},
+        {"AS-*,+X1?,X2?,X3?", true, {}, {{"X1", false}, {"X2", false}, {"X3", false}}},
+        {"AS-*,+D!", true, {}, {{"D", true}}},
+        {"AS-X1,X2,X3,+D!", false, {"X1", "X2", "X3"}, {{"D", true}}},
+        {"AS+X5?", false, {}, {{"X5", false}}},
+        {"AS-*", true, {}, {}},
+        {"AS,,+,-", false, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const sim::ClientCommand command = sim::ParseClientCommand(c.line);
+        EXPECT_EQ(command.kind, sim::CommandKind::kSubscribe);
+        EXPECT_EQ(command.dropAll, c.dropAll);
+        EXPECT_EQ(command.removed, c.removed);
+        ASSERT_EQ(command.added.size(), c.added.size());
+        for (size_t i = 0; i < c.added.size(); ++i) {
+            EXPECT_EQ(command.added[i].code, c.added[i].first);
+            EXPECT_EQ(command.added[i].details, c.added[i].second);
+        }
+    }
+}
+
+TEST(SimClientCommand, OtherCommandsAndQueries) {
+    const sim::ClientCommand search =
+        sim::ParseClientCommand("IFIND2 1|$FFFFFFFFFFFFFFFF||ABC|\r\n");
+    EXPECT_EQ(search.kind, sim::CommandKind::kSearch);
+    EXPECT_EQ(search.searchCategory, 1);
+    EXPECT_EQ(search.searchExchange, "$FFFFFFFFFFFFFFFF");
+    EXPECT_EQ(search.searchName, "");
+    EXPECT_EQ(search.searchCode, "ABC");
+    EXPECT_EQ(sim::ParseClientCommand("IFIND2 9|x").searchCategory, -1);
+    EXPECT_EQ(sim::ParseClientCommand("ECHO START-MARKER").argument, "START-MARKER");
+    EXPECT_EQ(sim::ParseClientCommand("ECHO ").argument, "");
+    EXPECT_EQ(sim::ParseClientCommand("LATEST-VERSION 1.2.3 (LRN)").argument, "1.2.3");
+    EXPECT_TRUE(sim::ParseClientCommand("YS-*").dropAll);
+    EXPECT_EQ(sim::ParseClientCommand("?").kind, sim::CommandKind::kProbe);
+    EXPECT_EQ(sim::ParseClientCommand("XYZ").kind, sim::CommandKind::kUnknown);
+
+    EXPECT_EQ(sim::UnescapeQuery("AS%20123%3F%0D%0A"), "AS 123?\r\n");
+    EXPECT_EQ(sim::UnescapeQuery("%4"), "%4");
+    EXPECT_EQ(sim::SplitCommandLines("INFO\r\nLANG ITA\r\n\r\nECHO X"),
+              (std::vector<std::string>{"INFO", "LANG ITA", "ECHO X"}));
+
+    sim::net::LineReader reader(8);
+    const std::string input = "short\r\n0123456789ABCDEF\r\nnext\n";
+    reader.Append(input.data(), input.size());
+    std::string line;
+    std::vector<std::string> lines;
+    while (reader.Next(line)) {
+        lines.push_back(line);
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{"short", "01234567", "next"}));
+}
+
+TEST(SimCommandLog, SecretsAreMasked) {
+    struct Case {
+        const char* server;
+        const char* text;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"access", "Bmario:segreto", "Bmario:****"},
+        {"data", "B0123ABCD", "B****"},
+        {"tunnel", "B0123ABCD", "B****"},
+        {"data", "AS-*,+11ABC?", "AS-*,+11ABC?"},
+        {"web", "GET /ListAlert_ppc.html?eu=T1", "GET /ListAlert_ppc.html?eu=****"},
+        {"web", "GET /SetAlert_ppc.html?cod=X&eu=T1&chk=Lst",
+         "GET /SetAlert_ppc.html?cod=X&eu=****&chk=Lst"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(sim::MaskSecrets(c.server, c.text), c.logged);
+    }
+    EXPECT_EQ(sim::JsonQuote("a\"b\\\r\xe8"), "\"a\\\"b\\\\\\u000d\\u00e8\"");
+}
+
+TEST(SimConfigFile, AccountsProfileAndErrors) {
+    sim::SimConfig config = sim::SimConfig::Defaults();
+    std::string error;
+    ASSERT_TRUE(
+        config.Apply("# prova\naccount luca pw _Book=0 _ASL=X\n"
+                     "account chiuso pw reply=Servizio sospeso per manutenzione\n"
+                     "profile _UrlNewsLrn=http://{web}/altre.html\nrate 50\n",
+                     &error))
+        << error;
+    const sim::Account* luca = config.FindAccount("luca");
+    ASSERT_NE(luca, nullptr);
+    const std::vector<std::string> items = config.ProfileFor(*luca, "h:1", "h");
+    EXPECT_NE(std::find(items.begin(), items.end(), "_Book=0"), items.end());
+    EXPECT_NE(std::find(items.begin(), items.end(), "_ASL=X"), items.end());
+    EXPECT_NE(std::find(items.begin(), items.end(), "_UrlNewsLrn=http://h:1/altre.html"),
+              items.end());
+    EXPECT_EQ(config.FindAccount("chiuso")->reply, "Servizio sospeso per manutenzione");
+    EXPECT_EQ(config.rate, 50);
+    for (const char* bad :
+         {"profile _X=a|b\n", "account solo\n", "rate -1\n", "colore blu\n", "hold 40\n"}) {
+        sim::SimConfig c = sim::SimConfig::Defaults();
+        EXPECT_FALSE(c.Apply(bad, &error)) << bad;
+        EXPECT_NE(error.find("line 1"), std::string::npos);
+    }
+}
+
+}  // namespace
