@@ -74,11 +74,12 @@ public:
         return got;
     }
 
-    // Whether the client's end has closed: a read within 5 s sees end of stream.
+    // Whether the client's end has closed: a read within 5 s sees end of stream, or the reset
+    // that a close with unread bytes sends.
     bool SeesClose() {
         pollfd fd{accepted_, POLLIN, 0};
         char byte;
-        return ::poll(&fd, 1, 5000) == 1 && ::recv(accepted_, &byte, 1, 0) == 0;
+        return ::poll(&fd, 1, 5000) == 1 && ::recv(accepted_, &byte, 1, 0) <= 0;
     }
 
     void CloseAccepted() {
