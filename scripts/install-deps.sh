@@ -13,6 +13,7 @@ packages=(
   zlib1g-dev
   fonts-dejavu-core
   tinyproxy-bin
+  locales
 )
 
 missing=()
@@ -22,15 +23,20 @@ for p in "${packages[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
-fi
-
-echo "install-deps: installing ${missing[*]}" >&2
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then
   sudo_cmd=(sudo)
 fi
-export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -qq
-"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "install-deps: installing ${missing[*]}" >&2
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -qq
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# The Italian locale, so that the tests can check the user's separators as a user here sees them.
+if ! locale -a 2>/dev/null | grep -qix 'it_IT.utf8'; then
+  echo "install-deps: generating the it_IT.UTF-8 locale" >&2
+  "${sudo_cmd[@]}" localedef -i it_IT -c -f UTF-8 it_IT.UTF-8
+fi
