@@ -147,6 +147,21 @@ void BM_ParseFeedNumber(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseFeedNumber);
 
+// The same reader on the expanded texts (digits and "." pass the expansion unchanged): the reader
+// itself against the two conversions below.
+void BM_ParseFeedNumberExpanded(benchmark::State& state) {
+    const std::vector<std::string>& texts = ShortPrices().expanded;
+    for (auto _ : state) {
+        double sum = 0;
+        for (const std::string& text : texts) {
+            sum += ParseFeedNumber(text.data(), static_cast<int>(text.size()));
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(texts.size()));
+}
+BENCHMARK(BM_ParseFeedNumberExpanded);
+
 void BM_FromCharsExpanded(benchmark::State& state) {
     const std::vector<std::string>& texts = ShortPrices().expanded;
     for (auto _ : state) {

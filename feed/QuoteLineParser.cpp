@@ -2,6 +2,7 @@
 // effect of one record on an Instrument and the order book.
 #include "feed/QuoteLineParser.h"
 
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <string_view>
@@ -102,6 +103,30 @@ double ReadDecimal(const char* s, int n) {
     }
     return negative ? -value : value;
 }
+
+// What each character of a feed number text stands for.
+struct Piece {
+    char text[4];
+    int length;
+};
+
+constexpr std::array<Piece, 256> MakeExpansion() {
+    std::array<Piece, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+        table[c] = Piece{{static_cast<char>(c), 0, 0, 0}, 1};
+    }
+    for (int c = '@'; c <= 'I'; ++c) {
+        table[c] = Piece{{'.', static_cast<char>('0' + (c - '@')), 0, 0}, 2};
+    }
+    table['K'] = Piece{{'.', '0', '0', '0'}, 4};
+    table['L'] = Piece{{'.', '0', '0', 0}, 3};
+    table['M'] = Piece{{'.', '0', 0, 0}, 2};
+    table['N'] = Piece{{'0', '0', '0', 0}, 3};
+    table['P'] = Piece{{'0', '0', 0, 0}, 2};
+    return table;
+}
+
+constexpr std::array<Piece, 256> kExpansion = MakeExpansion();
 
 void NetChange(Instrument& instrument) {
     instrument.netChange = instrument.lastPrice != 0 && instrument.changeBase != 0
@@ -214,38 +239,15 @@ double ParseFeedNumber(const char* text, int length) {
     if (text == nullptr) {
         return 0;
     }
-    char expanded[kMaxNumberExpansion];
+    // Room for a whole piece past the limit, so that every piece is copied as four bytes.
+    char expanded[kMaxNumberExpansion + 4];
     int n = 0;
     for (int i = 0; (length < 0 || i < length) && text[i] != '\0'; ++i) {
-        const char c = text[i];
-        char digit[2] = {c, '\0'};
-        const char* piece = digit;
-        int pieceLength = 1;
-        if (c >= '@' && c <= 'I') {
-            digit[0] = '.';
-            digit[1] = static_cast<char>('0' + (c - '@'));
-            pieceLength = 2;
-        } else if (c == 'K') {
-            piece = ".000";
-            pieceLength = 4;
-        } else if (c == 'L') {
-            piece = ".00";
-            pieceLength = 3;
-        } else if (c == 'M') {
-            piece = ".0";
-            pieceLength = 2;
-        } else if (c == 'N') {
-            piece = "000";
-            pieceLength = 3;
-        } else if (c == 'P') {
-            piece = "00";
-            pieceLength = 2;
-        }
-        for (int k = 0; k < pieceLength; ++k) {
-            if (n == kMaxNumberExpansion) {
-                return ReadDecimal(expanded, n);
-            }
-            expanded[n++] = piece[k];
+        const Piece& piece = kExpansion[static_cast<unsigned char>(text[i])];
+        std::memcpy(expanded + n, piece.text, 4);
+        n += piece.length;
+        if (n >= kMaxNumberExpansion) {
+            return ReadDecimal(expanded, kMaxNumberExpansion);
         }
     }
     return ReadDecimal(expanded, n);
