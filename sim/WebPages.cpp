@@ -17,14 +17,18 @@ std::string Page(const std::string& title, const std::string& body) {
 }
 
 std::string Price(int64_t scaled, int decimals) {
-    std::string digits = std::to_string(scaled < 0 ? -scaled : scaled);
-    if (decimals > 0) {
-        if (digits.size() <= static_cast<size_t>(decimals)) {
-            digits.insert(0, static_cast<size_t>(decimals) + 1 - digits.size(), '0');
-        }
-        digits.insert(digits.size() - static_cast<size_t>(decimals), ",");
+    const std::string digits = std::to_string(scaled < 0 ? -scaled : scaled);
+    std::string text;
+    if (decimals <= 0) {
+        text = digits;
+    } else {
+        const size_t places = static_cast<size_t>(decimals);
+        const std::string padded =
+            digits.size() > places ? digits : std::string(places + 1 - digits.size(), '0') + digits;
+        text =
+            padded.substr(0, padded.size() - places) + "," + padded.substr(padded.size() - places);
     }
-    return (scaled < 0 ? "-" : "") + digits;
+    return (scaled < 0 ? "-" : "") + text;
 }
 
 std::string HelpNav() {
