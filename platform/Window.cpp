@@ -337,7 +337,15 @@ bool IsWindowVisible(WindowHandle window) {
     State& s = TheState();
     Guard lock(s.mutex);
     auto record = Find(s, window);
-    return record && record->visible;
+    if (!record) {
+        return false;
+    }
+    for (; record; record = Find(s, record->parent)) {
+        if (!record->visible) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool SetWindowText(WindowHandle window, std::u16string_view text) {

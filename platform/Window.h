@@ -39,7 +39,10 @@ using WindowProcedure = std::function<LResult(WindowHandle, Message, WParam, LPa
 enum class WindowStyle : std::uint32_t {
     None = 0,
     Visible = 1u << 0,  // shown once WM_CREATE has returned
-    Child = 1u << 1,    // drawn inside its parent (a parent without this style owns the window)
+    // Belongs inside its parent. On this platform every window with a parent is drawn inside
+    // it (an owned top-level window would float apart on a desktop); the bit keeps what the
+    // device's callers pass.
+    Child = 1u << 1,
 };
 
 constexpr WindowStyle operator|(WindowStyle a, WindowStyle b) {
@@ -92,7 +95,7 @@ bool IsWindow(WindowHandle window);
 // Shows or hides a window. Returns whether it was visible before (false also for a bad handle).
 bool ShowWindow(WindowHandle window, bool visible);
 
-// Whether the window has been shown (its parents' visibility is not considered).
+// Whether the window and every parent above it are shown; false for a bad handle.
 bool IsWindowVisible(WindowHandle window);
 
 // Sets the window's text. Returns false for a bad handle or off the UI thread.

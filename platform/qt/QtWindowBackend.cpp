@@ -1,8 +1,9 @@
 // The Qt 6 Widgets back-end of the window system.
 //
 // Implements:
-//  [x] each window a QWidget: top-level without a parent, a child widget with one; the title
-//      from the window text; closing it by the window manager delivers WM_CLOSE
+//  [x] each window a QWidget: top-level without a parent, a child of its parent's widget with one
+//      (whatever its style bits); the title from the window text; a close by the window manager
+//      delivers WM_CLOSE
 //  [x] the UI thread: the QApplication's thread
 //  [x] wake-ups: one queued event to a dispatcher object, so queued messages and sends from other
 //      threads are handled by whatever loop runs (QApplication::exec, QDialog::exec, a QEventLoop)

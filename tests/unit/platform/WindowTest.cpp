@@ -97,8 +97,14 @@ TEST_F(WindowTest, CreateDeliversWmCreateThenShowsAVisibleWindow) {
     EXPECT_EQ(platform::GetWindowText(w), u"Lirnato");
     EXPECT_TRUE(platform::SetWindowText(w, u"Disconnesso"));
     EXPECT_EQ(platform::GetWindowText(w), u"Disconnesso");
+
+    spec.parent = w;
+    WindowHandle child = platform::CreateWindow(spec);
+    EXPECT_TRUE(platform::IsWindowVisible(child));
     EXPECT_TRUE(platform::ShowWindow(w, false));  // was visible
     EXPECT_FALSE(platform::IsWindowVisible(w));
+    EXPECT_FALSE(platform::IsWindowVisible(child));  // hidden with its parent
+    EXPECT_TRUE(platform::ShowWindow(child, true));  // its own flag: it was shown all along
 }
 
 TEST_F(WindowTest, CreationRefusedByWmCreateDestroysTheWindow) {
