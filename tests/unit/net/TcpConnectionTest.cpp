@@ -1,0 +1,402 @@
+// The TCP connection against a loopback peer: addresses, reads with a time-out, sends, and the
+// receive loop with its notices, its idle waits and its stop and join. The UI thread is the test
+// thread on the null window system; every wait is bounded.
+#include "net/TcpConnection.h"
+
+#include <fcntl.h>
+#include <netinet/tcp.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/null/NullWindowBackend.h"
+#include "tests/unit/net/LoopbackPeer.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using platform::LParam;
+using platform::LResult;
+using platform::Message;
+using platform::WindowHandle;
+using platform::WParam;
+
+constexpr Message kFeedMessage = platform::WM_USER + 1;
+
+struct Notice {
+    WParam what;
+    LParam connection;
+    std::string bytes;  // what the buffer held when the notice was handled
+};
+
+class TcpConnectionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(platform::RegisterWindowClass(
+            u"NETTEST", [this](WindowHandle, Message m, WParam wp, LParam lp) -> LResult {
+                if (m == kFeedMessage) {
+                    ReceiveBuffer* buffer = live->Buffer();  // also while it is being deleted
+                    notices.push_back({wp, lp, std::string(buffer->data, buffer->fill)});
+                    if (onNotice) {
+                        onNotice(*buffer);
+                    } else {
+                        buffer->Clear();  // consumed, as framing leaves nothing complete
+                    }
+                }
+                return 0;
+            }));
+        platform::WindowSpec spec;
+        spec.className = u"NETTEST";
+        window = platform::CreateWindow(spec);
+        ASSERT_TRUE(window);
+    }
+    void TearDown() override {
+        connection.reset();  // joins a loop still running
+        EXPECT_TRUE(platform::ShutdownWindowSystem());
+    }
+
+    void ConnectToPeer() {
+        ASSERT_TRUE(connection->Connect(peer.Address().c_str()));
+        ASSERT_TRUE(peer.Accept());
+    }
+
+    // The receive thread as the shell runs it: the loop, then the close.
+    void StartLoop() {
+        TcpConnection* self = connection.get();
+        ASSERT_TRUE(self->StartReceiveThread([self, w = window](std::stop_token) {
+            self->ReceiveLoop(w, kFeedMessage);
+            self->Close();
+            return 0;
+        }));
+    }
+
+    // Handles the loop's messages until done() holds or 5 s have passed.
+    bool PumpUntil(const std::function<bool()>& done) {
+        auto end = std::chrono::steady_clock::now() + 5s;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) {
+                return false;
+            }
+            platform::null::WaitForMessages(10ms);
+            platform::null::PumpMessages();
+        }
+        return true;
+    }
+
+    // Handles the loop's messages for a while, for checks that something does not happen.
+    void PumpFor(std::chrono::milliseconds duration) {
+        auto end = std::chrono::steady_clock::now() + duration;
+        while (std::chrono::steady_clock::now() < end) {
+            platform::null::WaitForMessages(10ms);
+            platform::null::PumpMessages();
+        }
+    }
+
+    std::string Delivered() const {
+        std::string all;
+        for (const Notice& n : notices) {
+            if (n.what == kFeedDataNotice) {
+                all += n.bytes;
+            }
+        }
+        return all;
+    }
+
+    LoopbackPeer peer;
+    std::unique_ptr<TcpConnection> connection = std::make_unique<TcpConnection>();
+    TcpConnection* live = connection.get();
+    WindowHandle window;
+    std::vector<Notice> notices;
+    std::function<void(ReceiveBuffer&)> onNotice;
+};
+
+bool IsBlocking(int fd) {
+    return (fcntl(fd, F_GETFL) & O_NONBLOCK) == 0;
+}
+
+bool HasNoDelay(int fd) {
+    int value = 0;
+    socklen_t length = sizeof value;
+    return getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &value, &length) == 0 && value != 0;
+}
+
+TEST_F(TcpConnectionTest, StartsWithABufferAndNoSocket) {
+    EXPECT_EQ(connection->socket.load(), kNoSocket);
+    ASSERT_NE(connection->Buffer(), nullptr);
+    EXPECT_EQ(connection->Buffer()->capacity, kReceiveBufferSize);
+    EXPECT_EQ(connection->LockBuffer(), connection->Buffer());
+    connection->UnlockBuffer();
+}
+
+TEST_F(TcpConnectionTest, ConnectsBlockingWithNoDelayToEachFormOfAddress) {
+    std::string port = std::to_string(peer.Port());
+    std::string longest = "127.0.0.1:";
+    longest += std::string(255 - longest.size() - port.size(), '0') + port;
+    ASSERT_EQ(longest.size(), 255u);
+    const std::string addresses[] = {
+        "127.0.0.1:" + port,
+        "localhost:" + port,                                 // resolved by name
+        "127.0.0.1:" + std::to_string(peer.Port() + 65536),  // kept in 16 bits
+        "127.0.0.1:" + port + "/feed",                       // digits up to the first non-digit
+        longest,
+    };
+    for (const std::string& address : addresses) {
+        ASSERT_TRUE(connection->Connect(address.c_str())) << address;
+        ASSERT_TRUE(peer.Accept()) << address;
+        int fd = connection->socket.load();
+        EXPECT_NE(fd, kNoSocket);
+        EXPECT_TRUE(IsBlocking(fd)) << address;
+        EXPECT_TRUE(HasNoDelay(fd)) << address;
+    }
+}
+
+TEST_F(TcpConnectionTest, AFailedConnectLeavesNoSocketAndClosesTheOldOne) {
+    std::uint16_t closedPort;
+    {
+        LoopbackPeer gone;
+        closedPort = gone.Port();
+    }
+    std::string port = std::to_string(peer.Port());
+    std::string tooLong = "127.0.0.1:";
+    tooLong += std::string(256 - tooLong.size() - port.size(), '0') + port;
+    struct Case {
+        std::string address;
+        int lastError;  // 0: any
+    } cases[] = {
+        {tooLong, platform::WSAEINVAL},
+        {"no-such-host.invalid:" + port, platform::WSAEINVAL},
+        {":" + port, platform::WSAEINVAL},
+        {"127.0.0.1:", 0},  // port 0
+        {"127.0.0.1:x" + port, 0},
+        {"127.0.0.1:" + std::to_string(closedPort), platform::WSAECONNREFUSED},
+    };
+    for (const Case& c : cases) {
+        ConnectToPeer();
+        EXPECT_FALSE(connection->Connect(c.address.c_str())) << c.address;
+        EXPECT_EQ(connection->socket.load(), kNoSocket) << c.address;
+        if (c.lastError != 0) {
+            EXPECT_EQ(platform::GetSocketLastError(), c.lastError) << c.address;
+        }
+        EXPECT_TRUE(peer.SeesClose()) << c.address;
+    }
+    EXPECT_FALSE(connection->Connect(nullptr));
+}
+
+TEST_F(TcpConnectionTest, ReadGivesCountsZeroForNothingOrClosedAndNegativeForFailure) {
+    char bytes[64];
+    EXPECT_LT(connection->Read(bytes, sizeof bytes, 50), 0);  // no socket
+    EXPECT_EQ(connection->Read(bytes, sizeof bytes, 0), -1);
+
+    ConnectToPeer();
+    EXPECT_EQ(connection->Read(bytes, sizeof bytes, 30), 0);  // the time passed
+    ASSERT_TRUE(peer.Send("WELCOME"));
+    EXPECT_EQ(connection->Read(bytes, sizeof bytes, 5000), 7);
+    EXPECT_EQ(std::string(bytes, 7), "WELCOME");
+    ASSERT_TRUE(peer.Send("abc"));
+    EXPECT_EQ(connection->Read(bytes, sizeof bytes, 0), 3);  // blocking, data there
+
+    ASSERT_TRUE(connection->SetNonBlocking());
+    EXPECT_EQ(connection->Read(bytes, sizeof bytes, 0), 0);  // would block
+    ASSERT_TRUE(connection->SetBlocking());
+
+    peer.CloseAccepted();
+    EXPECT_EQ(connection->Read(bytes, sizeof bytes, 5000), 0);
+    EXPECT_EQ(connection->Read(bytes, sizeof bytes, 0), 0);
+}
+
+TEST_F(TcpConnectionTest, SendAllDeliversEverythingInOrder) {
+    EXPECT_EQ(connection->SendText("INFO\r\n"), 0);  // no socket
+    ConnectToPeer();
+    EXPECT_EQ(connection->SendAll("never", 0), 0);
+    EXPECT_EQ(connection->SendAll("never", -3), 0);
+    EXPECT_EQ(connection->SendText("INFO\r\n"), 6);
+    EXPECT_EQ(peer.Receive(6), "INFO\r\n");  // nothing of the empty sends
+
+    // More than the socket takes at once: the rest goes out as the peer drains.
+    std::string big(4 * 1024 * 1024, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i) {
+        big[i] = static_cast<char>('a' + i % 23);
+    }
+    std::string got;
+    std::thread reader([&] { got = peer.Receive(big.size()); });
+    EXPECT_EQ(connection->SendAll(big.data(), static_cast<int>(big.size())),
+              static_cast<int>(big.size()));
+    reader.join();
+    EXPECT_TRUE(got == big);
+}
+
+TEST_F(TcpConnectionTest, LoopHandsOnBytesInOrderWithTheConnectionAndDropsEarlierOnes) {
+    ConnectToPeer();
+    ReceiveBuffer* buffer = connection->Buffer();
+    std::memcpy(buffer->data, "stale", 5);
+    buffer->fill = 5;  // left from an earlier connection
+    StartLoop();
+    ASSERT_TRUE(peer.Send("a1\r"));
+    ASSERT_TRUE(PumpUntil([&] { return Delivered() == "a1\r"; }));
+    ASSERT_TRUE(peer.Send("a2\ra3\r"));
+    ASSERT_TRUE(PumpUntil([&] { return Delivered() == "a1\ra2\ra3\r"; }));
+    for (const Notice& n : notices) {
+        EXPECT_EQ(n.what, kFeedDataNotice);
+        EXPECT_EQ(n.connection, reinterpret_cast<LParam>(connection.get()));
+    }
+    EXPECT_TRUE(connection->IsReceiving());
+}
+
+TEST_F(TcpConnectionTest, UrgentDataEndsTheLoopWithTheLossNotice) {
+    ConnectToPeer();
+    StartLoop();
+    ASSERT_TRUE(peer.Send("q\r"));
+    ASSERT_TRUE(PumpUntil([&] { return Delivered() == "q\r"; }));
+    ASSERT_TRUE(peer.Send("!", MSG_OOB));
+    ASSERT_TRUE(
+        PumpUntil([&] { return !notices.empty() && notices.back().what == kFeedLossNotice; }));
+    EXPECT_EQ(notices.back().connection, reinterpret_cast<LParam>(connection.get()));
+    ASSERT_TRUE(PumpUntil([&] { return !connection->IsReceiving(); }));
+    EXPECT_TRUE(connection->StopReceiveThread());
+    EXPECT_EQ(connection->socket.load(), kNoSocket);  // closed by the receive thread
+    EXPECT_TRUE(peer.SeesClose());
+}
+
+TEST_F(TcpConnectionTest, AFailedReadHandsOnTheHeldBytesBeforeTheLossNotice) {
+    ConnectToPeer();
+    // The first notice leaves its incomplete line in the buffer and swaps the socket for a pipe
+    // with bytes in it: the loop then sees bytes available but its receive fails.
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    ASSERT_EQ(write(pipeEnds[1], "zz", 2), 2);
+    onNotice = [&](ReceiveBuffer&) {
+        if (notices.size() == 1) {
+            dup2(pipeEnds[0], connection->socket.load());
+        }
+    };
+    StartLoop();
+    ASSERT_TRUE(peer.Send("partial"));
+    ASSERT_TRUE(
+        PumpUntil([&] { return !notices.empty() && notices.back().what == kFeedLossNotice; }));
+    ASSERT_GE(notices.size(), 3u);
+    EXPECT_EQ(notices[notices.size() - 2].what, kFeedDataNotice);
+    EXPECT_EQ(notices[notices.size() - 2].bytes, "partial");
+    EXPECT_EQ(connection->stopFlag.load(), 1);
+    EXPECT_TRUE(connection->StopReceiveThread());
+    close(pipeEnds[0]);
+    close(pipeEnds[1]);
+}
+
+TEST_F(TcpConnectionTest, AFullBufferIsOfferedAgainUntilThereIsRoom) {
+    ConnectToPeer();
+    int fullOffers = 0;
+    onNotice = [&](ReceiveBuffer& buffer) {
+        ASSERT_LE(buffer.fill, buffer.capacity);
+        if (buffer.fill == buffer.capacity && ++fullOffers == 2) {
+            buffer.Clear();  // room at the second offer only
+        }
+    };
+    StartLoop();
+    std::string line(kReceiveBufferSize + 10, 'x');
+    line.back() = '\r';
+    std::thread sender([&] { peer.Send(line); });
+    ASSERT_TRUE(PumpUntil(
+        [&] { return !notices.empty() && notices.back().bytes == std::string(9, 'x') + "\r"; }));
+    sender.join();
+    EXPECT_EQ(fullOffers, 2);
+}
+
+TEST_F(TcpConnectionTest, HeldBytesAndAClosedPeerLeaveTheLoopIdlingNotSpinning) {
+    ConnectToPeer();
+    onNotice = [](ReceiveBuffer&) {};  // an incomplete line stays in the buffer
+    StartLoop();
+    ASSERT_TRUE(peer.Send("incomplete"));
+    ASSERT_TRUE(PumpUntil([&] { return !notices.empty(); }));
+    peer.CloseAccepted();  // an orderly close is no loss: no byte ever becomes readable
+    PumpFor(900ms);
+    // One offer per idle pass of 300 ms; a loop that offered again at once would have sent
+    // thousands.
+    EXPECT_LE(notices.size(), 6u);
+    for (const Notice& n : notices) {
+        EXPECT_EQ(n.what, kFeedDataNotice);
+        EXPECT_EQ(n.bytes, "incomplete");
+    }
+    EXPECT_TRUE(connection->IsReceiving());
+}
+
+TEST_F(TcpConnectionTest, StoppingJoinsALoopBlockedInItsNoticeAndSendsNoLossNotice) {
+    ConnectToPeer();
+    StartLoop();
+    ASSERT_TRUE(peer.Send("b1\r"));
+    // Nobody pumps: the loop waits in its synchronous notice while the UI thread stops it.
+    ASSERT_TRUE(platform::null::WaitForMessages(5s));
+    EXPECT_TRUE(connection->StopReceiveThread());
+    EXPECT_FALSE(connection->IsReceiving());
+    ASSERT_EQ(notices.size(), 1u);  // handled by the join
+    EXPECT_EQ(notices[0].what, kFeedDataNotice);
+    PumpFor(50ms);
+    EXPECT_EQ(notices.size(), 1u);
+}
+
+TEST_F(TcpConnectionTest, DeletingTheConnectionStopsAndJoinsItsLoop) {
+    ConnectToPeer();
+    StartLoop();
+    ASSERT_TRUE(peer.Send("c1\r"));
+    ASSERT_TRUE(platform::null::WaitForMessages(5s));
+    connection.reset();
+    EXPECT_TRUE(peer.SeesClose());
+    PumpFor(50ms);
+    for (const Notice& n : notices) {
+        EXPECT_EQ(n.what, kFeedDataNotice);
+    }
+}
+
+TEST_F(TcpConnectionTest, ConnectingAgainEndsTheOldLoopFirst) {
+    ConnectToPeer();
+    StartLoop();
+    ASSERT_TRUE(peer.Send("old\r"));
+    ASSERT_TRUE(PumpUntil([&] { return Delivered() == "old\r"; }));
+
+    LoopbackPeer second;
+    ASSERT_TRUE(connection->Connect(second.Address().c_str()));
+    EXPECT_FALSE(connection->IsReceiving());
+    EXPECT_TRUE(peer.SeesClose());
+    ASSERT_TRUE(second.Accept());
+    StartLoop();
+    ASSERT_TRUE(second.Send("new\r"));
+    ASSERT_TRUE(PumpUntil([&] { return Delivered() == "old\rnew\r"; }));
+    for (const Notice& n : notices) {
+        EXPECT_EQ(n.what, kFeedDataNotice);
+    }
+}
+
+TEST_F(TcpConnectionTest, ALoopWithoutSocketIdlesUntilStopped) {
+    StartLoop();
+    ASSERT_TRUE(PumpUntil([&] { return connection->IsReceiving(); }));
+    PumpFor(400ms);
+    EXPECT_TRUE(connection->IsReceiving());
+    connection->RequestStop();
+    ASSERT_TRUE(PumpUntil([&] { return !connection->IsReceiving(); }));
+    EXPECT_TRUE(connection->StopReceiveThread());
+    EXPECT_TRUE(notices.empty());
+}
+
+TEST_F(TcpConnectionTest, AStopRequestedBeforeTheLoopStartsStillEndsIt) {
+    ConnectToPeer();
+    connection->RequestStop();
+    connection->ReceiveLoop(window, kFeedMessage);  // returns at once instead of running on
+    EXPECT_TRUE(notices.empty());
+    // The next connection starts without the request.
+    ConnectToPeer();
+    EXPECT_EQ(connection->stopFlag.load(), 0);
+}
+
+TEST(SocketLayerStart, StartsAndStopsOnce) {
+    EXPECT_TRUE(StartSocketLayer());
+    EXPECT_TRUE(StopSocketLayer());
+    EXPECT_FALSE(StopSocketLayer());
+}
+
+}  // namespace
