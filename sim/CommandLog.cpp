@@ -42,8 +42,8 @@ std::string JsonQuote(std::string_view text) {
 
 std::string MaskSecrets(std::string_view server, std::string_view text) {
     std::string out(text);
-    if ((server == "access" || server == "data" || server == "tunnel") && !out.empty() &&
-        out[0] == 'B') {
+    if ((server == "access" || server == "data" || server == "tunnel" || server == "carrier") &&
+        !out.empty() && out[0] == 'B') {
         if (server == "access") {
             const size_t colon = out.find(':');
             return colon == std::string::npos ? "B****" : out.substr(0, colon + 1) + "****";

@@ -66,6 +66,8 @@ struct SimState {
     std::atomic<int> feedSessions{0};
     std::atomic<int> malformedSeconds{0};  // > 0: every session sends malformed lines this often
     std::atomic<int> dropAfterSeconds{0};  // > 0: feed connections are dropped after this long
+    std::atomic<CarrierMode> carrierMode{CarrierMode::kOff};
+    std::atomic<uint64_t> carrierPages{0};
 
     std::mutex mutex;  // guards everything below
     LoginMode loginMode = LoginMode::kNormal;
@@ -77,6 +79,19 @@ struct SimState {
     std::map<std::string, std::string> tickets;  // ticket -> user
     std::vector<Alert> alerts;
     uint64_t ticketCounter = 0;
+
+    // True when the carrier's gateway takes this tunnel request; "once" is used up by it.
+    bool CarrierTakesRequest() {
+        CarrierMode mode = carrierMode.load();
+        while (mode == CarrierMode::kOnce &&
+               !carrierMode.compare_exchange_weak(mode, CarrierMode::kOff)) {
+        }
+        if (mode == CarrierMode::kOff) {
+            return false;
+        }
+        ++carrierPages;
+        return true;
+    }
 
     std::string WebHost() const { return host + ":" + std::to_string(webPort); }
 

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "sim/CarrierPage.h"
 #include "sim/ClientCommand.h"
 #include "sim/FeedSession.h"
 #include "sim/HttpRequest.h"
@@ -34,6 +35,7 @@ constexpr int kFirstLineTimeoutMs = 30000;
 constexpr size_t kMaxRequestHead = 16384;
 constexpr size_t kTunnelBodyLimit = 48000;  // the client's buffer holds 60000 bytes with header
 constexpr auto kTunnelIdleExpiry = std::chrono::seconds(120);
+const char* const kCarrierModeNames[] = {"off", "on", "once"};  // in the order of CarrierMode
 
 class ThreadGroup {
 public:
@@ -90,6 +92,7 @@ struct TunnelSession {
     Clock::time_point lastRequest = Clock::now();
     Clock::time_point started = Clock::now();
     std::atomic<bool> dropped{false};
+    uint64_t requests = 0;  // requests seen; a held poll ends when a newer one comes
 };
 
 std::string Lower(std::string_view text) {
@@ -145,6 +148,17 @@ bool ReadLine(int fd, net::LineReader& reader, std::string& line, int timeoutMs,
         }
     }
     return false;
+}
+
+// True when the peer has closed its end (or the connection failed); bytes it sent are left.
+bool PeerHasClosed(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0) {
+        return false;
+    }
+    char byte;
+    const ssize_t n = recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
 }
 
 // Ends a connection after the last reply: the peer reads everything before it sees the end.
@@ -401,7 +415,19 @@ void Simulator::Impl::DropTunnels() {
 void Simulator::Impl::ServeTunnel(int fd, uint64_t id) {
     std::string head;
     HttpRequest request;
-    if (!ReadRequestHead(fd, head, stop) || !ParseHttpRequest(head, request)) {
+    const bool headRead = ReadRequestHead(fd, head, stop);
+    if (headRead && state->CarrierTakesRequest()) {
+        // The operator's gateway answers in the server's place: the request goes no further, so
+        // its commands are lost and no session learns of it.
+        HttpRequest seen;
+        const bool parsed = ParseHttpRequest(head, seen);
+        state->log.Write(id, "http", "carrier",
+                         parsed ? UnescapeQuery(QueryValue(seen.query, "t")) : "(unreadable)");
+        net::SendAll(fd, CarrierResponse(), 10000, &stop);
+        FinishConnection(fd, stop);
+        return;
+    }
+    if (!headRead || !ParseHttpRequest(head, request)) {
         net::SendAll(fd, HttpResponse(400, "text/plain", ""), 2000, &stop);
         FinishConnection(fd, stop);
         return;
@@ -426,7 +452,9 @@ void Simulator::Impl::ServeTunnel(int fd, uint64_t id) {
         FinishConnection(fd, stop);
     };
 
-    if (session == nullptr && query.size() > 1 && query[0] == 'B') {
+    // The ticket opens a session whatever id the request carries: a client logging in again
+    // presents the id of its previous session, which may still be open here.
+    if (query.size() > 1 && query[0] == 'B' && query.find_first_of("\r\n") == std::string::npos) {
         state->log.Write(id, "http", "tunnel", query);
         const std::string user = state->UserOfTicket(query.substr(1));
         if (user.empty()) {
@@ -436,7 +464,11 @@ void Simulator::Impl::ServeTunnel(int fd, uint64_t id) {
         uint32_t newId = 0;
         {
             std::lock_guard<std::mutex> lock(tunnelMutex);
-            while (newId == 0 || tunnels.count(newId) != 0) {
+            if (session != nullptr) {
+                session->dropped = true;  // replaced by the new login
+                tunnels.erase(sessionId);
+            }
+            while (newId == 0 || newId == kCarrierSessionId || tunnels.count(newId) != 0) {
                 newId = static_cast<uint32_t>(sessionIds.Next());
             }
             tunnels[newId] = std::make_shared<TunnelSession>(*state, id, user);
@@ -450,9 +482,11 @@ void Simulator::Impl::ServeTunnel(int fd, uint64_t id) {
         return;
     }
     bool hold = true;
+    uint64_t thisRequest = 0;
     {
         std::lock_guard<std::mutex> lock(session->mutex);
         session->lastRequest = Clock::now();
+        thisRequest = ++session->requests;
         if (query == "LOGOUT") {
             session->feed.Handle(query);
             std::lock_guard<std::mutex> tunnelLock(tunnelMutex);
@@ -476,8 +510,17 @@ void Simulator::Impl::ServeTunnel(int fd, uint64_t id) {
             net::Close(fd, state->dropWithReset.load());  // dropped: no response at all
             return;
         }
+        // A client gives up a waiting poll to send commands at once; what is pending then
+        // belongs to its next request, not to a connection nobody reads any more.
+        if (hold && PeerHasClosed(fd)) {
+            net::Close(fd);
+            return;
+        }
         {
             std::lock_guard<std::mutex> lock(session->mutex);
+            if (session->requests != thisRequest) {
+                break;  // a newer request of the session takes what is pending
+            }
             session->feed.Tick(Clock::now());
             if (!state->silent.load() && session->feed.PendingBytes() > 0) {
                 body = session->feed.TakeLines(kTunnelBodyLimit);
@@ -663,6 +706,7 @@ bool Simulator::SetScenario(std::string_view name) {
         st.silent = false;
         st.malformedSeconds = 0;
         st.dropAfterSeconds = 0;
+        st.carrierMode = CarrierMode::kOff;
         st.rate = impl_->configuredRate;
         st.compressPercent = impl_->configuredCompress;
         std::lock_guard<std::mutex> lock(st.mutex);
@@ -699,6 +743,9 @@ bool Simulator::SetScenario(std::string_view name) {
     } else if (name == "drop") {
         reset();
         st.dropAfterSeconds = 30;
+    } else if (name == "carrier") {
+        reset();
+        st.carrierMode = CarrierMode::kOn;
     } else {
         return false;
     }
@@ -764,6 +811,16 @@ void Simulator::OfferUpdate(std::string version, std::string url) {
     }
 }
 
+void Simulator::SetCarrierPage(CarrierMode mode) {
+    if (impl_->state) {
+        impl_->state->carrierMode = mode;
+    }
+}
+
+uint64_t Simulator::CarrierPagesServed() const {
+    return impl_->state ? impl_->state->carrierPages.load() : 0;
+}
+
 size_t Simulator::AlertCount() const {
     if (!impl_->state) {
         return 0;
@@ -814,7 +871,9 @@ std::string Simulator::Control(std::string_view commandLine) {
                ",\"quoteLines\":" + std::to_string(st.quoteLines.load()) +
                ",\"rate\":" + std::to_string(st.rate.load()) +
                ",\"compress\":" + std::to_string(st.compressPercent.load()) +
-               ",\"silent\":" + (st.silent.load() ? "true" : "false") +
+               ",\"silent\":" + (st.silent.load() ? "true" : "false") + ",\"carrier\":\"" +
+               kCarrierModeNames[static_cast<int>(st.carrierMode.load())] + "\"" +
+               ",\"carrierPages\":" + std::to_string(st.carrierPages.load()) +
                ",\"alerts\":" + std::to_string(AlertCount()) + "}";
     }
     if (word == "SCENARIO") {
@@ -847,6 +906,15 @@ std::string Simulator::Control(std::string_view commandLine) {
             return "ERR LOGIN normal|refuse|unavailable|text <reply>";
         }
         return "OK";
+    }
+    if (word == "CARRIER") {
+        for (int i = 0; i < 3; ++i) {
+            if (lowerArgument == kCarrierModeNames[i]) {
+                SetCarrierPage(static_cast<CarrierMode>(i));
+                return "OK";
+            }
+        }
+        return "ERR CARRIER on|off|once";
     }
     if (word == "MALFORMED") {
         return InjectMalformed(lowerArgument) ? "OK" : "ERR unknown kind";

@@ -15,6 +15,10 @@ namespace sim {
 // What the access server answers to every login.
 enum class LoginMode { kNormal, kRefuse, kUnavailable, kText };
 
+// When the carrier's gateway answers tunnel requests with its own page instead of passing them
+// on: never, every request, or the next request only.
+enum class CarrierMode { kOff, kOn, kOnce };
+
 struct SimOptions {
     std::string bindAddress = "127.0.0.1";
     std::string advertisedHost;  // host named in the welcome reply; empty: the bind address
@@ -77,9 +81,13 @@ public:
     bool InjectMalformed(std::string_view kind);  // false for an unknown kind
     void SendUserMessage(std::string text);
     void OfferUpdate(std::string version, std::string url = {});
+    // The tunnel's requests are answered by the carrier's page (sim/CarrierPage.h); such a
+    // request never reaches the data server, so its commands are lost and no session changes.
+    void SetCarrierPage(CarrierMode mode);
 
     size_t AlertCount() const;
     uint64_t QuoteLinesSent() const;
+    uint64_t CarrierPagesServed() const;
     // True after the control command QUIT; the command's main loop ends then.
     bool QuitRequested() const;
 

@@ -32,7 +32,7 @@ void Usage(std::FILE* to) {
         "  --config FILE        accounts, profile and feed settings\n"
         "  --log FILE           append every received command as JSON lines\n"
         "  --scenario NAME      normal silent refuse unavailable malformed message update\n"
-        "                       flood drop\n"
+        "                       flood drop carrier\n"
         "  --rate N             quote lines per second and client\n"
         "  --compress PERCENT   share of lines sent as compressed frames\n"
         "  --extras SECONDS     pause between spontaneous control lines (0: none)\n"

@@ -3,10 +3,13 @@
 // feed through the HTTP tunnel. Every wait is bounded.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "SimTestSupport.h"
 #include "sim/ClientCommand.h"
@@ -66,6 +69,11 @@ std::string CodeOf(const std::string& quoteLine) {
 
 class SimConversation : public ::testing::Test {
 protected:
+    void TearDown() override {
+        simulator_.reset();
+        std::remove(logPath_.c_str());
+    }
+
     void SetUp() override {
         sim::SimOptions options;
         options.seed = 7;
@@ -115,7 +123,9 @@ protected:
         return lines;
     }
 
-    std::string logPath_ = ::testing::TempDir() + "sim-conversation-log.jsonl";
+    // One file per process: suites running side by side must not remove each other's log.
+    std::string logPath_ =
+        ::testing::TempDir() + "sim-conversation-log-" + std::to_string(getpid()) + ".jsonl";
     std::unique_ptr<sim::Simulator> simulator_;
 };
 
@@ -290,25 +300,8 @@ TEST_F(SimConversation, TcpSessionFromHandshakeToLogout) {
     EXPECT_EQ(text.find("demo:demo"), std::string::npos);
 }
 
-std::string EscapeQuery(const std::string& text) {
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c)) {
-            out += static_cast<char>(c);
-        } else {
-            char hex[4];
-            std::snprintf(hex, sizeof hex, "%%%02X", c);
-            out += hex;
-        }
-    }
-    return out;
-}
-
-std::string TunnelRequest(uint16_t port, const std::string& query, const std::string& sessionId) {
-    const std::string host = "127.0.0.1:" + std::to_string(port);
-    return "GET http://" + host + "/LRN?t=" + query + " HTTP/1.0\r\nHost: " + host +
-           "\r\nUser-Agent: test\r\nHTTP-Session-Id: " + sessionId + "\r\n\r\n";
-}
+using simtest::EscapeQuery;
+using simtest::TunnelRequest;
 
 TEST_F(SimConversation, TunnelCarriesTheSameFeed) {
     const Welcome w = Login("tunnel:tunnel");
@@ -380,6 +373,55 @@ TEST_F(SimConversation, TunnelCarriesTheSameFeed) {
     EXPECT_NE(
         simtest::HttpExchange(port, TunnelRequest(port, "WFD", sessionId), 3000).find(" 410 "),
         std::string::npos);
+}
+
+// Opens a tunnel session with a new ticket, presenting the given id; returns the id handed out.
+std::string OpenTunnel(uint16_t port, const std::string& ticket, const std::string& presented) {
+    const std::string login =
+        simtest::HttpExchange(port, TunnelRequest(port, "B" + ticket, presented), 5000);
+    EXPECT_EQ(simtest::Body(login).rfind("welcome ", 0), 0U) << login;
+    return simtest::HeaderValue(login, "HTTP-Session-Id");
+}
+
+TEST_F(SimConversation, TunnelLoginAgainWithTheOldSessionId) {
+    const uint16_t port = simulator_->Ports().tunnel;
+    const std::string first = OpenTunnel(port, Login("tunnel:tunnel").ticket, "$0");
+    // The client keeps its session id from one login to the next and presents it with the new
+    // ticket, for instance after its watchdog gave up on a session the server still holds.
+    const std::string second = OpenTunnel(port, Login("tunnel:tunnel").ticket, first);
+    ASSERT_EQ(second.rfind('$', 0), 0U);
+    EXPECT_NE(second, first);
+    EXPECT_NE(simtest::HttpExchange(port, TunnelRequest(port, "WFD", first), 3000).find(" 410 "),
+              std::string::npos);
+    const std::string echo =
+        simtest::HttpExchange(port, TunnelRequest(port, EscapeQuery("ECHO OK\r\n"), second), 3000);
+    std::string body = simtest::Body(echo);
+    const std::vector<FeedLine> lines = simtest::FrameLines(body);
+    ASSERT_EQ(lines.size(), 1U) << echo;
+    EXPECT_EQ(lines[0].text, "OK");
+}
+
+TEST_F(SimConversation, AbandonedPollLeavesTheFeedToTheNextRequest) {
+    const uint16_t port = simulator_->Ports().tunnel;
+    const std::string session = OpenTunnel(port, Login("tunnel:tunnel").ticket, "$0");
+    {
+        // The client gives up a poll that has brought nothing yet, to send its commands.
+        Client poll(port);
+        ASSERT_TRUE(poll.Send(TunnelRequest(port, "WFD", session)));
+        poll.Receive(200);
+        ASSERT_TRUE(poll.Buffer().empty());
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    simulator_->SendUserMessage("Avviso di prova");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const std::string next =
+        simtest::HttpExchange(port, TunnelRequest(port, EscapeQuery("INFO\r\n"), session), 3000);
+    std::string body = simtest::Body(next);
+    bool message = false;
+    for (const FeedLine& line : simtest::FrameLines(body)) {
+        message |= line.text == "SHOWMSG:Avviso di prova";
+    }
+    EXPECT_TRUE(message) << next;
 }
 
 TEST(SimMarket, SameSeedSameMarketAndWalk) {

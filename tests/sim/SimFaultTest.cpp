@@ -106,6 +106,107 @@ TEST_F(SimFaults, MalformedLinesOfEveryKind) {
     EXPECT_TRUE(message);
 }
 
+// The ticket of a login at the access server.
+std::string TicketOf(uint16_t accessPort, const std::string& credentials) {
+    Client access(accessPort);
+    access.Send("B" + credentials + "\r\n");
+    const int64_t deadline = simtest::NowMs() + 3000;
+    while (access.Buffer().find('\n') == std::string::npos && simtest::NowMs() < deadline) {
+        access.Receive(100);
+    }
+    const std::string& reply = access.Buffer();
+    const size_t bracket = reply.find("] ");
+    return bracket == std::string::npos ? std::string()
+                                        : reply.substr(bracket + 2, reply.find('\r') - bracket - 2);
+}
+
+// What a client must see in the carrier's page: the marker it looks for, and a status line and
+// session header that would mislead a client reading them.
+void ExpectCarrierPage(const std::string& response, const std::string& realSessionId) {
+    EXPECT_NE(response.find("\r\nContent-type: application/x-carrivox-message\r\n"),
+              std::string::npos)
+        << response;
+    for (const char* accepted : {" 200 ", " 40", " 41"}) {
+        EXPECT_EQ(response.find(accepted), std::string::npos) << accepted;
+    }
+    const std::string decoy = simtest::HeaderValue(response, "HTTP-Session-Id");
+    EXPECT_EQ(decoy.rfind('$', 0), 0U);
+    EXPECT_NE(decoy, "$0");
+    EXPECT_NE(decoy, realSessionId);
+    std::string body = simtest::Body(response);
+    EXPECT_NE(body.find("Carrivox"), std::string::npos);
+    const std::vector<FeedLine> lines = simtest::FrameLines(body);
+    EXPECT_GE(lines.size(), 5U);
+    for (const FeedLine& line : lines) {
+        EXPECT_EQ(line.text[0], '<') << "read as a feed line: " << line.text;
+    }
+}
+
+TEST_F(SimFaults, CarrierPageOnceReplacesOneTunnelResponse) {
+    const uint16_t port = simulator_->Ports().tunnel;
+    const std::string ticket = TicketOf(simulator_->Ports().access, "tunnel:tunnel");
+    ASSERT_FALSE(ticket.empty());
+    const std::string login =
+        simtest::HttpExchange(port, simtest::TunnelRequest(port, "B" + ticket, "$0"), 5000);
+    const std::string session = simtest::HeaderValue(login, "HTTP-Session-Id");
+    ASSERT_EQ(simtest::Body(login).rfind("welcome ", 0), 0U) << login;
+    auto exchange = [&](const std::string& command, const std::string& id) {
+        return simtest::HttpExchange(
+            port, simtest::TunnelRequest(port, simtest::EscapeQuery(command), id), 5000);
+    };
+    std::string feed = simtest::Body(exchange("INFO\r\nEXLIST\r\nECHO START-MARKER\r\n", session));
+    std::string code;
+    for (const FeedLine& line : simtest::FrameLines(feed)) {
+        if (code.empty() && line.text.rfind("SUBSET:S&P/MIB:", 0) == 0) {
+            code = line.text.substr(15, line.text.find('=') - 15);
+        }
+    }
+    ASSERT_FALSE(code.empty());
+
+    EXPECT_EQ(simulator_->Control("CARRIER once"), "OK");
+    const std::string carrier = exchange("AS-*,+" + code + "?\r\n", session);
+    ExpectCarrierPage(carrier, session);
+    EXPECT_EQ(simulator_->CarrierPagesServed(), 1U);
+    EXPECT_NE(simulator_->Control("STATUS").find("\"carrier\":\"off\""), std::string::npos);
+
+    // A client that took the page's session id is refused; the real one still works, and the
+    // command the gateway swallowed has to be sent again.
+    EXPECT_NE(exchange("AS-*,+" + code + "?\r\n", simtest::HeaderValue(carrier, "HTTP-Session-Id"))
+                  .find(" 410 "),
+              std::string::npos);
+    const std::string quotes = exchange("AS-*,+" + code + "?\r\n", session);
+    EXPECT_EQ(simtest::HeaderValue(quotes, "HTTP-Session-Id"), session);
+    std::string body = simtest::Body(quotes);
+    const std::vector<FeedLine> lines = simtest::FrameLines(body);
+    ASSERT_FALSE(lines.empty()) << quotes;
+    EXPECT_EQ(lines[0].text.rfind("a" + code, 0), 0U);
+}
+
+TEST(SimCarrier, OnFromTheStartUntilSwitchedOff) {
+    sim::SimOptions options;
+    options.extrasSeconds = 0;
+    options.scenario = "carrier";
+    sim::Simulator simulator(options);
+    ASSERT_TRUE(simulator.Start());
+    const uint16_t port = simulator.Ports().tunnel;
+    const std::string ticket = TicketOf(simulator.Ports().access, "tunnel:tunnel");
+    ASSERT_FALSE(ticket.empty()) << "the access server is not behind the gateway";
+    const std::string request = simtest::TunnelRequest(port, "B" + ticket, "$0");
+    for (int i = 0; i < 2; ++i) {
+        ExpectCarrierPage(simtest::HttpExchange(port, request, 5000), "$0");
+    }
+    EXPECT_EQ(simulator.Control("CARRIER sometimes"), "ERR CARRIER on|off|once");
+    EXPECT_EQ(simulator.Control("CARRIER off"), "OK");
+    // The gateway kept the ticket from the server: it still opens a session.
+    const std::string login = simtest::HttpExchange(port, request, 5000);
+    EXPECT_NE(login.find(" 200 "), std::string::npos);
+    EXPECT_EQ(simtest::Body(login).rfind("welcome tunnel", 0), 0U) << login;
+    simulator.SetCarrierPage(sim::CarrierMode::kOn);
+    EXPECT_EQ(simulator.Control("SCENARIO normal"), "OK");
+    EXPECT_EQ(simtest::Body(simtest::HttpExchange(port, request, 5000)).rfind("welcome ", 0), 0U);
+    EXPECT_EQ(simulator.CarrierPagesServed(), 2U);
+}
+
 TEST_F(SimFaults, ControlPortSpeaksLines) {
     Client control(simulator_->Ports().control);
     control.Send("PING\nRATE 5000\nRATE x\nSCENARIO nonsense\nSTATUS\n");
@@ -238,6 +339,7 @@ TEST(SimCommandLog, SecretsAreMasked) {
         {"access", "Bmario:segreto", "Bmario:****"},
         {"data", "B0123ABCD", "B****"},
         {"tunnel", "B0123ABCD", "B****"},
+        {"carrier", "B0123ABCD", "B****"},
         {"data", "AS-*,+11ABC?", "AS-*,+11ABC?"},
         {"web", "GET /ListAlert_ppc.html?eu=T1", "GET /ListAlert_ppc.html?eu=****"},
         {"web", "GET /SetAlert_ppc.html?cod=X&eu=T1&chk=Lst",

@@ -7,7 +7,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -348,6 +350,27 @@ std::string HttpExchange(uint16_t port, std::string_view request, int timeoutMs)
         }
     }
     return client.Buffer();
+}
+
+std::string EscapeQuery(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte)) {
+            out += c;
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", byte);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+std::string TunnelRequest(uint16_t port, std::string_view query, std::string_view sessionId) {
+    const std::string host = "127.0.0.1:" + std::to_string(port);
+    return "GET http://" + host + "/LRN?t=" + std::string(query) + " HTTP/1.0\r\nHost: " + host +
+           "\r\nUser-Agent: test\r\nHTTP-Session-Id: " + std::string(sessionId) + "\r\n\r\n";
 }
 
 std::string HeaderValue(std::string_view response, std::string_view name) {

@@ -73,6 +73,12 @@ private:
 // Returns the whole response, empty when nothing came.
 std::string HttpExchange(uint16_t port, std::string_view request, int timeoutMs);
 
+// A query text escaped the way the client's tunnel escapes commands: letters and digits as they
+// are, every other byte as %XX.
+std::string EscapeQuery(std::string_view text);
+// A tunnel request as the client sends it: absolute URL, Host, session id ("$..." as given).
+std::string TunnelRequest(uint16_t port, std::string_view query, std::string_view sessionId);
+
 // The value of a header in a response, or empty.
 std::string HeaderValue(std::string_view response, std::string_view name);
 std::string Body(std::string_view response);
