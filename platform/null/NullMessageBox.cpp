@@ -4,10 +4,10 @@
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <utility>
 
 #include "platform/MessageBoxBackend.h"
+#include "platform/WindowBackend.h"
 
 namespace platform::null {
 
@@ -62,7 +62,11 @@ int DefaultAnswer(MessageBoxStyle style) {
 
 class NullMessageBoxBackend final : public MessageBoxBackend {
 public:
-    bool IsUiThread() const override { return std::this_thread::get_id() == uiThread_; }
+    // The window system knows its UI thread (the first that used it); asking it also handles the
+    // sends that wait, as the box's loop would at once.
+    bool IsUiThread() const override {
+        return windowsystem::HandleSendsUntil([] { return true; });
+    }
 
     int ShowMessageBox(WindowHandle owner, std::u16string_view text, std::u16string_view caption,
                        MessageBoxStyle style) override {
@@ -87,9 +91,6 @@ public:
         }
         return IsButtonOf(answer, style) ? answer : CloseAnswer(style);
     }
-
-private:
-    const std::thread::id uiThread_ = std::this_thread::get_id();
 };
 
 }  // namespace

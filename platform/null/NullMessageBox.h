@@ -1,6 +1,6 @@
 // The scripted message boxes of the null back-end: every box is recorded, and its answer comes
 // from the handler the test set, else from the queue of scripted answers, else the box's default
-// button (what pressing Enter gives).
+// button (what pressing Enter gives). Boxes need the window system started on the calling thread.
 #pragma once
 
 #include <functional>
