@@ -2,9 +2,13 @@
 #include "net/TcpConnection.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <thread>
+
+#include "platform/CodePage.h"
+#include "platform/MessageBox.h"
 
 namespace {
 
@@ -303,9 +307,32 @@ bool TcpConnection::StopReceiveThread() {
 }
 
 bool StartSocketLayer() {
-    return platform::SocketLayerStartup(0x0101) == 0;
+    int result = platform::SocketLayerStartup(0x0101);
+    if (result != 0) {
+        // The start answers with its code rather than through the last error.
+        platform::SetSocketLastError(result);
+        ReportSocketError("WSAStartup");
+        return false;
+    }
+    return true;
 }
 
 bool StopSocketLayer() {
-    return platform::SocketLayerCleanup() == 0;
+    if (platform::SocketLayerCleanup() != 0) {
+        ReportSocketError("WSACleanup");
+        return false;
+    }
+    return true;
+}
+
+void ReportSocketError(const char* name) {
+    char text[256];
+    std::snprintf(text, sizeof text, "%s code=%d", name != nullptr ? name : "",
+                  platform::GetSocketLastError());
+    char16_t wide[256];
+    int length = platform::MultiByteToWide(text, wide, 256);
+    platform::MessageBox(
+        platform::kNoWindow,
+        std::u16string_view(wide, static_cast<std::size_t>(length > 0 ? length : 0)), u"Error",
+        platform::MB_OK);
 }

@@ -133,8 +133,15 @@ private:
     std::unique_ptr<platform::Thread> receiveThread_;
 };
 
-// Starts the socket layer asking for version 1.1. Returns false when the start fails.
+// Starts the socket layer asking for version 1.1. When the start fails, ReportSocketError with
+// "WSAStartup" and false; the program goes on.
 bool StartSocketLayer();
 
-// Shuts the socket layer down. Returns false when that fails (it was not started).
+// Shuts the socket layer down. When that fails (it was not started), ReportSocketError with
+// "WSACleanup" and false; the program goes on.
 bool StopSocketLayer();
+
+// Shows a message box without owner: "<name> code=<the socket layer's last error>" (at most 255
+// characters), caption "Error", an OK button, no icon. Waits until it is closed. Shows nothing
+// off the UI thread.
+void ReportSocketError(const char* name);

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/null/NullMessageBox.h"
 #include "platform/null/NullWindowBackend.h"
 #include "tests/unit/net/LoopbackPeer.h"
 
@@ -393,10 +394,19 @@ TEST_F(TcpConnectionTest, AStopRequestedBeforeTheLoopStartsStillEndsIt) {
     EXPECT_EQ(connection->stopFlag.load(), 0);
 }
 
-TEST(SocketLayerStart, StartsAndStopsOnce) {
+TEST_F(TcpConnectionTest, AFailedShutdownOfTheSocketLayerIsReportedInABox) {
+    platform::null::ResetMessageBoxes();
     EXPECT_TRUE(StartSocketLayer());
     EXPECT_TRUE(StopSocketLayer());
-    EXPECT_FALSE(StopSocketLayer());
+    EXPECT_TRUE(platform::null::TakeShownMessageBoxes().empty());
+
+    EXPECT_FALSE(StopSocketLayer());  // not started any more
+    auto boxes = platform::null::TakeShownMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].owner, platform::kNoWindow);
+    EXPECT_EQ(boxes[0].text, u"WSACleanup code=10093");
+    EXPECT_EQ(boxes[0].caption, u"Error");
+    EXPECT_EQ(boxes[0].style, platform::MB_OK);
 }
 
 }  // namespace
