@@ -119,13 +119,23 @@ TEST_F(QtMenuTest, TrackedMenuReturnsTheChoiceOrZero) {
 TEST_F(QtMenuTest, CtrlQGivesCommandOne) {
     ASSERT_TRUE(SetWindowAccelerators(window, {{FVIRTKEY | FCONTROL, 'Q', 1}}));
     QWidget* main = qt::WidgetOf(window);
-    auto shortcuts = main->findChildren<QShortcut*>();
-    ASSERT_EQ(shortcuts.size(), 1);
-    EXPECT_EQ(shortcuts[0]->key(), QKeySequence(Qt::CTRL | Qt::Key_Q));
-    emit shortcuts[0]->activated();
+    main->activateWindow();  // the table holds while the window is the active one
+    for (int i = 0; i < 200 && QApplication::activeWindow() != main; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    ASSERT_EQ(QApplication::activeWindow(), main);
+    auto press = [main](Qt::KeyboardModifiers modifiers) {
+        QKeyEvent event(QEvent::KeyPress, Qt::Key_Q, modifiers, QStringLiteral("q"));
+        QApplication::sendEvent(main, &event);
+    };
+    press(Qt::NoModifier);
+    EXPECT_TRUE(commands.empty());
+    press(Qt::ControlModifier);
     EXPECT_EQ(commands, std::vector<WParam>{1 | (1u << 16)});
     ASSERT_TRUE(SetWindowAccelerators(window, {}));
     EXPECT_TRUE(main->findChildren<QShortcut*>().isEmpty());
+    press(Qt::ControlModifier);
+    EXPECT_EQ(commands.size(), 1u);
 }
 
 }  // namespace
