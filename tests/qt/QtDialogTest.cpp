@@ -141,4 +141,45 @@ TEST_F(QtDialogTest, ControlsArePlacedInDialogUnitsScaledByTheFont) {
     EXPECT_EQ(DialogBox(LoginTemplate(), kNoWindow, EndOnButtons, 0), IDCANCEL);
 }
 
+TEST_F(QtDialogTest, SortedDropDownShowsTheFrontEndsOrderAndReportsThePick) {
+    DialogTemplate search{
+        u"Ricerca titoli",
+        140,
+        154,
+        u"System",
+        8,
+        {{ControlKind::ComboBox, 1029, u"", 7, 38, 126, 30, CBS_DROPDOWNLIST | CBS_SORT, {}}}};
+    QStringList shown;
+    WhenShown([&](QDialog* dialog) {
+        auto* combo = dialog->findChild<QComboBox*>();
+        ASSERT_NE(combo, nullptr);
+        for (int i = 0; i < combo->count(); ++i) {
+            shown << combo->itemText(i);
+        }
+        EXPECT_EQ(combo->currentText(), QStringLiteral("Parigi"));
+        combo->setCurrentIndex(0);
+        emit combo->activated(0);  // what a person's pick sends
+    });
+    LParam picked = -1;
+    auto procedure = [&](WindowHandle dialog, Message message, WParam wParam, LParam) -> LResult {
+        if (message == WM_INITDIALOG) {
+            const char16_t* names[] = {u"Milano", u"Parigi", u"Amsterdam"};
+            for (int i = 0; i < 3; ++i) {
+                ComboSetItemData(dialog, 1029, ComboAddString(dialog, 1029, names[i]), i);
+            }
+            ComboSetCurSel(dialog, 1029, 2);
+            return 1;
+        }
+        if (message == WM_COMMAND && (wParam >> 16) == CBN_SELCHANGE) {
+            picked = ComboGetItemData(dialog, 1029, ComboGetCurSel(dialog, 1029));
+            EndDialog(dialog, IDOK);
+            return 1;
+        }
+        return 0;
+    };
+    EXPECT_EQ(DialogBox(search, kNoWindow, procedure, 0), IDOK);
+    EXPECT_EQ(shown, (QStringList{"Amsterdam", "Milano", "Parigi"}));
+    EXPECT_EQ(picked, 2);
+}
+
 }  // namespace
