@@ -1,0 +1,63 @@
+// The quote list: the report list of the main window (child id 1001) with one row per Instrument
+// of the CurrentTable and the columns name, "%", trend and "Last"; rebuilt from the CurrentTable
+// when the table changes, then updated cell by cell by the quote parser. Also the routine that
+// makes every report list of the program. Acts on the shell's QuoteListView window and restarts
+// the main window's timers 1 and 2. UI thread only.
+#pragma once
+
+#include <string_view>
+
+#include "platform/ReportList.h"
+#include "platform/Window.h"
+
+class Instrument;
+
+// Child id of the quote list in the main window.
+inline constexpr int kQuoteListId = 1001;
+
+// Columns of the quote list.
+inline constexpr int kNameColumn = 0;
+inline constexpr int kPercentColumn = 1;
+inline constexpr int kTrendColumn = 2;
+inline constexpr int kLastColumn = 3;
+
+// Rows first to end - 1 are fully visible.
+struct RowRange {
+    int first = 0;
+    int end = 0;
+    friend bool operator==(RowRange, RowRange) = default;
+};
+
+// Prepares the list controls before the first one is made. The platform's report list needs no
+// class registration, so this has nothing to do and cannot fail; it is kept where the main
+// window's creation calls it first.
+void InitListViewControls();
+
+// A report list, visible, at (0, 0) with size 0, child controlId of parent, single selection and
+// no sorting header; withHeaders false hides the column headers. Returns platform::kNoWindow when
+// parent is not a window or the control can't be made.
+platform::WindowHandle CreateReportList(platform::WindowHandle parent, int controlId,
+                                        bool withHeaders);
+
+// Rebuilds the QuoteListView from the CurrentTable under title (8-bit text, the table's name or
+// "I Miei Titoli"): stops timers 1 and 2 of the MainWindow, drops every row and column, makes the
+// four columns (header of column 0 the title), one row per CurrentTable entry in order with the
+// Instrument's display name and the Instrument as item value, then starts timer 1 (2000 ms) and
+// timer 2 (100 ms). Columns 1 to 3 stay empty until the feed sends values. Does not subscribe.
+// Without a QuoteListView only the timers are restarted.
+void RefillQuoteList(std::string_view title);
+
+// The first row whose Instrument's code equals code exactly (case-sensitive); rows without an
+// Instrument are skipped. -1 when no row matches or there is no list.
+int RowOfCode(std::string_view code);
+
+// The Instrument of a row (its item value); nullptr for a row that is not there or carries none.
+Instrument* InstrumentAtRow(int row);
+
+// The fully visible rows: first = the top index, end = first + rows per page, at most the row
+// count. An empty range ({0, 0}) without a list.
+RowRange VisibleRowRange();
+
+// Sets the text of column 1, 2 or 3 of a row of the QuoteListView (the list keeps a copy).
+// False for column 0, a row or column that is not there, or no list.
+bool SetQuoteCellText(int row, int column, std::u16string_view text);

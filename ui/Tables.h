@@ -1,0 +1,74 @@
+// Tables and My Securities: the CurrentTable (Instruments of its own, made from code and name,
+// apart from the TableList's), My Securities in the file "My Documents\Lirnato.tab" (lines
+// code=name), the table items of the "Tabelle" menu and the popup menu of a tapped Instrument
+// (chart, alert, details, delete). Touches the shell's ViewMode and LastTableCommand, the
+// TablesMenu, and the My Securities file. UI thread only.
+#pragma once
+
+#include <string_view>
+
+#include "core/KeyedList.h"
+#include "platform/Paint.h"
+#include "platform/Window.h"
+
+class Instrument;
+
+// The Instruments of the rows on screen: key the code, object an Instrument owned here.
+extern KeyedList CurrentTable;
+
+// The device name of the My Securities file.
+inline constexpr std::string_view MySecuritiesFile = "My Documents\\Lirnato.tab";
+
+// Command id of table item 0 of the TablesMenu; ViewMode of table n is kTableCommandBase + n too.
+inline constexpr int kTableCommandBase = 9000;
+
+// Title of the list while My Securities is shown.
+inline constexpr std::string_view kMySecuritiesTitle = "I Miei Titoli";
+
+// Commands of the instrument popup menu.
+inline constexpr unsigned kInstrumentChart = 1;
+inline constexpr unsigned kInstrumentDelete = 2;
+inline constexpr unsigned kInstrumentAlert = 3;
+inline constexpr unsigned kInstrumentDetails = 4;  // "Dettagli" in the list, "Chiudi" in details
+
+// Deletes the Instrument of every entry that carries one, then clears the list.
+void ReleaseInstrumentList(KeyedList& list);
+
+// Orders two CurrentTable entries by their Instruments' names without regard to case (as
+// KeyedList::Find compares); an entry without an Instrument or name counts as an empty name.
+int CompareInstrumentNames(const KeyedListEntry& a, const KeyedListEntry& b);
+
+// Fills the CurrentTable with My Securities (ViewMode 0): the lines of the file read in pieces of
+// at most 127 characters, each code=name piece with an "=" an Instrument (duplicates kept), sorted
+// by name. When the file can't be opened, the "S&P/MIB" table of the TableList stands in (not
+// written to the file); without that table My Securities is empty. No message either way.
+void LoadMySecurities();
+
+// Writes the CurrentTable to the My Securities file, one line code=name with a line feed per entry
+// that carries an Instrument, in order. The file is written beside the old one, flushed to disk
+// and renamed over it, so a crash or a full disk leaves the old file whole. Returns false, the
+// old file unchanged and nothing shown, when any step fails.
+bool SaveMySecurities();
+
+// Fills the CurrentTable with copies of table n of the TableList (ViewMode 9000 + n), sorted by
+// name. False, changing nothing, when there is no table n.
+bool SelectTable(int n);
+
+// Appends one item per table of the TableList to the TablesMenu ("&" doubled so it shows as
+// itself), with command 9000 + n, and sets LastTableCommand to the last one. An empty TableList
+// or no TablesMenu appends nothing and leaves LastTableCommand alone.
+void BuildTablesMenu();
+
+// The popup menu of an Instrument at point (in the tapped list's coordinates): "Grafico",
+// "Imposta Alert..." and, in the list, "Dettagli" and "Elimina" (greyed unless My Securities is
+// shown), in the details view "Chiudi". "Dettagli" posts WM_SHOW_DETAILS with the Instrument to
+// owner, "Chiudi" WM_SHOW_TABLE; "Elimina" runs DeleteFromMySecurities. Nothing happens for a
+// null Instrument or a dismissed menu.
+void ShowInstrumentMenu(platform::WindowHandle owner, platform::WindowHandle list,
+                        platform::Point point, Instrument* instrument);
+
+// Asks "Eliminare ... dalla tabella "I Miei Titoli"?" and, on Yes, deletes the Instrument from
+// the CurrentTable, saves My Securities, refills the list as "I Miei Titoli" and posts
+// WM_SHOW_TABLE to owner. Returns whether it was deleted: false on No, or when the Instrument is
+// not in the CurrentTable (nothing changes then). A failed save keeps the deletion in memory.
+bool DeleteFromMySecurities(platform::WindowHandle owner, Instrument* instrument);
