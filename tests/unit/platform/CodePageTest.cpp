@@ -8,6 +8,7 @@
 namespace {
 
 struct CodePageCase {
+    const char* name;  // names the case in the test's name
     std::string bytes;
     std::u16string wide;
 };
@@ -27,15 +28,17 @@ TEST_P(CodePageBothWays, ConvertsAndComesBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, CodePageBothWays,
-    ::testing::Values(CodePageCase{"", u""}, CodePageCase{"Esci", u"Esci"},
-                      // Italian accents live in the Latin-1 half.
-                      CodePageCase{"Citt\xE0 perch\xE9 pi\xF9", u"Citt\u00E0 perch\u00E9 pi\u00F9"},
-                      // The typographic block differs from Latin-1.
-                      CodePageCase{"\x80 \x85 \x93x\x94 \x96 \x99",
-                                   u"\u20AC \u2026 \u201Cx\u201D \u2013 \u2122"},
-                      // Unassigned bytes survive as the control characters of the same value.
-                      CodePageCase{"\x81\x8D\x8F\x90\x9D", u"\u0081\u008D\u008F\u0090\u009D"},
-                      CodePageCase{"\xFF\xA0", u"\u00FF\u00A0"}));
+    ::testing::Values(
+        CodePageCase{"Empty", "", u""}, CodePageCase{"Ascii", "Esci", u"Esci"},
+        // Italian accents live in the Latin-1 half.
+        CodePageCase{"Accents", "Citt\xE0 perch\xE9 pi\xF9", u"Citt\u00E0 perch\u00E9 pi\u00F9"},
+        // The typographic block differs from Latin-1.
+        CodePageCase{"Typographic", "\x80 \x85 \x93x\x94 \x96 \x99",
+                     u"\u20AC \u2026 \u201Cx\u201D \u2013 \u2122"},
+        // Unassigned bytes survive as the control characters of the same value.
+        CodePageCase{"Unassigned", "\x81\x8D\x8F\x90\x9D", u"\u0081\u008D\u008F\u0090\u009D"},
+        CodePageCase{"HighLatin1", "\xFF\xA0", u"\u00FF\u00A0"}),
+    [](const ::testing::TestParamInfo<CodePageCase>& c) { return c.param.name; });
 
 TEST(CodePage, CharactersOutsideTheCodePageBecomeQuestionMarks) {
     char bytes[16];
