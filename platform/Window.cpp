@@ -31,6 +31,7 @@ struct WindowRecord {
     std::vector<WindowHandle> children;
     std::u16string text;
     int id = 0;
+    Size clientSize;  // the last one the window heard of
     bool visible = false;
     bool destroying = false;
 };
@@ -112,6 +113,16 @@ WindowBackend* UiBackend(State& s, bool start) {
 std::shared_ptr<WindowRecord> Find(State& s, WindowHandle window) {
     auto it = s.windows.find(window.value);
     return it == s.windows.end() ? nullptr : it->second;
+}
+
+// Where the window's client area lies in its parent's (on the screen for a top-level window).
+Point PlaceOf(State& s, const WindowBackend& backend, const WindowRecord& record) {
+    Point place = backend.NativeClientOrigin(record.handle);
+    if (Find(s, record.parent)) {
+        const Point parent = backend.NativeClientOrigin(record.parent);
+        place = Point{place.x - parent.x, place.y - parent.y};
+    }
+    return place;
 }
 
 // Calls a window's procedure with the mutex released; the record stays alive for the call even
@@ -275,6 +286,7 @@ WindowHandle CreateWindow(const WindowSpec& spec) {
         return kNoWindow;
     }
     s.windows.emplace(record->handle.value, record);
+    record->clientSize = backend->NativeClientSize(record->handle);
     ++cls->second.windows;
     if (parent) {
         parent->children.push_back(record->handle);
@@ -329,6 +341,22 @@ bool ShowWindow(WindowHandle window, bool visible) {
     lock.unlock();
     if (was != visible) {
         backend->ShowNativeWindow(window, visible);
+        if (!visible) {
+            lock.lock();
+            // The procedure learns of the hide; the device's shell hides a window to close it.
+            if (Find(s, window) && !record->destroying && s.backend.get() == backend) {
+                const Point place = PlaceOf(s, *backend, *record);
+                const Size size = backend->NativeClientSize(window);
+                WindowPos pos{
+                    window.value,
+                    place.x,
+                    place.y,
+                    size.width,
+                    size.height,
+                    SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE};
+                Call(s, lock, record, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LParam>(&pos));
+            }
+        }
     }
     return was;
 }
@@ -367,6 +395,90 @@ std::u16string GetWindowText(WindowHandle window) {
     Guard lock(s.mutex);
     auto record = Find(s, window);
     return record ? record->text : std::u16string();
+}
+
+bool MoveWindow(WindowHandle window, int x, int y, int width, int height, bool repaint) {
+    State& s = TheState();
+    Guard lock(s.mutex);
+    WindowBackend* backend = UiBackend(s, false);
+    auto record = backend ? Find(s, window) : nullptr;
+    if (!record || width < 0 || height < 0) {
+        return false;
+    }
+    lock.unlock();
+    backend->MoveNativeWindow(window, x, y, width, height, repaint);
+    // A back-end may tell of the new size while it moves, or not at all (a hidden window).
+    windowsystem::ClientSizeChanged(window);
+    return true;
+}
+
+bool GetClientRect(WindowHandle window, Rect* rect) {
+    State& s = TheState();
+    Guard lock(s.mutex);
+    WindowBackend* backend = UiBackend(s, false);
+    if (rect == nullptr || !backend || !Find(s, window)) {
+        return false;
+    }
+    const Size size = backend->NativeClientSize(window);
+    *rect = Rect{0, 0, size.width, size.height};
+    return true;
+}
+
+bool GetWindowRect(WindowHandle window, Rect* rect) {
+    State& s = TheState();
+    Guard lock(s.mutex);
+    WindowBackend* backend = UiBackend(s, false);
+    if (rect == nullptr || !backend || !Find(s, window)) {
+        return false;
+    }
+    const Size size = backend->NativeClientSize(window);
+    const Point origin = backend->NativeClientOrigin(window);
+    *rect = Rect{origin.x, origin.y, origin.x + size.width, origin.y + size.height};
+    return true;
+}
+
+bool ClientToScreen(WindowHandle window, Point* point) {
+    State& s = TheState();
+    Guard lock(s.mutex);
+    WindowBackend* backend = UiBackend(s, false);
+    if (point == nullptr || !backend || !Find(s, window)) {
+        return false;
+    }
+    const Point origin = backend->NativeClientOrigin(window);
+    *point = Point{point->x + origin.x, point->y + origin.y};
+    return true;
+}
+
+bool ScreenToClient(WindowHandle window, Point* point) {
+    State& s = TheState();
+    Guard lock(s.mutex);
+    WindowBackend* backend = UiBackend(s, false);
+    if (point == nullptr || !backend || !Find(s, window)) {
+        return false;
+    }
+    const Point origin = backend->NativeClientOrigin(window);
+    *point = Point{point->x - origin.x, point->y - origin.y};
+    return true;
+}
+
+std::unique_ptr<PaintContext> GetDC(WindowHandle window) {
+    State& s = TheState();
+    Guard lock(s.mutex);
+    WindowBackend* backend = UiBackend(s, false);
+    if (!backend || !Find(s, window)) {
+        return nullptr;
+    }
+    const Size size = backend->NativeClientSize(window);
+    std::unique_ptr<PaintSurface> surface = backend->MeasuringSurface(window);
+    lock.unlock();
+    if (!surface) {
+        return nullptr;
+    }
+    return std::make_unique<PaintContext>(std::move(surface), Rect{0, 0, size.width, size.height});
+}
+
+void ReleaseDC(WindowHandle, std::unique_ptr<PaintContext> context) {
+    context.reset();
 }
 
 LResult DefaultWindowProcedure(WindowHandle window, Message message, WParam, LParam) {
@@ -559,6 +671,22 @@ LResult Deliver(WindowHandle window, Message message, WParam wParam, LParam lPar
     Guard lock(s.mutex);
     auto record = UiBackend(s, false) ? Find(s, window) : nullptr;
     return record ? Call(s, lock, record, message, wParam, lParam) : 0;
+}
+
+void ClientSizeChanged(WindowHandle window) {
+    State& s = TheState();
+    Guard lock(s.mutex);
+    WindowBackend* backend = UiBackend(s, false);
+    auto record = backend ? Find(s, window) : nullptr;
+    if (!record || record->destroying) {
+        return;
+    }
+    const Size size = backend->NativeClientSize(window);
+    if (size == record->clientSize) {
+        return;
+    }
+    record->clientSize = size;
+    Call(s, lock, record, WM_SIZE, SIZE_RESTORED, MakeSizeLParam(size.width, size.height));
 }
 
 bool Quitting() {

@@ -12,12 +12,18 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "platform/WindowMessages.h"
 
 namespace platform {
+
+// platform/Paint.h defines these; callers of the geometry and GetDC include it.
+struct Point;
+struct Rect;
+class PaintContext;
 
 // A window as the system holds it. Handles are never reused, so a stale handle stays invalid
 // even after other windows have been created.
@@ -54,6 +60,11 @@ constexpr bool HasStyle(WindowStyle styles, WindowStyle style) {
 
 // Position or size left to the window system.
 inline constexpr int kUseDefault = INT32_MIN;
+
+// The size a top-level window gets when its width or height is left to the system: the pocket
+// screen's, in device-independent pixels (the back-end scales them on dense screens).
+inline constexpr int kDefaultWindowWidth = 240;
+inline constexpr int kDefaultWindowHeight = 320;
 
 // What CreateWindow makes.
 struct WindowSpec {
@@ -92,7 +103,10 @@ bool DestroyWindow(WindowHandle window);
 // True while the handle names a window (also during its WM_DESTROY). Any thread.
 bool IsWindow(WindowHandle window);
 
-// Shows or hides a window. Returns whether it was visible before (false also for a bad handle).
+// Shows or hides a window. Hiding a shown window delivers WM_WINDOWPOSCHANGED with
+// SWP_HIDEWINDOW to it afterwards, as the device does; the window manager's close button of a
+// top-level window hides it the same way (minimising does not). Returns whether it was visible
+// before (false also for a bad handle).
 bool ShowWindow(WindowHandle window, bool visible);
 
 // Whether the window and every parent above it are shown; false for a bad handle.
@@ -103,6 +117,35 @@ bool SetWindowText(WindowHandle window, std::u16string_view text);
 
 // The window's text; empty for a bad handle.
 std::u16string GetWindowText(WindowHandle window);
+
+// --- Geometry. A window's place is that of its client area: x and y in its parent's client
+// area, or on the screen for a top-level window (whose decoration the window manager adds
+// outside it). A change of the client area's size, by a move or by the user, delivers WM_SIZE
+// (SIZE_RESTORED, MakeSizeLParam) to the window; its size at creation does not.
+
+// Places the window with a client area of width × height; repaint false leaves repainting to
+// later. Returns false, changing nothing, for a bad handle, a negative size, or off the UI
+// thread.
+bool MoveWindow(WindowHandle window, int x, int y, int width, int height, bool repaint);
+
+// The client area in its own coordinates: left and top 0. False (rect untouched) for a bad
+// handle or off the UI thread.
+bool GetClientRect(WindowHandle window, Rect* rect);
+
+// The client area in screen coordinates. False (rect untouched) for a bad handle or off the UI
+// thread.
+bool GetWindowRect(WindowHandle window, Rect* rect);
+
+// Converts a point between the window's client coordinates and the screen's. False (point
+// untouched) for a bad handle or off the UI thread.
+bool ClientToScreen(WindowHandle window, Point* point);
+bool ScreenToClient(WindowHandle window, Point* point);
+
+// A context on the window outside WM_PAINT, for measuring text with the window's font; what is
+// drawn through it may not reach the screen. Returns nullptr for a bad handle or off the UI
+// thread. Give it back with ReleaseDC.
+std::unique_ptr<PaintContext> GetDC(WindowHandle window);
+void ReleaseDC(WindowHandle window, std::unique_ptr<PaintContext> context);
 
 // The default processing of a message: WM_CLOSE destroys the window; every other message gets 0.
 LResult DefaultWindowProcedure(WindowHandle window, Message message, WParam wParam, LParam lParam);

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/PaintBackend.h"
 #include "platform/Window.h"
 
 namespace platform {
@@ -24,8 +25,10 @@ struct NativeWindowSpec {
     std::u16string_view className;
     std::u16string_view text;
     WindowStyle style;
-    int x, y, width, height;  // kUseDefault where the system chooses
-    WindowHandle parent;      // kNoWindow for a top-level window
+    // kUseDefault where the system chooses; a top-level window then gets kDefaultWindowWidth ×
+    // kDefaultWindowHeight, a child window 0.
+    int x, y, width, height;
+    WindowHandle parent;  // kNoWindow for a top-level window
 };
 
 class WindowBackend {
@@ -41,6 +44,16 @@ public:
     virtual void DestroyNativeWindow(WindowHandle window) = 0;
     virtual void ShowNativeWindow(WindowHandle window, bool visible) = 0;
     virtual void SetNativeWindowText(WindowHandle window, std::u16string_view text) = 0;
+
+    // Places the client area (the front end has checked the size). A change of its size, now or
+    // later by the user, is reported through windowsystem::ClientSizeChanged.
+    virtual void MoveNativeWindow(WindowHandle window, int x, int y, int width, int height,
+                                  bool repaint) = 0;
+    // The client area's size, and where its top-left corner is on the screen.
+    virtual Size NativeClientSize(WindowHandle window) const = 0;
+    virtual Point NativeClientOrigin(WindowHandle window) const = 0;
+    // A surface that measures text with the window's font; drawing on it may do nothing.
+    virtual std::unique_ptr<PaintSurface> MeasuringSurface(WindowHandle window) = 0;
 
     // Any thread: the front end has queued work. The UI thread must call
     // windowsystem::DispatchQueued soon, from whatever loop it runs (also nested ones).
@@ -75,6 +88,10 @@ void DeliverTimer(WindowHandle window, TimerId id);
 
 // UI thread. Calls the window's procedure now (as a send from the UI thread does).
 LResult Deliver(WindowHandle window, Message message, WParam wParam, LParam lParam);
+
+// UI thread. The back-end saw the window's client area change size (or may have): WM_SIZE
+// reaches the window when the size differs from the last one it heard of.
+void ClientSizeChanged(WindowHandle window);
 
 // True while a quit reached a running loop and the loops are unwinding.
 bool Quitting();

@@ -6,17 +6,20 @@
 //  [x] wake-ups from other threads (a condition the loop waits on)
 //  [x] timers that fire from platform::GetTickCount, when pumped or while the loop runs
 //  [x] the loop: dispatch, timers, wait; nested levels end together at a quit
+//  [x] geometry kept per window; user resizes and the close button driven by the test
 //  [x] the test controls of NullWindowBackend.h
-// Missing: painting, input, native controls (none exist yet).
+// Painting and the report list have null back-ends of their own.
 #include "platform/null/NullWindowBackend.h"
 
 #include <algorithm>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <vector>
 
 #include "platform/TickCount.h"
 #include "platform/WindowBackend.h"
+#include "platform/null/NullPaint.h"
 
 namespace platform {
 
@@ -51,10 +54,68 @@ public:
 
     bool IsUiThread() const override { return std::this_thread::get_id() == uiThread_; }
 
-    bool CreateNativeWindow(const NativeWindowSpec&) override { return true; }
-    void DestroyNativeWindow(WindowHandle) override {}
+    bool CreateNativeWindow(const NativeWindowSpec& spec) override {
+        const bool topLevel = !spec.parent;
+        auto pick = [](int value, int fallback) { return value == kUseDefault ? fallback : value; };
+        Place place;
+        place.parent = spec.parent;
+        place.x = pick(spec.x, 0);
+        place.y = pick(spec.y, 0);
+        place.size = Size{std::max(0, pick(spec.width, topLevel ? kDefaultWindowWidth : 0)),
+                          std::max(0, pick(spec.height, topLevel ? kDefaultWindowHeight : 0))};
+        std::lock_guard<std::mutex> guard(placeMutex_);
+        places_[spec.handle.value] = place;
+        return true;
+    }
+    void DestroyNativeWindow(WindowHandle window) override {
+        std::lock_guard<std::mutex> guard(placeMutex_);
+        places_.erase(window.value);
+    }
     void ShowNativeWindow(WindowHandle, bool) override {}
     void SetNativeWindowText(WindowHandle, std::u16string_view) override {}
+
+    void MoveNativeWindow(WindowHandle window, int x, int y, int width, int height, bool) override {
+        std::lock_guard<std::mutex> guard(placeMutex_);
+        if (auto it = places_.find(window.value); it != places_.end()) {
+            it->second.x = x;
+            it->second.y = y;
+            it->second.size = Size{width, height};
+        }
+    }
+    Size NativeClientSize(WindowHandle window) const override {
+        std::lock_guard<std::mutex> guard(placeMutex_);
+        auto it = places_.find(window.value);
+        return it == places_.end() ? Size{} : it->second.size;
+    }
+    Point NativeClientOrigin(WindowHandle window) const override {
+        std::lock_guard<std::mutex> guard(placeMutex_);
+        Point origin;
+        for (auto it = places_.find(window.value); it != places_.end();
+             it = places_.find(it->second.parent.value)) {
+            origin.x += it->second.x;
+            origin.y += it->second.y;
+        }
+        return origin;
+    }
+    std::unique_ptr<PaintSurface> MeasuringSurface(WindowHandle window) override {
+        return null::MakeRecordingSurface(window);
+    }
+
+    // For the test controls: whether the window exists and has no parent.
+    bool IsTopLevel(WindowHandle window) const {
+        std::lock_guard<std::mutex> guard(placeMutex_);
+        auto it = places_.find(window.value);
+        return it != places_.end() && !it->second.parent;
+    }
+    bool Resize(WindowHandle window, Size size) {
+        std::lock_guard<std::mutex> guard(placeMutex_);
+        auto it = places_.find(window.value);
+        if (it == places_.end()) {
+            return false;
+        }
+        it->second.size = size;
+        return true;
+    }
 
     void WakeUiThread() override {
         std::lock_guard<std::mutex> guard(wakeMutex_);
@@ -134,6 +195,13 @@ public:
     }
 
 private:
+    struct Place {
+        WindowHandle parent;
+        int x = 0;
+        int y = 0;
+        Size size;
+    };
+
     std::vector<NullTimer>::iterator FindTimer(WindowHandle window, TimerId id) {
         return std::find_if(timers_.begin(), timers_.end(),
                             [&](const NullTimer& t) { return t.window == window && t.id == id; });
@@ -160,7 +228,18 @@ private:
     std::mutex timerMutex_;
     std::vector<NullTimer> timers_;
     std::uint64_t nextOrder_ = 0;
+    mutable std::mutex placeMutex_;
+    std::map<std::uint64_t, Place> places_;
 };
+
+NullWindowBackend* UiInstance() {
+    NullWindowBackend* backend;
+    {
+        std::lock_guard<std::mutex> guard(instanceMutex);
+        backend = instance;
+    }
+    return backend != nullptr && backend->IsUiThread() ? backend : nullptr;
+}
 
 }  // namespace
 
@@ -171,12 +250,8 @@ std::unique_ptr<WindowBackend> CreateWindowBackend() {
 namespace null {
 
 int PumpMessages() {
-    NullWindowBackend* backend;
-    {
-        std::lock_guard<std::mutex> guard(instanceMutex);
-        backend = instance;
-    }
-    if (backend == nullptr || !backend->IsUiThread()) {
+    NullWindowBackend* backend = UiInstance();
+    if (backend == nullptr) {
         return 0;
     }
     const bool quitBefore = windowsystem::PendingQuit(nullptr);
@@ -202,6 +277,25 @@ bool WaitForMessages(std::chrono::milliseconds timeout) {
 
 bool WaitForSend(std::chrono::milliseconds timeout) {
     return windowsystem::WaitForQueued(timeout, true);
+}
+
+bool ResizeByUser(WindowHandle window, int width, int height) {
+    NullWindowBackend* backend = UiInstance();
+    if (backend == nullptr || width < 0 || height < 0 || !IsWindow(window) ||
+        !backend->Resize(window, Size{width, height})) {
+        return false;
+    }
+    windowsystem::ClientSizeChanged(window);
+    return true;
+}
+
+bool PressCloseButton(WindowHandle window) {
+    NullWindowBackend* backend = UiInstance();
+    if (backend == nullptr || !IsWindow(window) || !backend->IsTopLevel(window)) {
+        return false;
+    }
+    ShowWindow(window, false);
+    return true;
 }
 
 std::optional<int> PendingQuitCode() {

@@ -1,9 +1,13 @@
 // The scripted window-system back-end for unit tests: no display, nothing happens until the test
-// pumps. Link lirnato_platform_null instead of the Qt back-end to get it.
+// pumps. Windows are placed where they are asked to be (a top-level window left to the system at
+// 0, 0 with the pocket screen's size), without decoration; text is measured as platform/null/
+// NullPaint.h does. Link lirnato_platform_null instead of the Qt back-end to get it.
 #pragma once
 
 #include <chrono>
 #include <optional>
+
+#include "platform/Window.h"
 
 namespace platform::null {
 
@@ -23,6 +27,14 @@ bool WaitForMessages(std::chrono::milliseconds timeout);
 
 // Waits at most timeout until another thread waits in SendMessage. Returns whether one does.
 bool WaitForSend(std::chrono::milliseconds timeout);
+
+// The user resizes the window's client area to width × height (WM_SIZE follows when it changed).
+// Returns false for a bad handle or a negative size.
+bool ResizeByUser(WindowHandle window, int width, int height);
+
+// The user presses the close button of a top-level window: it is hidden, which its procedure hears
+// as WM_WINDOWPOSCHANGED with SWP_HIDEWINDOW. Returns false for a bad handle or a child window.
+bool PressCloseButton(WindowHandle window);
 
 // The code of a quit that a pump reached (no loop was running), or nothing. The next
 // RunMessageLoop returns it at once and takes it.

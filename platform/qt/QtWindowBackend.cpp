@@ -2,21 +2,29 @@
 //
 // Implements:
 //  [x] each window a QWidget: top-level without a parent, a child of its parent's widget with one
-//      (whatever its style bits); the title from the window text; a close by the window manager
-//      delivers WM_CLOSE
+//      (whatever its style bits); the title from the window text; a top-level window left to the
+//      system gets the pocket screen's size, placed by the window manager
+//  [x] the window manager's close button hides a top-level window (the device's shell closes a
+//      program's window by hiding it); the procedure hears WM_WINDOWPOSCHANGED, not WM_CLOSE
+//  [x] WM_PAINT from the widget's paint event, over the class's white background; WM_SIZE when
+//      the widget's size changes
+//  [x] geometry: the widget's own area (the window manager's frame lies outside it); a context
+//      that measures with the widget's font outside painting
 //  [x] the UI thread: the QApplication's thread
 //  [x] wake-ups: one queued event to a dispatcher object, so queued messages and sends from other
 //      threads are handled by whatever loop runs (QApplication::exec, QDialog::exec, a QEventLoop)
 //  [x] timers: one QTimer per window and id
 //  [x] the loop: QApplication::exec at the outermost level, a QEventLoop when nested; a quit ends
 //      every level (QCoreApplication::exit), as on the device a quit also ends modal loops
-//  [ ] painting, input, native controls: later
+//  [ ] keyboard and mouse input to windows: the controls built on windows take their own
 #include "platform/qt/QtWindowBackend.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
 #include <QEventLoop>
+#include <QFontMetrics>
+#include <QPalette>
 #include <QPointer>
 #include <QString>
 #include <QThread>
@@ -41,17 +49,48 @@ QString ToQString(std::u16string_view text) {
 
 class QtWindow final : public QWidget {
 public:
-    QtWindow(WindowHandle handle, QWidget* parent) : QWidget(parent), handle_(handle) {}
+    QtWindow(WindowHandle handle, QWidget* parent) : QWidget(parent), handle_(handle) {
+        // The classes' white brush, laid down before each WM_PAINT.
+        QPalette palette = this->palette();
+        palette.setColor(QPalette::Window, Qt::white);
+        setPalette(palette);
+        setAutoFillBackground(true);
+    }
 
 protected:
-    // The window manager asks; the procedure decides (its default processing destroys).
+    // The close button of a top-level window hides it, as the device's shell does; the
+    // procedure learns of it from WM_WINDOWPOSCHANGED and decides whether the program ends.
     void closeEvent(QCloseEvent* event) override {
         event->ignore();
-        windowsystem::Deliver(handle_, WM_CLOSE, 0, 0);
+        if (isWindow()) {
+            ShowWindow(handle_, false);
+        }
     }
+
+    void paintEvent(QPaintEvent*) override { windowsystem::Deliver(handle_, WM_PAINT, 0, 0); }
+
+    void resizeEvent(QResizeEvent*) override { windowsystem::ClientSizeChanged(handle_); }
 
 private:
     WindowHandle handle_;
+};
+
+// Measures with a widget's font; draws nothing, since a widget can be drawn on only while it
+// paints.
+class MetricsSurface final : public PaintSurface {
+public:
+    explicit MetricsSurface(const QFont& font) : metrics_(font) {}
+
+    void DrawText(Point, std::u16string_view, Colour, const Colour*, const Rect*) override {}
+    Size MeasureText(std::u16string_view text) const override {
+        const QString s = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+        return {metrics_.horizontalAdvance(s), metrics_.height()};
+    }
+    void Fill(const Rect&, Colour) override {}
+    void Blit(Point, const ImageView&) override {}
+
+private:
+    QFontMetrics metrics_;
 };
 
 // Receives the wake-up events on the UI thread.
@@ -116,18 +155,15 @@ public:
         }
         auto* widget = new QtWindow(spec.handle, parent);
         widget->setWindowTitle(ToQString(spec.text));
-        QPoint position = widget->pos();
-        if (spec.x != kUseDefault) {
-            position.setX(spec.x);
-        }
-        if (spec.y != kUseDefault) {
-            position.setY(spec.y);
-        }
-        if (spec.x != kUseDefault || spec.y != kUseDefault) {
-            widget->move(position);
-        }
-        if (spec.width != kUseDefault && spec.height != kUseDefault) {
-            widget->resize(spec.width, spec.height);
+        const bool topLevel = parent == nullptr;
+        auto pick = [](int value, int fallback) { return value == kUseDefault ? fallback : value; };
+        const QSize size(std::max(0, pick(spec.width, topLevel ? kDefaultWindowWidth : 0)),
+                         std::max(0, pick(spec.height, topLevel ? kDefaultWindowHeight : 0)));
+        if (topLevel && (spec.x == kUseDefault || spec.y == kUseDefault)) {
+            widget->resize(size);  // the window manager places it
+        } else {
+            // setGeometry places a top-level window's own area, without the frame.
+            widget->setGeometry(pick(spec.x, 0), pick(spec.y, 0), size.width(), size.height());
         }
         windows_[spec.handle.value] = widget;
         return true;
@@ -160,6 +196,32 @@ public:
         if (QWidget* widget = Widget(window)) {
             widget->setWindowTitle(ToQString(text));
         }
+    }
+
+    void MoveNativeWindow(WindowHandle window, int x, int y, int width, int height, bool) override {
+        // Qt repaints what a move uncovers in any case; "no repaint" changes nothing here.
+        if (QWidget* widget = Widget(window)) {
+            widget->setGeometry(x, y, width, height);
+        }
+    }
+
+    Size NativeClientSize(WindowHandle window) const override {
+        QWidget* widget = Widget(window);
+        return widget != nullptr ? Size{widget->width(), widget->height()} : Size{};
+    }
+
+    Point NativeClientOrigin(WindowHandle window) const override {
+        QWidget* widget = Widget(window);
+        if (widget == nullptr) {
+            return {};
+        }
+        const QPoint origin = widget->mapToGlobal(QPoint(0, 0));
+        return {origin.x(), origin.y()};
+    }
+
+    std::unique_ptr<PaintSurface> MeasuringSurface(WindowHandle window) override {
+        QWidget* widget = Widget(window);
+        return widget != nullptr ? std::make_unique<MetricsSurface>(widget->font()) : nullptr;
     }
 
     void WakeUiThread() override {

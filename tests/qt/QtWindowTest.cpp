@@ -1,19 +1,24 @@
 // What only the Qt back-end does: windows as widgets, the real loop and real timers, sends from
 // another thread delivered in the main loop and in nested loops (a modal dialog, a QEventLoop),
-// and a join that handles a pending send.
+// a join that handles a pending send, the close button, geometry, WM_SIZE and WM_PAINT.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDialog>
 #include <QEventLoop>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPixmap>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <thread>
 #include <vector>
 
+#include "platform/Paint.h"
 #include "platform/Thread.h"
 #include "platform/Window.h"
 #include "platform/qt/QtWindowBackend.h"
@@ -95,10 +100,96 @@ TEST_F(QtWindowTest, WindowsAreWidgets) {
     EXPECT_EQ(platform::qt::WidgetOf(label), nullptr);
 }
 
-TEST_F(QtWindowTest, ClosingTheWidgetDeliversWmCloseAndDefaultProcessingDestroys) {
-    platform::qt::WidgetOf(window)->close();
-    EXPECT_EQ(messages.back(), platform::WM_DESTROY);
-    EXPECT_FALSE(platform::IsWindow(window));
+TEST_F(QtWindowTest, TheCloseButtonHidesTheWindowAndMinimisingTellsNothing) {
+    std::vector<std::uint32_t> flags;
+    hook = [&](WindowHandle w, Message m, WParam wp, LParam lp) -> LResult {
+        if (m == platform::WM_WINDOWPOSCHANGED) {
+            flags.push_back(reinterpret_cast<const platform::WindowPos*>(lp)->flags);
+        }
+        return platform::DefaultWindowProcedure(w, m, wp, lp);
+    };
+    QWidget* widget = platform::qt::WidgetOf(window);
+    widget->showMinimized();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(flags.empty());
+
+    widget->showNormal();
+    EXPECT_FALSE(widget->close());  // refused: the procedure decides what follows the hide
+    ASSERT_EQ(flags.size(), 1u);
+    EXPECT_NE(flags[0] & platform::SWP_HIDEWINDOW, 0u);
+    EXPECT_TRUE(platform::IsWindow(window));
+    EXPECT_FALSE(widget->isVisible());
+    EXPECT_FALSE(platform::IsWindowVisible(window));
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), platform::WM_CLOSE), 0);
+}
+
+TEST_F(QtWindowTest, GeometryIsTheWidgetsOwnAreaAndSizeChangesReachTheProcedure) {
+    std::vector<QSize> sizes;
+    hook = [&](WindowHandle, Message m, WParam, LParam lp) -> LResult {
+        if (m == platform::WM_SIZE) {
+            sizes.emplace_back(platform::SizeWidthOf(lp), platform::SizeHeightOf(lp));
+        }
+        return 0;
+    };
+    QWidget* widget = platform::qt::WidgetOf(window);
+    EXPECT_EQ(widget->size(), QSize(240, 320));  // the pocket screen, left to the system
+    platform::Rect rect;
+    ASSERT_TRUE(platform::MoveWindow(window, 30, 40, 240, 294, false));
+    ASSERT_TRUE(platform::GetClientRect(window, &rect));
+    EXPECT_EQ(rect, (platform::Rect{0, 0, 240, 294}));
+    ASSERT_TRUE(platform::GetWindowRect(window, &rect));
+    const QPoint origin = widget->mapToGlobal(QPoint(0, 0));
+    EXPECT_EQ(rect, (platform::Rect{origin.x(), origin.y(), origin.x() + 240, origin.y() + 294}));
+
+    platform::WindowSpec spec;
+    spec.className = u"LIRNATO";
+    spec.parent = window;
+    spec.x = 16;
+    spec.y = 40;
+    spec.width = 100;
+    spec.height = 20;
+    WindowHandle child = platform::CreateWindow(spec);  // hidden: Qt defers its resize events
+    platform::Point point{1, 2};
+    ASSERT_TRUE(platform::ClientToScreen(child, &point));
+    EXPECT_EQ(point, (platform::Point{origin.x() + 17, origin.y() + 42}));
+    ASSERT_TRUE(platform::ScreenToClient(window, &point));
+    EXPECT_EQ(point, (platform::Point{17, 42}));
+    ASSERT_TRUE(platform::MoveWindow(child, 0, 0, 120, 20, true));
+
+    widget->resize(300, 400);  // as the user would
+    QCoreApplication::processEvents();
+    platform::ShowWindow(child, true);  // its deferred resize event tells nothing new
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sizes, (std::vector<QSize>{{240, 294}, {120, 20}, {300, 400}}));
+}
+
+TEST_F(QtWindowTest, PaintEventDeliversWmPaintOverTheWhiteBackground) {
+    bool painted = false;
+    hook = [&](WindowHandle w, Message m, WParam, LParam) -> LResult {
+        if (m == platform::WM_PAINT) {
+            auto dc = platform::BeginPaint(w);
+            painted = dc != nullptr;
+            if (dc) {
+                dc->FillRect({0, 0, 10, 10}, platform::MakeColour(255, 0, 0));
+            }
+            platform::EndPaint(w, std::move(dc));
+        }
+        return 0;
+    };
+    const QImage image = platform::qt::WidgetOf(window)->grab().toImage();
+    EXPECT_TRUE(painted);
+    EXPECT_EQ(image.pixel(5, 5), qRgb(255, 0, 0));
+    EXPECT_EQ(image.pixel(100, 100), qRgb(255, 255, 255));
+}
+
+TEST_F(QtWindowTest, ContextOutsidePaintingMeasuresWithTheWindowsFont) {
+    auto dc = platform::GetDC(window);
+    ASSERT_NE(dc, nullptr);
+    const QFontMetrics metrics(platform::qt::WidgetOf(window)->font());
+    EXPECT_EQ(dc->TextExtent(u"Hqt"),
+              (platform::Size{metrics.horizontalAdvance(QStringLiteral("Hqt")), metrics.height()}));
+    EXPECT_TRUE(dc->FillRect({0, 0, 5, 5}, 0));  // accepted, drawn nowhere
+    platform::ReleaseDC(window, std::move(dc));
 }
 
 TEST_F(QtWindowTest, RealTimersTickUntilKilled) {

@@ -1,5 +1,6 @@
 // The window system's behaviour, on the null back-end: classes, creation and destruction,
-// posted and sent messages, timers from the driven tick count, the loop and its quit.
+// posted and sent messages, timers from the driven tick count, the loop and its quit, geometry
+// with WM_SIZE, and hiding (the close button) with WM_WINDOWPOSCHANGED.
 #include "platform/Window.h"
 
 #include <gmock/gmock.h>
@@ -9,7 +10,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/Paint.h"
 #include "platform/TickCount.h"
+#include "platform/null/NullPaint.h"
 #include "platform/null/NullWindowBackend.h"
 
 namespace {
@@ -412,6 +415,106 @@ TEST_F(WindowTest, ShutdownIsRefusedInsideAProcedure) {
     platform::SendMessage(w, kPing, 0, 0);
     EXPECT_FALSE(shutdown);
     EXPECT_TRUE(platform::IsWindow(w));
+}
+
+TEST_F(WindowTest, GeometryOfTopLevelAndChildWindows) {
+    using platform::Point;
+    using platform::Rect;
+    WindowHandle top = Create();  // everything left to the system: the pocket screen
+    Rect rect;
+    ASSERT_TRUE(platform::GetClientRect(top, &rect));
+    EXPECT_EQ(rect, (Rect{0, 0, 240, 320}));
+    ASSERT_TRUE(platform::MoveWindow(top, 10, 20, 240, 294, false));
+
+    platform::WindowSpec spec;
+    spec.className = u"TEST";
+    spec.parent = top;
+    spec.x = 16;
+    spec.y = 40;
+    spec.width = 200;
+    spec.height = 30;
+    WindowHandle child = platform::CreateWindow(spec);
+    ASSERT_TRUE(platform::GetWindowRect(child, &rect));
+    EXPECT_EQ(rect, (Rect{26, 60, 226, 90}));  // on the screen, through its parent
+    ASSERT_TRUE(platform::GetClientRect(child, &rect));
+    EXPECT_EQ(rect, (Rect{0, 0, 200, 30}));
+    Point point{5, 6};
+    ASSERT_TRUE(platform::ClientToScreen(child, &point));
+    EXPECT_EQ(point, (Point{31, 66}));
+    ASSERT_TRUE(platform::ScreenToClient(top, &point));
+    EXPECT_EQ(point, (Point{21, 46}));
+
+    spec.width = platform::kUseDefault;  // a child's size left to the system is none
+    ASSERT_TRUE(platform::GetClientRect(platform::CreateWindow(spec), &rect));
+    EXPECT_EQ(rect, (Rect{0, 0, 0, 30}));
+
+    platform::DestroyWindow(child);
+    EXPECT_FALSE(platform::GetWindowRect(child, &rect));
+    EXPECT_FALSE(platform::ClientToScreen(child, &point));
+    EXPECT_FALSE(platform::MoveWindow(child, 0, 0, 1, 1, true));
+    EXPECT_FALSE(platform::MoveWindow(top, 0, 0, -1, 1, true));
+}
+
+TEST_F(WindowTest, WmSizeOnlyWhenTheClientSizeChanges) {
+    WindowHandle w = Create();
+    EXPECT_THAT(Messages(), ElementsAre());  // not for the size it was made with
+    platform::MoveWindow(w, 0, 0, 240, 294, true);
+    platform::MoveWindow(w, 5, 5, 240, 294, true);  // moved, same size
+    ASSERT_TRUE(platform::null::ResizeByUser(w, 300, 400));
+    platform::null::ResizeByUser(w, 300, 400);
+    EXPECT_FALSE(platform::null::ResizeByUser(w, -1, 400));
+    std::vector<std::pair<int, int>> sizes;
+    for (const auto& d : log) {
+        if (d.message == platform::WM_SIZE) {
+            EXPECT_EQ(d.wParam, platform::SIZE_RESTORED);
+            sizes.emplace_back(platform::SizeWidthOf(d.lParam), platform::SizeHeightOf(d.lParam));
+        }
+    }
+    EXPECT_THAT(sizes, ElementsAre(std::pair{240, 294}, std::pair{300, 400}));
+    EXPECT_THAT(Messages(), ElementsAre(platform::WM_SIZE, platform::WM_SIZE));
+}
+
+// The device's shell closes a program by hiding its window; the program ends on hearing of it.
+TEST_F(WindowTest, HidingAndTheCloseButtonDeliverWindowPosChangedWithTheHideFlag) {
+    WindowHandle w = Create();
+    platform::MoveWindow(w, 0, 26, 240, 294, false);
+    std::vector<platform::WindowPos> hides;
+    hook = [&](WindowHandle, Message m, WParam, LParam lp) -> LResult {
+        if (m == platform::WM_WINDOWPOSCHANGED) {
+            hides.push_back(*reinterpret_cast<const platform::WindowPos*>(lp));
+            EXPECT_FALSE(platform::IsWindowVisible(w));  // already hidden
+        }
+        return 0;
+    };
+    EXPECT_FALSE(platform::ShowWindow(w, false));  // hidden already: nothing to tell
+    EXPECT_TRUE(hides.empty());
+    platform::ShowWindow(w, true);
+    EXPECT_TRUE(hides.empty());  // showing tells nothing
+    ASSERT_TRUE(platform::null::PressCloseButton(w));
+    ASSERT_EQ(hides.size(), 1u);
+    EXPECT_EQ(hides[0].window, w.value);
+    EXPECT_NE(hides[0].flags & platform::SWP_HIDEWINDOW, 0u);
+    EXPECT_EQ(hides[0].y, 26);
+    EXPECT_EQ(hides[0].cy, 294);
+    EXPECT_TRUE(platform::IsWindow(w));  // hidden, not closed
+    EXPECT_THAT(Messages(), ::testing::Not(::testing::Contains(platform::WM_CLOSE)));
+
+    platform::WindowSpec spec;
+    spec.className = u"TEST";
+    spec.parent = w;
+    EXPECT_FALSE(platform::null::PressCloseButton(platform::CreateWindow(spec)));
+}
+
+TEST_F(WindowTest, ContextOutsidePaintingMeasuresText) {
+    WindowHandle w = Create();
+    std::unique_ptr<platform::PaintContext> dc = platform::GetDC(w);
+    ASSERT_NE(dc, nullptr);
+    EXPECT_EQ(dc->TextExtent(u"Hqt"),
+              (platform::Size{3 * platform::null::kCharWidth, platform::null::kCharHeight}));
+    EXPECT_EQ(dc->ClientArea(), (platform::Rect{0, 0, 240, 320}));
+    platform::ReleaseDC(w, std::move(dc));
+    platform::DestroyWindow(w);
+    EXPECT_EQ(platform::GetDC(w), nullptr);
 }
 
 }  // namespace
