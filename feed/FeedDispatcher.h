@@ -1,0 +1,44 @@
+// The feed dispatcher: acts on one complete feed line. Compressed frames are unpacked first,
+// quote lines ("a") go to the quote parser, and the thirteen control lines (server information,
+// clock, probe, echo, start marker, exchange list, search answers, market tables, messages for
+// the user) are handled here. Holds LastFeedTick and the lists the feed fills: TableList,
+// SearchResults, ExchangeList. Writes ConnectionInfoText, sends replies with SendCommand and sets
+// the program's device clock (never the system's). UI thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "core/KeyedList.h"
+#include "feed/FrameFeedLines.h"
+#include "platform/Window.h"
+
+// Tick count at which the last non-empty line was dispatched; 0 at start.
+extern std::uint32_t LastFeedTick;
+// Market tables: key the table's name, object a KeyedList* of that table's Instruments (code as
+// key). Owned here; released at each login.
+extern KeyedList TableList;
+// Items of the last search answer (code=name texts, no objects).
+extern KeyedList SearchResults;
+// Exchanges (id=name, no objects), "$FFFFFFFFFFFFFFFF=--- Qualsiasi Mercato" first.
+extern KeyedList ExchangeList;
+
+// The first item of the ExchangeList: any exchange.
+inline constexpr const char* kAnyExchangeItem = "$FFFFFFFFFFFFFFFF=--- Qualsiasi Mercato";
+
+// Longest text kept or sent by a control line; longer texts are cut to these.
+inline constexpr int kMaxInfoText = 127;     // INFO: into ConnectionInfoText
+inline constexpr int kMaxEchoText = 253;     // ECHO reply, before its CR LF
+inline constexpr int kMaxShowMessage = 511;  // SHOWMSG: box text
+
+// Handles one feed line (length bytes, zero-terminated in a buffer the dispatcher may write
+// into, as FeedLineBuffer is). A null or empty line does nothing; any other line sets
+// LastFeedTick first. Unknown lines, frames that can't be unpacked and malformed list items are
+// ignored; nothing is reported.
+void FeedDispatcher(platform::WindowHandle mainWindow, char* line, int length);
+
+// A sink for FrameFeedLines that hands each line to FeedDispatcher with mainWindow (held by the
+// caller for the sink's life).
+FeedLineSink MakeDispatcherSink(platform::WindowHandle* mainWindow);
+
+// Deletes the Instruments of every table, the tables' lists and the TableList's entries.
+void ReleaseTableList();

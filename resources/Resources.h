@@ -1,0 +1,38 @@
+// The shell's resources as data the platform takes: strings 1, 3 and 40016, menu 102 (the
+// "Strumenti" drop-down) with the menu-bar record that opens it, and accelerator table 3.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "platform/Accelerators.h"
+#include "platform/Menu.h"
+
+inline constexpr std::uint32_t IDS_TITLE = 1;         // "Lirnato"
+inline constexpr std::uint32_t IDS_CLASS = 3;         // "LIRNATO"
+inline constexpr std::uint32_t IDS_TOOLS = 40016;     // "Strumenti"
+inline constexpr std::uint32_t IDR_MAIN_MENU = 102;   // menu and menu-bar record
+inline constexpr std::uint32_t IDR_ACCELERATORS = 3;  // Ctrl+Q gives command 1
+inline constexpr std::uint32_t IDI_PROGRAM = 101;
+
+// The text of a string resource; empty for an id that has none.
+std::u16string_view LoadResourceString(std::uint32_t id);
+
+// The menu-bar record: one button with this command and text string, opening submenu
+// dropDownIndex of menu menuId.
+struct MenuBarRecord {
+    std::uint32_t menuId;
+    std::uint32_t buttonCommand;
+    std::uint32_t textString;
+    int dropDownIndex;
+};
+// The record 102; nullptr for any other id.
+const MenuBarRecord* LoadMenuBarRecord(std::uint32_t id);
+
+// Menu 102: one popup item ("Strumenti") whose items are the drop-down with its initial states.
+// Empty for any other id.
+std::vector<platform::MenuItem> LoadMenuResource(std::uint32_t id);
+
+// Accelerator table 3; empty for any other id.
+std::vector<platform::Accelerator> LoadAcceleratorTable(std::uint32_t id);

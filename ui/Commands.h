@@ -1,0 +1,73 @@
+// Commands and views: the MainWindow's custom messages and menu commands, the two menu patterns
+// that keep the "Strumenti" items in step with what is shown, and the switching between the quote
+// list, the details view and the web view. Acts on the shell state of ApplicationShell.h, the
+// TablesMenu and ToolsMenu, and the program's connection. UI thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/Window.h"
+
+// Custom messages of the MainWindow.
+inline constexpr platform::Message WM_EXIT_APP = 1023;
+inline constexpr platform::Message WM_FEED_DATA = 1025;   // wParam 1 data, 1001 ended
+inline constexpr platform::Message WM_SET_STATUS = 1026;  // lParam an 8-bit text
+inline constexpr platform::Message WM_DO_LOGIN = 1027;
+inline constexpr platform::Message WM_SHOW_SEARCH_RESULTS = 1028;
+inline constexpr platform::Message WM_SHOW_TABLE = 1029;
+inline constexpr platform::Message WM_SHOW_DETAILS = 1030;  // lParam the Instrument
+inline constexpr platform::Message WM_SHOW_NEWS = 1031;
+inline constexpr platform::Message WM_RECONNECT = 1032;
+inline constexpr platform::Message WM_RELEASE_AND_QUIT = 1033;
+
+// Menu commands.
+inline constexpr std::uint32_t kCommandClose = 1;  // Ctrl+Q
+inline constexpr std::uint32_t kCommandToolsButton = 40001;
+inline constexpr std::uint32_t kCommandExit = 40005;          // "Esci"
+inline constexpr std::uint32_t kCommandLogin = 40006;         // "Login..."
+inline constexpr std::uint32_t kCommandNews = 40009;          // "News"
+inline constexpr std::uint32_t kCommandAddSecurity = 40011;   // "Aggiungi titolo..."
+inline constexpr std::uint32_t kCommandAlertList = 40013;     // "Lista Alert"
+inline constexpr std::uint32_t kCommandMySecurities = 40014;  // "I Miei Titoli"
+inline constexpr std::uint32_t kCommandHelp = 40026;          // "Guida"
+
+// The longest WM_SET_STATUS text shown; the rest is cut.
+inline constexpr int kStatusTextArea = 1024;
+
+// WM_COMMAND: the command in the low 16 bits of wParam. Table commands (9000 to
+// LastTableCommand) show that table; the fixed commands run their handlers; any other command
+// gets the default processing. Returns what the MainWindow answers.
+platform::LResult HandleCommand(platform::WindowHandle window, platform::WParam wParam,
+                                platform::LParam lParam);
+
+// Messages 1023 and 1025 to 1033 of the MainWindow; returns 0 for each.
+platform::LResult HandleCustomMessage(platform::WindowHandle window, platform::Message message,
+                                      platform::WParam wParam, platform::LParam lParam);
+
+// Whether message is one of the custom messages HandleCustomMessage takes.
+bool IsCustomMessage(platform::Message message);
+
+// The exit of a session that is not logged in: IsLeaving set, the MainWindow destroyed (its
+// WM_DESTROY posts the quit message). "Esci", WM_EXIT_APP and the window manager's close button
+// run it.
+void ExitSequence();
+
+// Pattern A (a table, the details view or a web page is shown): "I Miei Titoli" enabled,
+// "Aggiungi titolo..." greyed, every table item 9000..LastTableCommand enabled. Pattern B (My
+// Securities is shown): the first two the other way round, the table items enabled. Nothing
+// without a TablesMenu.
+void ApplyMenuPatternA();
+void ApplyMenuPatternB();
+
+// Enables or greys an item of the ToolsMenu ("News", "Lista Alert") or of the TablesMenu (the
+// others) by command id. Nothing without the menu.
+void EnableToolsCommand(std::uint32_t command, bool enabled);
+void EnableTablesCommand(std::uint32_t command, bool enabled);
+
+// Table command: SelectTable(n), then the list under the table's name, pattern A with item
+// 9000 + n greyed and a full subscription. False, changing nothing, when there is no table n.
+bool ShowTableCommand(int n);
+
+// The handler of WM_SHOW_TABLE: the QuoteListView in front with the current ViewMode, the menu
+// pattern for it and a full subscription.
+void ShowTableView();
