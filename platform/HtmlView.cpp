@@ -190,7 +190,7 @@ struct Entity {
     char16_t character;
 };
 constexpr std::array<Entity, 16> kEntities = {{
-    {u"nbsp", u'\u00A0'},
+    {u"nbsp", u' '},
     {u"amp", u'&'},
     {u"lt", u'<'},
     {u"gt", u'>'},

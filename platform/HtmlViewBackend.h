@@ -78,7 +78,8 @@ std::u16string EscapeHtml(std::u16string_view text);
 
 // The plain text of HTML as a simple viewer shows it, on one line: tags dropped (those that break
 // a line give a space), runs of white space as one space, trimmed; the common entities and numeric
-// character references resolved (&nbsp; as U+00A0); script and style content skipped.
+// character references resolved (&nbsp; as a space
+// that is kept); script and style content skipped.
 std::u16string PlainTextOf(std::u16string_view html);
 
 }  // namespace htmlview

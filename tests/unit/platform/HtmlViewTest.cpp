@@ -72,7 +72,7 @@ TEST_F(HtmlViewTest, TheDeviceSequenceShowsTheLoadingTextAndNavigates) {
     // Nothing added shows before the end of the text.
     EXPECT_EQ(HtmlViewText(view), u"");
     EXPECT_EQ(SendMessage(view, 1128, 0, 0), 1);
-    EXPECT_EQ(HtmlViewText(view), u"Caricamento del Notiziario in corso\u00A0...");
+    EXPECT_EQ(HtmlViewText(view), u"Caricamento del Notiziario in corso ...");
     EXPECT_EQ(SendMessage(view, 1144, 0x1020, reinterpret_cast<LParam>(address)), 1);
 
     EXPECT_THAT(null::TakeHtmlOperations(view),
@@ -197,6 +197,7 @@ TEST(HtmlViewHelpers, PlainTextOfHtml) {
         {u"<HTML><BODY><TH>Elaborazione del Grafico di<BR>\"ENEL\"<BR>in corso ...</TH>",
          u"Elaborazione del Grafico di \"ENEL\" in corso ..."},
         {u"  a\r\n\t b  ", u"a b"},
+        {u"a&nbsp;&nbsp; b", u"a   b"},
         {u"<b>x</b>y", u"xy"},
         {u"&amp;&lt;&gt;&quot;&#65;&#x42;&egrave;&euro;", u"&<>\"AB\u00E8\u20AC"},
         {u"&unknown; &#; &#xZZ; &#1114112; & alone", u"&unknown; &#; &#xZZ; &#1114112; & alone"},
