@@ -11,90 +11,83 @@
 
 void InitListViewControls() {}
 
-platform::WindowHandle CreateReportList(platform::WindowHandle parent,
-                                        int controlId, bool withHeaders) {
-  platform::ReportListSpec spec;
-  spec.parent = parent;
-  spec.id = controlId;
-  spec.headers = withHeaders;
-  spec.visible = true;
-  return platform::CreateReportList(spec);
+platform::WindowHandle CreateReportList(platform::WindowHandle parent, int controlId,
+                                        bool withHeaders) {
+    platform::ReportListSpec spec;
+    spec.parent = parent;
+    spec.id = controlId;
+    spec.headers = withHeaders;
+    spec.visible = true;
+    return platform::CreateReportList(spec);
 }
 
 void RefillQuoteList(std::string_view title) {
-  platform::KillTimer(MainWindow, kWatchdogTimer);
-  platform::KillTimer(MainWindow, kFadeTimer);
+    platform::KillTimer(MainWindow, kWatchdogTimer);
+    platform::KillTimer(MainWindow, kFadeTimer);
 
-  const platform::WindowHandle list = QuoteListView;
-  if (list) {
-    platform::DeleteAllRows(list);
-    while (platform::DeleteColumn(list, 0)) {
+    const platform::WindowHandle list = QuoteListView;
+    if (list) {
+        platform::DeleteAllRows(list);
+        while (platform::DeleteColumn(list, 0)) {
+        }
+        platform::InsertColumn(list, kNameColumn, platform::ColumnFormat::Left, 106, ToWide(title));
+        platform::InsertColumn(list, kPercentColumn, platform::ColumnFormat::Right, 47, u"%");
+        platform::InsertColumn(list, kTrendColumn, platform::ColumnFormat::Centre, 9, u" ");
+        platform::InsertColumn(list, kLastColumn, platform::ColumnFormat::Right, 65, u"Last");
+
+        platform::SetRedraw(list, false);
+        const int count = CurrentTable.Count();
+        platform::SetItemCount(list, count);
+        for (int i = 0; i < count; ++i) {
+            auto* instrument = static_cast<Instrument*>(CurrentTable.ObjectAt(i));
+            // An entry without an Instrument still gets its row, so that rows stay in
+            // the order of the table; it shows nothing and no quote reaches it.
+            const char16_t* text = instrument != nullptr ? ToWide(instrument->DisplayName()) : u"";
+            platform::InsertRow(list, i, text, reinterpret_cast<platform::ItemValue>(instrument));
+        }
+        platform::SetRedraw(list, true);
     }
-    platform::InsertColumn(list, kNameColumn, platform::ColumnFormat::Left, 106,
-                           ToWide(title));
-    platform::InsertColumn(list, kPercentColumn, platform::ColumnFormat::Right,
-                           47, u"%");
-    platform::InsertColumn(list, kTrendColumn, platform::ColumnFormat::Centre,
-                           9, u" ");
-    platform::InsertColumn(list, kLastColumn, platform::ColumnFormat::Right, 65,
-                           u"Last");
 
-    platform::SetRedraw(list, false);
-    const int count = CurrentTable.Count();
-    platform::SetItemCount(list, count);
-    for (int i = 0; i < count; ++i) {
-      auto *instrument = static_cast<Instrument *>(CurrentTable.ObjectAt(i));
-      // An entry without an Instrument still gets its row, so that rows stay in
-      // the order of the table; it shows nothing and no quote reaches it.
-      const char16_t *text =
-          instrument != nullptr ? ToWide(instrument->DisplayName()) : u"";
-      platform::InsertRow(list, i, text,
-                          reinterpret_cast<platform::ItemValue>(instrument));
-    }
-    platform::SetRedraw(list, true);
-  }
-
-  platform::SetTimer(MainWindow, kWatchdogTimer, kWatchdogPeriodMs);
-  platform::SetTimer(MainWindow, kFadeTimer, kFadePeriodMs);
+    platform::SetTimer(MainWindow, kWatchdogTimer, kWatchdogPeriodMs);
+    platform::SetTimer(MainWindow, kFadeTimer, kFadePeriodMs);
 }
 
 int RowOfCode(std::string_view code) {
-  const int rows = platform::RowCount(QuoteListView);
-  for (int row = 0; row < rows; ++row) {
-    const Instrument *instrument = InstrumentAtRow(row);
-    if (instrument == nullptr || instrument->Code() == nullptr) {
-      continue;
+    const int rows = platform::RowCount(QuoteListView);
+    for (int row = 0; row < rows; ++row) {
+        const Instrument* instrument = InstrumentAtRow(row);
+        if (instrument == nullptr || instrument->Code() == nullptr) {
+            continue;
+        }
+        if (std::string_view(instrument->Code()) == code) {
+            return row;
+        }
     }
-    if (std::string_view(instrument->Code()) == code) {
-      return row;
-    }
-  }
-  return -1;
+    return -1;
 }
 
-Instrument *InstrumentAtRow(int row) {
-  const std::optional<platform::ItemValue> value =
-      platform::RowItemValue(QuoteListView, row);
-  if (!value) {
-    return nullptr;
-  }
-  return reinterpret_cast<Instrument *>(*value);
+Instrument* InstrumentAtRow(int row) {
+    const std::optional<platform::ItemValue> value = platform::RowItemValue(QuoteListView, row);
+    if (!value) {
+        return nullptr;
+    }
+    return reinterpret_cast<Instrument*>(*value);
 }
 
 RowRange VisibleRowRange() {
-  const platform::WindowHandle list = QuoteListView;
-  if (!list) {
-    return {};
-  }
-  const int rows = platform::RowCount(list);
-  const int first = std::clamp(platform::TopIndex(list), 0, rows);
-  const int perPage = std::max(platform::RowsPerPage(list), 0);
-  return {first, std::min(rows, first + perPage)};
+    const platform::WindowHandle list = QuoteListView;
+    if (!list) {
+        return {};
+    }
+    const int rows = platform::RowCount(list);
+    const int first = std::clamp(platform::TopIndex(list), 0, rows);
+    const int perPage = std::max(platform::RowsPerPage(list), 0);
+    return {first, std::min(rows, first + perPage)};
 }
 
 bool SetQuoteCellText(int row, int column, std::u16string_view text) {
-  if (column < kPercentColumn || column > kLastColumn) {
-    return false;
-  }
-  return platform::SetSubItemText(QuoteListView, row, column, text);
+    if (column < kPercentColumn || column > kLastColumn) {
+        return false;
+    }
+    return platform::SetSubItemText(QuoteListView, row, column, text);
 }

@@ -38,287 +38,271 @@ constexpr int kLineBufferSize = 128;
 // pointing to them. The rows go (the caller refills the list) and the details
 // view lets go of its Instrument.
 void ReleaseCurrentTable() {
-  if (DetailsInstrument != nullptr &&
-      CurrentTable.FindObject(DetailsInstrument) >= 0) {
-    DetailsInstrument = nullptr;
-  }
-  if (QuoteListView) {
-    platform::DeleteAllRows(QuoteListView);
-  }
-  ReleaseInstrumentList(CurrentTable);
+    if (DetailsInstrument != nullptr && CurrentTable.FindObject(DetailsInstrument) >= 0) {
+        DetailsInstrument = nullptr;
+    }
+    if (QuoteListView) {
+        platform::DeleteAllRows(QuoteListView);
+    }
+    ReleaseInstrumentList(CurrentTable);
 }
 
 // Appends a new Instrument made from code=name with key; false when memory runs
 // out.
 bool AppendCopy(std::string_view key, std::string_view codeName) {
-  auto *instrument = new (std::nothrow) Instrument(codeName);
-  if (instrument == nullptr) {
-    return false;
-  }
-  if (CurrentTable.Append(key, instrument) < 0) {
-    delete instrument;
-    return false;
-  }
-  return true;
+    auto* instrument = new (std::nothrow) Instrument(codeName);
+    if (instrument == nullptr) {
+        return false;
+    }
+    if (CurrentTable.Append(key, instrument) < 0) {
+        delete instrument;
+        return false;
+    }
+    return true;
 }
 
 // Appends copies of every Instrument of a TableList table to the CurrentTable.
-void CopyTable(const KeyedList &table) {
-  for (int i = 0; i < table.Count(); ++i) {
-    const auto *source = static_cast<const Instrument *>(table.ObjectAt(i));
-    if (source == nullptr) {
-      continue;
+void CopyTable(const KeyedList& table) {
+    for (int i = 0; i < table.Count(); ++i) {
+        const auto* source = static_cast<const Instrument*>(table.ObjectAt(i));
+        if (source == nullptr) {
+            continue;
+        }
+        if (!AppendCopy(table.KeyAt(i), source->CodeNameText())) {
+            return;
+        }
     }
-    if (!AppendCopy(table.KeyAt(i), source->CodeNameText())) {
-      return;
-    }
-  }
 }
 
-bool WriteAll(int fd, const std::string &text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
-    if (written < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return false;
+bool WriteAll(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        done += static_cast<std::size_t>(written);
     }
-    done += static_cast<std::size_t>(written);
-  }
-  return true;
+    return true;
 }
 
 // Flushes the folder's entry of a renamed file to disk.
-bool SyncFolder(const std::filesystem::path &folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
-    return false;
-  }
-  const bool synced = ::fsync(fd) == 0;
-  ::close(fd);
-  return synced;
+bool SyncFolder(const std::filesystem::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
 }
 
 // Replaces the file at path with text: written beside it, flushed, renamed over
 // it. The old file stays whole whenever this fails.
-bool ReplaceFile(const std::filesystem::path &path, const std::string &text) {
-  std::string temporary = path.string() + ".XXXXXX";
-  const int fd = ::mkstemp(temporary.data());
-  if (fd < 0) {
-    return false;
-  }
-  bool done = WriteAll(fd, text) && ::fsync(fd) == 0;
-  done = ::close(fd) == 0 && done;
-  done = done && ::rename(temporary.c_str(), path.c_str()) == 0;
-  if (!done) {
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  // The new content is in place; a folder that cannot be flushed only leaves
-  // the rename to the file system's own time.
-  SyncFolder(path.parent_path());
-  return true;
+bool ReplaceFile(const std::filesystem::path& path, const std::string& text) {
+    std::string temporary = path.string() + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) {
+        return false;
+    }
+    bool done = WriteAll(fd, text) && ::fsync(fd) == 0;
+    done = ::close(fd) == 0 && done;
+    done = done && ::rename(temporary.c_str(), path.c_str()) == 0;
+    if (!done) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    // The new content is in place; a folder that cannot be flushed only leaves
+    // the rename to the file system's own time.
+    SyncFolder(path.parent_path());
+    return true;
 }
 
-} // namespace
+}  // namespace
 
-void ReleaseInstrumentList(KeyedList &list) {
-  for (int i = 0; i < list.Count(); ++i) {
-    delete static_cast<Instrument *>(list.ObjectAt(i));
-  }
-  list.Clear();
+void ReleaseInstrumentList(KeyedList& list) {
+    for (int i = 0; i < list.Count(); ++i) {
+        delete static_cast<Instrument*>(list.ObjectAt(i));
+    }
+    list.Clear();
 }
 
-int CompareInstrumentNames(const KeyedListEntry &a, const KeyedListEntry &b) {
-  const auto *first = static_cast<const Instrument *>(a.object);
-  const auto *second = static_cast<const Instrument *>(b.object);
-  return CompareTextNoCase(first != nullptr ? first->Name() : nullptr,
-                           second != nullptr ? second->Name() : nullptr);
+int CompareInstrumentNames(const KeyedListEntry& a, const KeyedListEntry& b) {
+    const auto* first = static_cast<const Instrument*>(a.object);
+    const auto* second = static_cast<const Instrument*>(b.object);
+    return CompareTextNoCase(first != nullptr ? first->Name() : nullptr,
+                             second != nullptr ? second->Name() : nullptr);
 }
 
 void LoadMySecurities() {
-  ViewMode = 0;
-  ReleaseCurrentTable();
+    ViewMode = 0;
+    ReleaseCurrentTable();
 
-  const std::filesystem::path path =
-      platform::MapDeviceFileName(MySecuritiesFile);
-  std::FILE *file = path.empty() ? nullptr : std::fopen(path.c_str(), "r");
-  if (file != nullptr) {
-    char line[kLineBufferSize];
-    while (std::fgets(line, sizeof line, file) != nullptr) {
-      std::size_t length = std::strlen(line);
-      if (length > 0 && line[length - 1] == '\n') {
-        line[--length] = '\0';
-        // A file written with CR LF line ends reads as the device's text mode
-        // reads it.
-        if (length > 0 && line[length - 1] == '\r') {
-          line[--length] = '\0';
+    const std::filesystem::path path = platform::MapDeviceFileName(MySecuritiesFile);
+    std::FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "r");
+    if (file != nullptr) {
+        char line[kLineBufferSize];
+        while (std::fgets(line, sizeof line, file) != nullptr) {
+            std::size_t length = std::strlen(line);
+            if (length > 0 && line[length - 1] == '\n') {
+                line[--length] = '\0';
+                // A file written with CR LF line ends reads as the device's text mode
+                // reads it.
+                if (length > 0 && line[length - 1] == '\r') {
+                    line[--length] = '\0';
+                }
+            }
+            const std::string_view text(line, length);
+            const std::size_t equals = text.find('=');
+            if (equals == std::string_view::npos) {
+                continue;
+            }
+            if (!AppendCopy(text.substr(0, equals), text)) {
+                break;
+            }
         }
-      }
-      const std::string_view text(line, length);
-      const std::size_t equals = text.find('=');
-      if (equals == std::string_view::npos) {
-        continue;
-      }
-      if (!AppendCopy(text.substr(0, equals), text)) {
-        break;
-      }
+        std::fclose(file);
+    } else {
+        int index = -1;
+        if (TableList.TryFind(kFallbackTable, index)) {
+            if (const auto* table = static_cast<const KeyedList*>(TableList.ObjectAt(index))) {
+                CopyTable(*table);
+            }
+        }
     }
-    std::fclose(file);
-  } else {
-    int index = -1;
-    if (TableList.TryFind(kFallbackTable, index)) {
-      if (const auto *table =
-              static_cast<const KeyedList *>(TableList.ObjectAt(index))) {
-        CopyTable(*table);
-      }
-    }
-  }
-  CurrentTable.Sort(CompareInstrumentNames);
+    CurrentTable.Sort(CompareInstrumentNames);
 }
 
 bool SaveMySecurities() {
-  const std::filesystem::path path =
-      platform::MapDeviceFileName(MySecuritiesFile);
-  if (path.empty()) {
-    return false;
-  }
-  std::string text;
-  for (int i = 0; i < CurrentTable.Count(); ++i) {
-    const auto *instrument =
-        static_cast<const Instrument *>(CurrentTable.ObjectAt(i));
-    if (instrument == nullptr) {
-      continue;
+    const std::filesystem::path path = platform::MapDeviceFileName(MySecuritiesFile);
+    if (path.empty()) {
+        return false;
     }
-    text += instrument->Code() != nullptr ? instrument->Code() : "";
-    text += '=';
-    text += instrument->Name() != nullptr ? instrument->Name() : "";
-    text += '\n';
-  }
-  return ReplaceFile(path, text);
+    std::string text;
+    for (int i = 0; i < CurrentTable.Count(); ++i) {
+        const auto* instrument = static_cast<const Instrument*>(CurrentTable.ObjectAt(i));
+        if (instrument == nullptr) {
+            continue;
+        }
+        text += instrument->Code() != nullptr ? instrument->Code() : "";
+        text += '=';
+        text += instrument->Name() != nullptr ? instrument->Name() : "";
+        text += '\n';
+    }
+    return ReplaceFile(path, text);
 }
 
 bool SelectTable(int n) {
-  if (n < 0 || n >= TableList.Count()) {
-    return false;
-  }
-  ViewMode = kTableCommandBase + n;
-  ReleaseCurrentTable();
-  if (const auto *table =
-          static_cast<const KeyedList *>(TableList.ObjectAt(n))) {
-    CopyTable(*table);
-  }
-  CurrentTable.Sort(CompareInstrumentNames);
-  return true;
+    if (n < 0 || n >= TableList.Count()) {
+        return false;
+    }
+    ViewMode = kTableCommandBase + n;
+    ReleaseCurrentTable();
+    if (const auto* table = static_cast<const KeyedList*>(TableList.ObjectAt(n))) {
+        CopyTable(*table);
+    }
+    CurrentTable.Sort(CompareInstrumentNames);
+    return true;
 }
 
 void BuildTablesMenu() {
-  if (!TablesMenu) {
-    return;
-  }
-  for (int i = 0; i < TableList.Count(); ++i) {
-    // "&" marks a mnemonic in a menu; doubled it shows as itself ("S&&P/MIB").
-    std::string name;
-    for (const char *c = TableList.KeyAt(i); *c != '\0'; ++c) {
-      if (*c == '&') {
-        name += '&';
-      }
-      name += *c;
+    if (!TablesMenu) {
+        return;
     }
-    const auto command = static_cast<std::uint32_t>(kTableCommandBase + i);
-    if (platform::AppendMenu(TablesMenu,
-                             platform::MF_STRING | platform::MF_ENABLED,
-                             command, ToWide(name))) {
-      LastTableCommand = kTableCommandBase + i;
+    for (int i = 0; i < TableList.Count(); ++i) {
+        // "&" marks a mnemonic in a menu; doubled it shows as itself ("S&&P/MIB").
+        std::string name;
+        for (const char* c = TableList.KeyAt(i); *c != '\0'; ++c) {
+            if (*c == '&') {
+                name += '&';
+            }
+            name += *c;
+        }
+        const auto command = static_cast<std::uint32_t>(kTableCommandBase + i);
+        if (platform::AppendMenu(TablesMenu, platform::MF_STRING | platform::MF_ENABLED, command,
+                                 ToWide(name))) {
+            LastTableCommand = kTableCommandBase + i;
+        }
     }
-  }
 }
 
-void ShowInstrumentMenu(platform::WindowHandle owner,
-                        platform::WindowHandle list, platform::Point point,
-                        Instrument *instrument) {
-  if (instrument == nullptr) {
-    return;
-  }
-  const platform::MenuHandle menu = platform::CreatePopupMenu();
-  if (!menu) {
-    return;
-  }
-  platform::AppendMenu(menu, platform::MF_STRING, kInstrumentChart, u"Grafico");
-  platform::AppendMenu(menu, platform::MF_STRING, kInstrumentAlert,
-                       u"Imposta Alert...");
-  if (ViewSelector != 0) {
-    platform::AppendMenu(menu, platform::MF_STRING, kInstrumentDetails,
-                         u"Chiudi");
-  } else {
-    platform::AppendMenu(menu, platform::MF_STRING, kInstrumentDetails,
-                         u"Dettagli");
-    platform::AppendMenu(
-        menu, ViewMode == 0 ? platform::MF_ENABLED : platform::MF_GRAYED,
-        kInstrumentDelete, u"Elimina");
-  }
-  // The tap is in the list's coordinates; the menu opens at that point of the
-  // screen.
-  platform::Point screen = point;
-  if (!platform::ClientToScreen(list, &screen)) {
-    screen = point;
-  }
-  const std::uint32_t command = platform::TrackPopupMenu(
-      menu,
-      platform::TPM_LEFTALIGN | platform::TPM_VCENTERALIGN |
-          platform::TPM_RETURNCMD,
-      screen.x, screen.y, owner);
-  platform::DestroyMenu(menu);
-
-  switch (command) {
-  case kInstrumentDetails:
+void ShowInstrumentMenu(platform::WindowHandle owner, platform::WindowHandle list,
+                        platform::Point point, Instrument* instrument) {
+    if (instrument == nullptr) {
+        return;
+    }
+    const platform::MenuHandle menu = platform::CreatePopupMenu();
+    if (!menu) {
+        return;
+    }
+    platform::AppendMenu(menu, platform::MF_STRING, kInstrumentChart, u"Grafico");
+    platform::AppendMenu(menu, platform::MF_STRING, kInstrumentAlert, u"Imposta Alert...");
     if (ViewSelector != 0) {
-      platform::PostMessage(owner, WM_SHOW_TABLE, 0,
-                            reinterpret_cast<platform::LParam>(instrument));
+        platform::AppendMenu(menu, platform::MF_STRING, kInstrumentDetails, u"Chiudi");
     } else {
-      platform::PostMessage(owner, WM_SHOW_DETAILS, 0,
-                            reinterpret_cast<platform::LParam>(instrument));
+        platform::AppendMenu(menu, platform::MF_STRING, kInstrumentDetails, u"Dettagli");
+        platform::AppendMenu(menu, ViewMode == 0 ? platform::MF_ENABLED : platform::MF_GRAYED,
+                             kInstrumentDelete, u"Elimina");
     }
-    break;
-  case kInstrumentDelete:
-    DeleteFromMySecurities(owner, instrument);
-    break;
-  // "Grafico" and "Imposta Alert..." open the chart page and the alert dialog,
-  // which are not in the program yet: the choice does nothing until they are.
-  default:
-    break;
-  }
+    // The tap is in the list's coordinates; the menu opens at that point of the
+    // screen.
+    platform::Point screen = point;
+    if (!platform::ClientToScreen(list, &screen)) {
+        screen = point;
+    }
+    const std::uint32_t command = platform::TrackPopupMenu(
+        menu, platform::TPM_LEFTALIGN | platform::TPM_VCENTERALIGN | platform::TPM_RETURNCMD,
+        screen.x, screen.y, owner);
+    platform::DestroyMenu(menu);
+
+    switch (command) {
+        case kInstrumentDetails:
+            if (ViewSelector != 0) {
+                platform::PostMessage(owner, WM_SHOW_TABLE, 0,
+                                      reinterpret_cast<platform::LParam>(instrument));
+            } else {
+                platform::PostMessage(owner, WM_SHOW_DETAILS, 0,
+                                      reinterpret_cast<platform::LParam>(instrument));
+            }
+            break;
+        case kInstrumentDelete:
+            DeleteFromMySecurities(owner, instrument);
+            break;
+        // "Grafico" and "Imposta Alert..." open the chart page and the alert dialog,
+        // which are not in the program yet: the choice does nothing until they are.
+        default:
+            break;
+    }
 }
 
-bool DeleteFromMySecurities(platform::WindowHandle owner,
-                            Instrument *instrument) {
-  if (instrument == nullptr) {
-    return false;
-  }
-  std::u16string text = u"Eliminare \"";
-  text += ToWide(instrument->DisplayName());
-  text += u"\" dalla tabella \"I Miei Titoli\"?";
-  if (platform::MessageBox(owner, text, u"Confermare",
-                           platform::MB_ICONQUESTION | platform::MB_YESNO) !=
-      platform::IDYES) {
-    return false;
-  }
-  const int index = CurrentTable.FindObject(instrument);
-  if (index < 0) {
-    return false;
-  }
-  if (DetailsInstrument == instrument) {
-    DetailsInstrument = nullptr;
-  }
-  if (QuoteListView) {
-    platform::DeleteAllRows(QuoteListView);
-  }
-  delete instrument;
-  CurrentTable.RemoveAt(index);
-  SaveMySecurities();
-  RefillQuoteList(kMySecuritiesTitle);
-  platform::PostMessage(owner, WM_SHOW_TABLE, 0, 0);
-  return true;
+bool DeleteFromMySecurities(platform::WindowHandle owner, Instrument* instrument) {
+    if (instrument == nullptr) {
+        return false;
+    }
+    std::u16string text = u"Eliminare \"";
+    text += ToWide(instrument->DisplayName());
+    text += u"\" dalla tabella \"I Miei Titoli\"?";
+    if (platform::MessageBox(owner, text, u"Confermare",
+                             platform::MB_ICONQUESTION | platform::MB_YESNO) != platform::IDYES) {
+        return false;
+    }
+    const int index = CurrentTable.FindObject(instrument);
+    if (index < 0) {
+        return false;
+    }
+    if (DetailsInstrument == instrument) {
+        DetailsInstrument = nullptr;
+    }
+    if (QuoteListView) {
+        platform::DeleteAllRows(QuoteListView);
+    }
+    delete instrument;
+    CurrentTable.RemoveAt(index);
+    SaveMySecurities();
+    RefillQuoteList(kMySecuritiesTitle);
+    platform::PostMessage(owner, WM_SHOW_TABLE, 0, 0);
+    return true;
 }
