@@ -56,11 +56,17 @@ void UnsubscribeAll();
 // without IsConnected.
 void WatchdogTick();
 
-// The receive thread's routine for mainWindow: the handshake (INFO, USERFLAGS 3 1, LANG ITA, ASL
-// when AslValue is set, EXLIST on a first connection, LATEST-VERSION, ECHO START-MARKER), then the
-// DataConnection's receive loop; closes the connection when the loop ends. Returns 0.
-int ReceiveThreadMain(platform::WindowHandle mainWindow);
+// The handshake for the current state, in order: "INFO", "USERFLAGS 3 1", "LANG ITA", "ASL
+// <AslValue>" when AslValue is not empty, "EXLIST" on a first connection (ViewMode -1),
+// "LATEST-VERSION <VersionNumberText> (LRN)", "ECHO START-MARKER", each with CR LF. UI thread: the
+// receive thread is handed the texts, so it reads none of the UI thread's values.
+std::vector<std::string> HandshakeCommands();
 
-// Starts the DataConnection's receive thread with ReceiveThreadMain(mainWindow). False when there
-// is no connection or a receive thread still runs.
+// The receive thread's routine: sends the handshake over the DataConnection, then runs the
+// DataConnection's receive loop for mainWindow with WM_FEED_DATA and closes the connection when
+// the loop ends. Returns 0 (at once without a DataConnection).
+int ReceiveThreadMain(platform::WindowHandle mainWindow, const std::vector<std::string>& handshake);
+
+// Starts the DataConnection's receive thread with ReceiveThreadMain(mainWindow,
+// HandshakeCommands()). False when there is no connection or a receive thread still runs.
 bool StartReceiveThreadMain(platform::WindowHandle mainWindow);

@@ -47,9 +47,10 @@ platform::LResult HandleCustomMessage(platform::WindowHandle window, platform::M
 // Whether message is one of the custom messages HandleCustomMessage takes.
 bool IsCustomMessage(platform::Message message);
 
-// The exit of a session that is not logged in: IsLeaving set, the MainWindow destroyed (its
-// WM_DESTROY posts the quit message). "Esci", WM_EXIT_APP and the window manager's close button
-// run it.
+// How "Esci", WM_EXIT_APP and the window manager's close button end the program until the
+// logout and shutdown sequence exists: as that sequence ends a session that is not logged in.
+// IsLeaving set, the quotes unsubscribed while a session is up, the MainWindow destroyed (its
+// WM_DESTROY posts the quit message). A second call while leaving does nothing.
 void ExitSequence();
 
 // Pattern A (a table, the details view or a web page is shown): "I Miei Titoli" enabled,

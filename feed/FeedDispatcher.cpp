@@ -1,0 +1,273 @@
+// The feed dispatcher: compressed frames, quote lines and the thirteen control lines.
+#include "feed/FeedDispatcher.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "core/Instrument.h"
+#include "core/NumberText.h"
+#include "feed/LzwDecoder.h"
+#include "feed/QuoteLineParser.h"
+#include "feed/Subscriptions.h"
+#include "platform/Menu.h"
+#include "platform/MessageBox.h"
+#include "platform/SystemTime.h"
+#include "platform/TickCount.h"
+#include "ui/ApplicationShell.h"
+#include "ui/Commands.h"
+#include "ui/QuoteListView.h"
+#include "ui/Tables.h"
+
+std::uint32_t LastFeedTick = 0;
+KeyedList TableList;
+KeyedList SearchResults;
+KeyedList ExchangeList;
+
+namespace {
+
+bool StartsWith(std::string_view text, std::string_view token) {
+    return text.size() >= token.size() && text.compare(0, token.size(), token) == 0;
+}
+
+// Splits text at any of the separators as the C token splitter does: leading separators are
+// skipped, a run of them counts as one, no item is empty. Calls handle(item) in order.
+template <typename Handler>
+void ForEachToken(std::string_view text, char separator, Handler&& handle) {
+    std::size_t position = 0;
+    while (position < text.size()) {
+        while (position < text.size() && text[position] == separator) {
+            ++position;
+        }
+        if (position >= text.size()) {
+            break;
+        }
+        const std::size_t end = std::min(text.find(separator, position), text.size());
+        handle(text.substr(position, end - position));
+        position = end;
+    }
+}
+
+// The first token of text at separator and where the text after its closing separator begins;
+// found false when the text holds no token. closed tells whether a separator followed it.
+struct FirstField {
+    std::string_view field;
+    std::string_view rest;
+    bool found = false;
+    bool closed = false;
+};
+
+FirstField SplitFirstField(std::string_view text, char separator) {
+    FirstField result;
+    std::size_t start = text.find_first_not_of(separator);
+    if (start == std::string_view::npos) {
+        return result;
+    }
+    const std::size_t end = text.find(separator, start);
+    result.found = true;
+    if (end == std::string_view::npos) {
+        result.field = text.substr(start);
+        return result;
+    }
+    result.field = text.substr(start, end - start);
+    result.rest = text.substr(end + 1);
+    result.closed = true;
+    return result;
+}
+
+void HandleInfo(std::string_view text) {
+    const std::size_t start = std::min(text.find_first_not_of(' '), text.size());
+    text = text.substr(start);
+    // The strip has room for 127 characters; a longer server text is cut there.
+    const std::size_t length = std::min<std::size_t>(text.size(), kMaxInfoText);
+    std::memcpy(ConnectionInfoText, text.data(), length);
+    ConnectionInfoText[length] = '\0';
+    InvalidateStatusStrip();
+    SendCommand("TIME\r\n");
+}
+
+// The decimal value of digits, stopping at the first non-digit; none gives 0.
+std::uint16_t DecimalField(std::string_view digits) {
+    unsigned value = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') {
+            break;
+        }
+        value = value * 10 + static_cast<unsigned>(c - '0');
+    }
+    return static_cast<std::uint16_t>(value);
+}
+
+void HandleTime(std::string_view text) {
+    // YYYYMMDDhhmmss; a shorter text would leave fields unread, so it sets nothing.
+    if (text.size() < 14) {
+        return;
+    }
+    platform::SystemTime time = platform::GetSystemTime();
+    time.year = DecimalField(text.substr(0, 4));
+    time.month = DecimalField(text.substr(4, 2));
+    time.day = DecimalField(text.substr(6, 2));
+    time.hour = DecimalField(text.substr(8, 2));
+    time.minute = DecimalField(text.substr(10, 2));
+    time.second = DecimalField(text.substr(12, 2));
+    time.milliseconds = 0;
+    // The server's clock only sets the program's device clock; a value it refuses is dropped.
+    (void)platform::SetSystemTime(time);
+}
+
+void HandleEcho(std::string_view text) {
+    char reply[kMaxEchoText + 3];
+    const std::size_t length = std::min<std::size_t>(text.size(), kMaxEchoText);
+    std::memcpy(reply, text.data(), length);
+    std::memcpy(reply + length, "\r\n", 3);
+    SendCommand(reply);
+}
+
+void HandleStartMarker(platform::WindowHandle mainWindow) {
+    if (ViewMode == -1) {
+        // The highlight colours are built here once change highlighting exists; the list keeps
+        // its own background until then.
+        BuildTablesMenu();
+        platform::EnableMenuItem(ToolsMenu, 1, platform::MF_BYPOSITION | platform::MF_ENABLED);
+        ViewSelector = kViewList;
+        LoadMySecurities();
+        RefillQuoteList(kMySecuritiesTitle);
+    } else {
+        platform::SetTimer(mainWindow, kWatchdogTimer, kWatchdogPeriodMs);
+    }
+    Subscribe(true);
+}
+
+void HandleExchangeList(std::string_view text) {
+    ExchangeList.Clear();
+    ExchangeList.Append(kAnyExchangeItem);
+    ForEachToken(text, '|', [](std::string_view item) { ExchangeList.Append(item); });
+}
+
+void HandleSearchItems(std::string_view text) {
+    const FirstField first = SplitFirstField(text, ':');
+    if (!first.closed) {
+        return;
+    }
+    ForEachToken(first.rest, '|', [](std::string_view item) {
+        if (item.find('=') != std::string_view::npos) {
+            SearchResults.Append(item);
+        }
+    });
+}
+
+void HandleMarketTable(std::string_view text) {
+    const FirstField first = SplitFirstField(text, ':');
+    if (!first.found) {
+        return;
+    }
+    int index = -1;
+    KeyedList* table = nullptr;
+    if (TableList.TryFind(first.field, index)) {
+        table = static_cast<KeyedList*>(TableList.ObjectAt(index));
+    } else {
+        table = new KeyedList();
+        if (TableList.Append(first.field, table) < 0) {
+            delete table;
+            return;
+        }
+    }
+    if (table == nullptr) {
+        return;
+    }
+    ForEachToken(first.rest, '|', [table](std::string_view item) {
+        auto* instrument = new Instrument(item);
+        const char* code = instrument->Code();
+        int existing = -1;
+        if (code == nullptr || code[0] == '\0' || table->TryFind(code, existing) ||
+            table->Append(code, instrument) < 0) {
+            delete instrument;
+        }
+    });
+}
+
+void HandleShowMessage(std::string_view text) {
+    // The box shows at most 511 characters; the rest of an over-long text is cut.
+    text = text.substr(0, std::min<std::size_t>(text.size(), kMaxShowMessage));
+    platform::MessageBox(platform::kNoWindow, ToWide(text), u"Attenzione !",
+                         platform::MB_OK | platform::MB_ICONWARNING | platform::MB_SETFOREGROUND |
+                             platform::MB_TOPMOST);
+}
+
+void DispatchText(platform::WindowHandle mainWindow, char* line, std::string_view text) {
+    if (text.empty()) {
+        return;
+    }
+    if (text[0] == 'a') {
+        QuoteLineParser(line, static_cast<int>(text.size()));
+        return;
+    }
+    if (StartsWith(text, "REFRESH-BEGIN") || StartsWith(text, "REFRESH-END")) {
+        return;
+    }
+    if (StartsWith(text, "INFO:")) {
+        HandleInfo(text.substr(5));
+    } else if (StartsWith(text, "TIME:")) {
+        HandleTime(text.substr(5));
+    } else if (StartsWith(text, "?")) {
+        SendCommand("!\r\n");
+    } else if (StartsWith(text, "ECHO ")) {
+        HandleEcho(text.substr(5));
+    } else if (StartsWith(text, "START-MARKER")) {
+        HandleStartMarker(mainWindow);
+    } else if (StartsWith(text, "EXLIST:")) {
+        HandleExchangeList(text.substr(7));
+    } else if (StartsWith(text, "ILIST-BEGIN")) {
+        SearchResults.Clear();
+    } else if (StartsWith(text, "ILIST-END")) {
+        platform::PostMessage(mainWindow, WM_SHOW_SEARCH_RESULTS, 0, 0);
+    } else if (StartsWith(text, "ILIST:")) {
+        HandleSearchItems(text.substr(6));
+    } else if (StartsWith(text, "SUBSET:")) {
+        HandleMarketTable(text.substr(7));
+    } else if (StartsWith(text, "SHOWMSG:")) {
+        HandleShowMessage(text.substr(8));
+    }
+}
+
+}  // namespace
+
+void FeedDispatcher(platform::WindowHandle mainWindow, char* line, int length) {
+    if (line == nullptr || length <= 0 || line[0] == '\0') {
+        return;
+    }
+    LastFeedTick = platform::GetTickCount();
+    if (line[0] == '#' || line[0] == '@') {
+        int textLength = 0;
+        char* text = UnpackFrameLine(line, length, &textLength);
+        if (text == nullptr) {
+            return;
+        }
+        // The unpacked text is never a frame again, whatever it begins with.
+        const std::size_t textEnd = ::strnlen(text, static_cast<std::size_t>(textLength));
+        DispatchText(mainWindow, text, std::string_view(text, textEnd));
+        return;
+    }
+    // A zero byte ends the line's text, as it would for the C routines the server expects.
+    const std::size_t end = ::strnlen(line, static_cast<std::size_t>(length));
+    DispatchText(mainWindow, line, std::string_view(line, end));
+}
+
+FeedLineSink MakeDispatcherSink(platform::WindowHandle* mainWindow) {
+    return FeedLineSink{[](void* context, char* line, int length) {
+                            FeedDispatcher(*static_cast<platform::WindowHandle*>(context), line,
+                                           length);
+                        },
+                        mainWindow};
+}
+
+void ReleaseTableList() {
+    for (int i = 0; i < TableList.Count(); ++i) {
+        auto* table = static_cast<KeyedList*>(TableList.ObjectAt(i));
+        if (table != nullptr) {
+            ReleaseInstrumentList(*table);
+            delete table;
+        }
+    }
+    TableList.Clear();
+}

@@ -1,0 +1,474 @@
+// The application shell: InitInstance, the message loop, the MainWindow's routing, layout and
+// painting, and the StatusLabel.
+#include "ui/ApplicationShell.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/NumberText.h"
+#include "feed/FeedDispatcher.h"
+#include "feed/Subscriptions.h"
+#include "net/TcpConnection.h"
+#include "platform/Accelerators.h"
+#include "platform/HtmlView.h"
+#include "platform/Paint.h"
+#include "platform/ReportList.h"
+#include "platform/SingleInstance.h"
+#include "platform/TickCount.h"
+#include "resources/Resources.h"
+#include "session/LoginSequence.h"
+#include "ui/Commands.h"
+#include "ui/DetailsView.h"
+#include "ui/QuoteListView.h"
+#include "ui/Tables.h"
+
+platform::WindowHandle MainWindow;
+platform::WindowHandle MenuBar;
+platform::MenuHandle ToolsMenu;
+platform::MenuHandle TablesMenu;
+platform::WindowHandle QuoteListView;
+platform::WindowHandle StatusLabel;
+platform::WindowHandle WebView;
+std::int32_t ViewMode = -1;
+std::int32_t ViewSelector = kViewList;
+bool IsConnected = false;
+bool SessionBusy = false;
+bool IsLeaving = false;
+std::int32_t LastTableCommand = kTableCommandBase;
+char ConnectionInfoText[kConnectionInfoSize] = {};
+std::u16string VersionText = u"Vers. 1.2.3 Build 44";
+char VersionNumberText[kVersionNumberSize] = {};
+TcpConnection* DataConnection = nullptr;
+
+namespace {
+
+using platform::LParam;
+using platform::LResult;
+using platform::Message;
+using platform::Rect;
+using platform::WindowHandle;
+using platform::WParam;
+
+// The logo bitmap's size: the status strip is laid out around it.
+constexpr int kLogoWidth = 79;
+constexpr int kLogoHeight = 12;
+// The pocket shell's menu bar, when there is none to measure.
+constexpr int kDefaultMenuBarHeight = 26;
+constexpr platform::Colour kStripTextColour = 0x909090;
+
+void ResetShellState() {
+    MainWindow = platform::kNoWindow;
+    MenuBar = platform::kNoWindow;
+    ToolsMenu = platform::kNoMenu;
+    TablesMenu = platform::kNoMenu;
+    QuoteListView = platform::kNoWindow;
+    StatusLabel = platform::kNoWindow;
+    WebView = platform::kNoWindow;
+    ViewMode = -1;
+    ViewSelector = kViewList;
+    IsConnected = false;
+    SessionBusy = false;
+    IsLeaving = false;
+    LastTableCommand = kTableCommandBase;
+    ConnectionInfoText[0] = '\0';
+    VersionText = u"Vers. 1.2.3 Build 44";
+    VersionNumberText[0] = '\0';
+}
+
+// The height of the menu bar along the bottom of the client area.
+int MenuBarHeight() {
+    platform::ScreenRect bar;
+    if (MenuBar && platform::GetMenuBarRect(MenuBar, &bar) && bar.bottom > bar.top) {
+        return bar.bottom - bar.top;
+    }
+    return kDefaultMenuBarHeight;
+}
+
+// The client area above the menu bar: what the device's client area was (its bar lay outside).
+Rect UsableClientArea() {
+    Rect client;
+    if (!platform::GetClientRect(MainWindow, &client)) {
+        return {};
+    }
+    client.bottom = std::max(client.top, client.bottom - MenuBarHeight());
+    return client;
+}
+
+void PlaceStatusLabel(const Rect& usable) {
+    int lineHeight = 16;
+    if (auto context = platform::GetDC(MainWindow)) {
+        lineHeight = std::max(1, context->TextExtent(u"Hqt").height);
+        platform::ReleaseDC(MainWindow, std::move(context));
+    }
+    const int top = usable.bottom - 2 * lineHeight - MenuBarHeight() - 3;
+    platform::MoveWindow(StatusLabel, 16, std::max(0, top), std::max(0, usable.right - 36),
+                         std::max(0, 2 * lineHeight - 2), true);
+}
+
+void PaintMainWindow(WindowHandle window) {
+    auto context = platform::BeginPaint(window);
+    if (context == nullptr) {
+        return;
+    }
+    if (ViewMode != -1 || IsConnected) {
+        const Rect area = UsableClientArea();
+        const platform::Point logo{area.right - kLogoWidth - area.left - 5,
+                                   area.bottom - kLogoHeight - 30};
+        // The logo picture is drawn at logo once the program's bitmaps exist; the text keeps its
+        // place beside it.
+        const platform::Colour previous = context->SetTextColour(kStripTextColour);
+        std::u16string text;
+        if (IsConnected) {
+            text = u"Connesso a ";
+            text += ToWide(ConnectionInfoText);
+        } else {
+            text = u"Disconnesso";
+        }
+        context->TextOut({area.left + 5, logo.y}, text);
+        if (previous != platform::kInvalidColour) {
+            context->SetTextColour(previous);
+        }
+    }
+    // Before the first session the splash picture fills this place; the white background
+    // shows until the program's bitmaps exist.
+    platform::EndPaint(window, std::move(context));
+}
+
+LResult OnCreate(WindowHandle window) {
+    MainWindow = window;
+    InitListViewControls();
+
+    const std::vector<platform::MenuItem> menu = LoadMenuResource(IDR_MAIN_MENU);
+    const MenuBarRecord* record = LoadMenuBarRecord(IDR_MAIN_MENU);
+    if (record != nullptr && menu.size() > static_cast<std::size_t>(record->dropDownIndex)) {
+        platform::MenuHandle dropDown = platform::CreateMenuFromItems(
+            menu[static_cast<std::size_t>(record->dropDownIndex)].items);
+        WindowHandle bar = platform::CreateMenuBar(window, LoadResourceString(record->textString),
+                                                   record->buttonCommand, dropDown);
+        if (bar) {
+            ToolsMenu = platform::MenuBarDropDown(bar, record->buttonCommand);
+            TablesMenu = platform::GetSubMenu(ToolsMenu, 1);
+            MenuBar = bar;
+        } else if (dropDown) {
+            platform::DestroyMenu(dropDown);
+        }
+    }
+    platform::SetWindowAccelerators(window, LoadAcceleratorTable(IDR_ACCELERATORS));
+
+    QuoteListView = CreateReportList(window, kQuoteListId, true);
+
+    // The program's file carries no version record on this platform: VersionText and
+    // VersionNumberText keep their start values.
+    platform::WindowSpec label;
+    label.className = kStatusLabelClass;
+    label.text = VersionText;
+    label.x = 16;
+    label.parent = window;
+    label.id = kStatusLabelId;
+    StatusLabel = platform::CreateWindow(label);
+
+    platform::InitHtmlControl();
+    platform::WindowSpec web;
+    web.className = platform::kHtmlViewClass;
+    web.style = platform::WindowStyle::Child | platform::WindowStyle::Visible;
+    web.x = 0;
+    web.y = 0;
+    web.width = 0;
+    web.height = 0;
+    web.parent = window;
+    WebView = platform::CreateWindow(web);
+    if (WebView) {
+        platform::ShowWindow(WebView, false);
+    }
+    if (QuoteListView) {
+        platform::ShowWindow(QuoteListView, false);
+    }
+    Rect client;
+    platform::GetClientRect(window, &client);
+    const Rect usable = UsableClientArea();
+    CreateDetailsView(window, usable);
+    LayOutMainWindow();
+    platform::ShowWindow(StatusLabel, true);
+
+    DataConnection = new TcpConnection();
+    IsConnected = false;
+    return 0;
+}
+
+void OnDestroy(WindowHandle window) {
+    platform::KillTimer(window, kWatchdogTimer);
+    if (DataConnection != nullptr) {
+        DataConnection->RequestStop();
+        // Deleting joins the receive thread; where that can't be done (the window goes while a
+        // message of that thread is being handled) the stopped connection is left to the end
+        // of the process rather than deleted under the running loop.
+        if (DataConnection->StopReceiveThread()) {
+            delete DataConnection;
+        }
+        DataConnection = nullptr;
+    }
+    if (MenuBar) {
+        platform::DestroyWindow(MenuBar);
+    }
+    if (QuoteListView) {
+        platform::DestroyWindow(QuoteListView);
+    }
+    platform::PostQuitMessage(0);
+}
+
+LResult OnNotify(WindowHandle window, LParam lParam) {
+    const auto* header = reinterpret_cast<const platform::NotifyHeader*>(lParam);
+    if (header == nullptr) {
+        return 0;
+    }
+    if (header->id == kQuoteListId) {
+        if (header->code == platform::NM_CLICK) {
+            const auto* click = reinterpret_cast<const platform::ClickNotify*>(lParam);
+            const platform::HitTestResult hit =
+                platform::SubItemHitTest(QuoteListView, click->action);
+            if (hit.row >= 0) {
+                if (Instrument* instrument = InstrumentAtRow(hit.row)) {
+                    ShowInstrumentMenu(window, QuoteListView, click->action, instrument);
+                }
+            }
+            return 0;
+        }
+        // Custom drawing is the change highlighting's; until it exists the list draws itself.
+        return platform::CDRF_DODEFAULT;
+    }
+    if (header->id == kDetailsListId || header->id == kBookListId) {
+        return HandleDetailsNotify(window, lParam);
+    }
+    return 0;
+}
+
+}  // namespace
+
+LResult MainWindowProcedure(WindowHandle window, Message message, WParam wParam, LParam lParam) {
+    switch (message) {
+        case platform::WM_CREATE:
+            return OnCreate(window);
+        case platform::WM_DESTROY:
+            OnDestroy(window);
+            return 0;
+        case platform::WM_PAINT:
+            PaintMainWindow(window);
+            return 0;
+        case platform::WM_SIZE:
+            LayOutMainWindow();
+            return 0;
+        case platform::WM_WININICHANGE:
+            // The pocket shell adjusts its input panel here; the desktop has nothing to adjust.
+            return 0;
+        case platform::WM_WINDOWPOSCHANGED: {
+            const auto* position = reinterpret_cast<const platform::WindowPos*>(lParam);
+            const std::uint32_t flags = position != nullptr ? position->flags : 0;
+            if ((flags & platform::SWP_HIDEWINDOW) != 0 || (flags & 0x60000000u) == 0x60000000u) {
+                ExitSequence();
+                return 0;
+            }
+            return platform::DefaultWindowProcedure(window, message, wParam, lParam);
+        }
+        case platform::WM_NOTIFY:
+            return OnNotify(window, lParam);
+        case platform::WM_COMMAND:
+            return HandleCommand(window, wParam, lParam);
+        case platform::WM_TIMER:
+            if (wParam == kWatchdogTimer) {
+                WatchdogTick();
+            }
+            // Timer 2 is the fading step of the change highlighting, which comes with it.
+            return 0;
+        default:
+            if (IsCustomMessage(message)) {
+                return HandleCustomMessage(window, message, wParam, lParam);
+            }
+            return platform::DefaultWindowProcedure(window, message, wParam, lParam);
+    }
+}
+
+LResult StatusLabelProcedure(WindowHandle window, Message message, WParam wParam, LParam lParam) {
+    switch (message) {
+        case platform::WM_PAINT: {
+            auto context = platform::BeginPaint(window);
+            if (context != nullptr) {
+                const Rect client = context->ClientArea();
+                std::u16string text = platform::GetWindowText(window);
+                text.resize(std::min<std::size_t>(text.size(), 256));
+                context->SetBackgroundColour(0xFFFFFF);
+                context->TextOut({0, 0}, text, platform::kTextOpaque | platform::kTextClipped,
+                                 &client);
+                platform::EndPaint(window, std::move(context));
+            }
+            return 0;
+        }
+        case platform::WM_ERASEBKGND:
+            return 1;
+        default:
+            return platform::DefaultWindowProcedure(window, message, wParam, lParam);
+    }
+}
+
+void LayOutMainWindow() {
+    if (!MainWindow) {
+        return;
+    }
+    const Rect usable = UsableClientArea();
+    // The views end above the status strip: the logo's height and 35 pixels above the bar.
+    const int viewHeight = std::max(0, usable.bottom - kLogoHeight - 35);
+    if (WebView) {
+        platform::MoveWindow(WebView, 0, 0, usable.right, viewHeight, true);
+    }
+    if (QuoteListView) {
+        platform::MoveReportList(QuoteListView, 0, 0, usable.right, viewHeight, true);
+    }
+    PlaceDetailsView(usable);
+    if (StatusLabel) {
+        PlaceStatusLabel(usable);
+    }
+}
+
+void SetStatusText(std::u16string_view text) {
+    if (!StatusLabel) {
+        return;
+    }
+    platform::SetWindowText(StatusLabel, text);
+    platform::ShowWindow(StatusLabel, true);
+    platform::InvalidateRect(StatusLabel, nullptr, true);
+}
+
+void InvalidateStatusStrip() {
+    if (!MainWindow) {
+        return;
+    }
+    Rect band = UsableClientArea();
+    band.top = std::max(0, band.bottom - kStatusStripHeight);
+    platform::InvalidateRect(MainWindow, &band, true);
+}
+
+int ShowMessageBox(WindowHandle owner, std::u16string_view text, std::u16string_view caption,
+                   platform::MessageBoxStyle style) {
+    if (StatusLabel) {
+        platform::ShowWindow(StatusLabel, false);
+    }
+    return platform::MessageBox(owner, text, caption, style);
+}
+
+int InitInstance(bool show) {
+    ResetShellState();
+    const std::u16string_view className = LoadResourceString(IDS_CLASS);
+    const std::u16string_view title = LoadResourceString(IDS_TITLE);
+    // A second start asks the first to come forward and ends.
+    if (!platform::ClaimSingleInstance(className, [] {
+            if (MainWindow) {
+                platform::ShowWindow(MainWindow, true);
+            }
+        })) {
+        return 0;
+    }
+    if (!platform::RegisterWindowClass(className, MainWindowProcedure) ||
+        !platform::RegisterWindowClass(kStatusLabelClass, StatusLabelProcedure)) {
+        platform::UnregisterWindowClass(className);
+        platform::ReleaseSingleInstance();
+        return 0;
+    }
+    CreateSubscriptionSets();
+    StartSocketLayer();
+
+    platform::WindowSpec spec;
+    spec.className = className;
+    spec.text = title;
+    spec.style = show ? platform::WindowStyle::Visible : platform::WindowStyle::None;
+    WindowHandle window = platform::CreateWindow(spec);
+    if (!window) {
+        MainWindow = platform::kNoWindow;
+        platform::UnregisterWindowClass(kStatusLabelClass);
+        platform::UnregisterWindowClass(className);
+        platform::ReleaseSingleInstance();
+        return 0;
+    }
+    MainWindow = window;
+    LoadLocaleSeparators();
+    return 1;
+}
+
+int LirnatoMain() {
+    if (InitInstance(true) == 0) {
+        return 0;
+    }
+    const int code = platform::RunMessageLoop();
+    StopSocketLayer();
+    platform::ReleaseSingleInstance();
+    return code;
+}
+
+bool StartDataSession(const char* address, const char* ticket, int timeoutMs) {
+    if (DataConnection == nullptr || address == nullptr || ticket == nullptr ||
+        address[0] == '\0' || ticket[0] == '\0' ||
+        std::strlen(address) >= static_cast<std::size_t>(kDataServerAddressSize) ||
+        std::strlen(ticket) >= static_cast<std::size_t>(kTicketSize)) {
+        return false;
+    }
+    IsConnected = false;
+    if (!DataConnection->Connect(address)) {
+        return false;
+    }
+    const std::string greeting = std::string("B") + ticket + "\r\n";
+    if (DataConnection->SendText(greeting.c_str()) != static_cast<int>(greeting.size())) {
+        DataConnection->Close();
+        return false;
+    }
+    // The server's answer to the ticket: "welcome ..." (any case) opens the session. It may come
+    // in pieces; the wait for it is bounded.
+    char reply[512];
+    int filled = 0;
+    const std::uint32_t start = platform::GetTickCount();
+    while (filled < 8) {
+        const std::uint32_t waited = platform::GetTickCount() - start;
+        if (waited >= static_cast<std::uint32_t>(timeoutMs)) {
+            break;
+        }
+        const int got =
+            DataConnection->Read(reply + filled, static_cast<int>(sizeof reply) - 1 - filled,
+                                 timeoutMs - static_cast<int>(waited));
+        if (got <= 0) {
+            break;
+        }
+        filled += got;
+    }
+    reply[filled] = '\0';
+    static constexpr char kWelcome[] = "welcome ";
+    bool welcomed = filled >= 8;
+    for (int i = 0; welcomed && i < 8; ++i) {
+        const char c = reply[i];
+        const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        welcomed = lower == kWelcome[i];
+    }
+    if (!welcomed) {
+        DataConnection->Close();
+        return false;
+    }
+    std::strcpy(DataServerAddress, address);
+    std::strcpy(Ticket, ticket);
+    LastFeedTick = platform::GetTickCount();
+    SubscribeTickCount = 0;
+
+    IsConnected = true;
+    ReleaseTableList();
+    EnableTablesCommand(kCommandAddSecurity, true);
+    EnableToolsCommand(kCommandNews, true);
+    EnableToolsCommand(kCommandAlertList, true);
+    if (QuoteListView) {
+        platform::ShowWindow(QuoteListView, true);
+    }
+    if (StatusLabel) {
+        platform::ShowWindow(StatusLabel, false);
+    }
+    InvalidateStatusStrip();
+    if (!StartReceiveThreadMain(MainWindow)) {
+        IsConnected = false;
+        DataConnection->Close();
+        return false;
+    }
+    return true;
+}

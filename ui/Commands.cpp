@@ -1,0 +1,303 @@
+// Commands and views: the MainWindow's menu commands and custom messages.
+#include "ui/Commands.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "core/NumberText.h"
+#include "feed/FeedDispatcher.h"
+#include "feed/FrameFeedLines.h"
+#include "feed/Subscriptions.h"
+#include "net/TcpConnection.h"
+#include "platform/Browser.h"
+#include "platform/CodePage.h"
+#include "platform/Cursor.h"
+#include "platform/HtmlView.h"
+#include "platform/Menu.h"
+#include "platform/MessageBox.h"
+#include "platform/Socket.h"
+#include "session/LoginSequence.h"
+#include "ui/ApplicationShell.h"
+#include "ui/DetailsView.h"
+#include "ui/QuoteListView.h"
+#include "ui/Tables.h"
+
+namespace {
+
+using platform::LParam;
+using platform::LResult;
+using platform::Message;
+using platform::WindowHandle;
+using platform::WParam;
+
+void EnableIn(platform::MenuHandle menu, std::uint32_t command, bool enabled) {
+    if (menu) {
+        platform::EnableMenuItem(
+            menu, command,
+            platform::MF_BYCOMMAND | (enabled ? platform::MF_ENABLED : platform::MF_GRAYED));
+    }
+}
+
+void EnableTableItems() {
+    for (std::int32_t id = kTableCommandBase; id <= LastTableCommand; ++id) {
+        EnableIn(TablesMenu, static_cast<std::uint32_t>(id), true);
+    }
+}
+
+// The QuoteListView in front of the other views.
+void BringListForward() {
+    ViewSelector = kViewList;
+    ShowDetails(nullptr);
+    if (WebView) {
+        platform::ShowWindow(WebView, false);
+    }
+    if (QuoteListView) {
+        platform::ShowWindow(QuoteListView, true);
+        platform::InvalidateRect(QuoteListView, nullptr, false);
+    }
+}
+
+void OnNews(WindowHandle window) {
+    if (!IsConnected) {
+        ShowMessageBox(window, u"Occorre prima effettuare il login.", u"Informazioni",
+                       platform::MB_OK | platform::MB_ICONINFORMATION);
+    } else if (WebView) {
+        platform::PostMessage(window, WM_SHOW_NEWS, 0, 0);
+    } else if (!platform::OpenInDesktopBrowser(ToWide(NewsUrl))) {
+        const std::string text = "Errore " + std::to_string(platform::GetSocketLastError());
+        ShowMessageBox(window, ToWide(text), u"Errore", platform::MB_OK);
+    }
+}
+
+void OnMySecurities(WindowHandle window) {
+    if (ViewMode != 0) {
+        LoadMySecurities();
+        RefillQuoteList(kMySecuritiesTitle);
+    }
+    platform::PostMessage(window, WM_SHOW_TABLE, 0, 0);
+}
+
+void OnFeedData(WParam wParam) {
+    if (wParam == kFeedDataNotice) {
+        // The tunnel's inner connection holds the data in tunnel mode, which needs the tunnel.
+        if (!UseTunnel && DataConnection != nullptr) {
+            FrameFeedLines(DataConnection->Buffer(), MakeDispatcherSink(&MainWindow));
+        }
+    } else if (wParam == kFeedLossNotice) {
+        if (!IsLeaving && IsConnected) {
+            platform::PostMessage(MainWindow, WM_RECONNECT, 0, 0);
+        }
+    }
+}
+
+void OnSetStatus(LParam lParam) {
+    const char* text = reinterpret_cast<const char*>(lParam);
+    if (text == nullptr) {
+        return;
+    }
+    // A server's reply of any length may arrive here; the label shows its first 1023 characters.
+    char16_t wide[kStatusTextArea];
+    const std::size_t length = ::strnlen(text, kStatusTextArea - 1);
+    const int count =
+        platform::MultiByteToWide(std::string_view(text, length), wide, kStatusTextArea - 1);
+    SetStatusText(std::u16string_view(wide, static_cast<std::size_t>(std::max(count, 0))));
+}
+
+// The steps of a reconnection that need no login: the lost session is closed and the strip
+// says so. Logging in again follows them once the login sequence exists.
+void OnReconnect() {
+    if (SessionBusy) {
+        return;
+    }
+    SessionBusy = true;
+    if (IsConnected) {
+        if (DataConnection != nullptr) {
+            DataConnection->Close();
+        }
+        IsConnected = false;
+        std::strcpy(ConnectionInfoText, "(?)");
+        InvalidateStatusStrip();
+    }
+    SessionBusy = false;
+}
+
+void OnShowDetails(LParam lParam) {
+    ViewSelector = kViewDetails;
+    if (QuoteListView) {
+        platform::ShowWindow(QuoteListView, false);
+    }
+    if (WebView) {
+        platform::ShowWindow(WebView, false);
+    }
+    EnableToolsCommand(kCommandAlertList, true);
+    ApplyMenuPatternA();
+    ShowDetails(reinterpret_cast<Instrument*>(lParam));
+    Subscribe(true);
+}
+
+}  // namespace
+
+void EnableToolsCommand(std::uint32_t command, bool enabled) {
+    EnableIn(ToolsMenu, command, enabled);
+}
+
+void EnableTablesCommand(std::uint32_t command, bool enabled) {
+    EnableIn(TablesMenu, command, enabled);
+}
+
+void ApplyMenuPatternA() {
+    if (!TablesMenu) {
+        return;
+    }
+    EnableTablesCommand(kCommandMySecurities, true);
+    EnableTablesCommand(kCommandAddSecurity, false);
+    EnableTableItems();
+}
+
+void ApplyMenuPatternB() {
+    if (!TablesMenu) {
+        return;
+    }
+    EnableTablesCommand(kCommandMySecurities, false);
+    EnableTablesCommand(kCommandAddSecurity, true);
+    EnableTableItems();
+}
+
+bool ShowTableCommand(int n) {
+    if (!SelectTable(n)) {
+        return false;
+    }
+    RefillQuoteList(TableList.KeyAt(n) != nullptr ? TableList.KeyAt(n) : "");
+    BringListForward();
+    EnableToolsCommand(kCommandNews, true);
+    EnableToolsCommand(kCommandAlertList, true);
+    ApplyMenuPatternA();
+    EnableTablesCommand(static_cast<std::uint32_t>(kTableCommandBase + n), false);
+    Subscribe(true);
+    return true;
+}
+
+void ShowTableView() {
+    BringListForward();
+    EnableToolsCommand(kCommandNews, true);
+    EnableToolsCommand(kCommandAlertList, true);
+    if (ViewMode == 0) {
+        ApplyMenuPatternB();
+    } else {
+        ApplyMenuPatternA();
+        if (ViewMode > 0) {
+            EnableTablesCommand(static_cast<std::uint32_t>(ViewMode), false);
+        }
+    }
+    Subscribe(true);
+}
+
+void ExitSequence() {
+    if (IsLeaving) {
+        return;
+    }
+    IsLeaving = true;
+    if (IsConnected) {
+        UnsubscribeAll();
+    }
+    if (MainWindow) {
+        platform::DestroyWindow(MainWindow);
+    } else {
+        platform::PostQuitMessage(0);
+    }
+}
+
+LResult HandleCommand(WindowHandle window, WParam wParam, LParam lParam) {
+    const auto id = static_cast<std::uint32_t>(wParam & 0xFFFFu);
+    if (id >= static_cast<std::uint32_t>(kTableCommandBase) &&
+        static_cast<std::int64_t>(id) <= LastTableCommand) {
+        ShowTableCommand(static_cast<int>(id) - kTableCommandBase);
+        return 0;
+    }
+    switch (id) {
+        case kCommandClose:
+            platform::SendMessage(window, platform::WM_ACTIVATE, platform::WA_INACTIVE,
+                                  static_cast<LParam>(window.value));
+            platform::SendMessage(window, platform::WM_CLOSE, 0, 0);
+            return 0;
+        case kCommandExit:
+            ExitSequence();
+            return 0;
+        case kCommandLogin:
+            // The login dialog and WM_DO_LOGIN come with the login sequence. What the command does
+            // before the dialog is kept: a web page gives way first.
+            if (ViewSelector == kViewWeb) {
+                ViewSelector = kViewNone;
+                if (WebView) {
+                    platform::HtmlClear(WebView);
+                    platform::ShowWindow(WebView, false);
+                }
+            }
+            return 0;
+        case kCommandNews:
+            OnNews(window);
+            return 0;
+        case kCommandAddSecurity:
+            // The search dialog comes with the instrument search; without a session nothing
+            // happens.
+            return 0;
+        case kCommandAlertList:
+            // The alert list page comes with the web views.
+            return 0;
+        case kCommandMySecurities:
+            OnMySecurities(window);
+            return 0;
+        case kCommandHelp:
+            // The help page comes with the web views; until then the quotes stay subscribed and the
+            // menu as it is.
+            return 0;
+        default:
+            return platform::DefaultWindowProcedure(window, platform::WM_COMMAND, wParam, lParam);
+    }
+}
+
+bool IsCustomMessage(Message message) {
+    return message == WM_EXIT_APP || (message >= WM_FEED_DATA && message <= WM_RELEASE_AND_QUIT);
+}
+
+LResult HandleCustomMessage(WindowHandle window, Message message, WParam wParam, LParam lParam) {
+    (void)window;
+    switch (message) {
+        case WM_EXIT_APP:
+            ExitSequence();
+            break;
+        case WM_FEED_DATA:
+            OnFeedData(wParam);
+            break;
+        case WM_SET_STATUS:
+            OnSetStatus(lParam);
+            break;
+        case WM_DO_LOGIN:
+            // Sent after the login dialog's OK; the login sequence that answers it comes with it.
+            break;
+        case WM_SHOW_SEARCH_RESULTS:
+            platform::ClearWaitCursor();
+            // The search results dialog comes with the instrument search.
+            break;
+        case WM_SHOW_TABLE:
+            ShowTableView();
+            break;
+        case WM_SHOW_DETAILS:
+            OnShowDetails(lParam);
+            break;
+        case WM_SHOW_NEWS:
+            // The news page comes with the web views.
+            break;
+        case WM_RECONNECT:
+            OnReconnect();
+            break;
+        case WM_RELEASE_AND_QUIT:
+            // No packet-data connection is held on this platform yet: nothing to release.
+            platform::PostQuitMessage(0);
+            break;
+        default:
+            break;
+    }
+    return 0;
+}
