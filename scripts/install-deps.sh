@@ -13,6 +13,7 @@ packages=(
   zlib1g-dev
   fonts-dejavu-core
   tinyproxy-bin
+  imagemagick
   locales
 )
 
