@@ -1,15 +1,18 @@
-// Quote update records: number and pair expansion, the record grammar, the book decoder and the
-// effect of one record on an Instrument and the order book.
+// Quote update records: number and pair expansion, the record grammar, the book
+// decoder and the effect of one record on an Instrument and the order book.
 #include "feed/QuoteLineParser.h"
 
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <system_error>
 
 #include "core/Instrument.h"
 #include "core/NumberText.h"
+#include "ui/DetailsView.h"
+#include "ui/QuoteListView.h"
 
 namespace {
 
@@ -36,10 +39,11 @@ constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
 constexpr int kMaxExactPower = 22;
 constexpr std::uint64_t kMaxExactInteger = std::uint64_t{1} << 53;
 
-// The number at the start of an expanded feed number text of n characters, read as the C
-// conversion reads a decimal number in the "C" locale. Short prices, the common case, are an
-// integer of at most 53 bits divided by an exact power of ten: that one division is correctly
-// rounded, so it gives what a full conversion gives. Everything else goes to std::from_chars.
+// The number at the start of an expanded feed number text of n characters, read
+// as the C conversion reads a decimal number in the "C" locale. Short prices,
+// the common case, are an integer of at most 53 bits divided by an exact power
+// of ten: that one division is correctly rounded, so it gives what a full
+// conversion gives. Everything else goes to std::from_chars.
 double ReadDecimal(const char* s, int n) {
     int i = 0;
     while (i < n && IsSpace(s[i])) {
@@ -77,7 +81,8 @@ double ReadDecimal(const char* s, int n) {
     if (digits == 0) {
         return 0;
     }
-    // An exponent counts only when at least one digit follows its letter and optional sign.
+    // An exponent counts only when at least one digit follows its letter and
+    // optional sign.
     if (i < n && (s[i] == 'e' || s[i] == 'E')) {
         int j = i + 1;
         if (j < n && (s[j] == '+' || s[j] == '-')) {
@@ -142,8 +147,8 @@ void AddColumn(QuoteRecordChanges& changes, int column) {
     changes.columns[changes.columnCount++] = column;
 }
 
-// The first two numbers of an "e" or "m" value: expanded, cut to 255 characters, split at runs
-// of "|"; a missing item is 0.
+// The first two numbers of an "e" or "m" value: expanded, cut to 255
+// characters, split at runs of "|"; a missing item is 0.
 void ReadPair(const char* value, int length, double& first, double& second) {
     const char* text = ExpandPairs(value, length);
     int n = static_cast<int>(std::strlen(text));
@@ -204,7 +209,8 @@ QuoteRecordChanges ApplyExtended(const char* record, int length, Instrument& ins
             field = 19;
             break;
         case 'D': {
-            // YYYYMMDD as DD/MM/YY; a shorter value would build the date from bytes it lacks.
+            // YYYYMMDD as DD/MM/YY; a shorter value would build the date from bytes it
+            // lacks.
             if (valueLength < 8) {
                 return changes;
             }
@@ -239,7 +245,8 @@ double ParseFeedNumber(const char* text, int length) {
     if (text == nullptr) {
         return 0;
     }
-    // Room for a whole piece past the limit, so that every piece is copied as four bytes.
+    // Room for a whole piece past the limit, so that every piece is copied as
+    // four bytes.
     char expanded[kMaxNumberExpansion + 4];
     int n = 0;
     for (int i = 0; (length < 0 || i < length) && text[i] != '\0'; ++i) {
@@ -367,7 +374,8 @@ bool DecodeBookRecord(const char* record, int length, std::span<BookLevel, kBook
     const char* text = ExpandPairs(record, length);
     const int n = static_cast<int>(std::strlen(text));
     int cursor = 1;  // past the letter
-    // The next field; once no "|" is left the cursor stays, so the last field repeats.
+    // The next field; once no "|" is left the cursor stays, so the last field
+    // repeats.
     auto field = [text, n, &cursor]() {
         const void* bar = std::memchr(text + cursor, '|', static_cast<std::size_t>(n - cursor));
         if (bar == nullptr) {
@@ -541,4 +549,58 @@ const char16_t* QuoteColumnText(const Instrument& instrument, int column) {
             TrendText[0] = u'\0';
             return TrendText;
     }
+}
+
+// --- The line level.
+
+int CurrentQuoteRow = -1;
+Instrument* CurrentQuoteInstrument = nullptr;
+bool CurrentIsDetails = false;
+
+namespace {
+
+void NameQuoteInstrument(const char* record, int length) {
+    char code[kMaxQuoteCodeLength + 1];
+    CurrentQuoteRow = QuoteRecordCode(record, length, code) ? RowOfCode(code) : -1;
+    if (CurrentQuoteRow < 0) {
+        CurrentQuoteInstrument = nullptr;
+        CurrentIsDetails = false;
+        return;
+    }
+    CurrentQuoteInstrument = InstrumentAtRow(CurrentQuoteRow);
+    CurrentIsDetails = DetailsInstrument != nullptr && DetailsInstrument->Code() != nullptr &&
+                       std::strcmp(DetailsInstrument->Code(), code) == 0;
+}
+
+void HandleQuoteRecord(const char* record, int length) {
+    if (record[0] == 'a') {
+        NameQuoteInstrument(record, length);
+        return;
+    }
+    if (CurrentQuoteRow < 0 || CurrentQuoteInstrument == nullptr) {
+        return;
+    }
+    QuoteTarget target;
+    target.instrument = CurrentQuoteInstrument;
+    target.book = OrderBook;
+    target.detailsShown = DetailsInstrument != nullptr;
+    const QuoteRecordChanges changes = ApplyQuoteRecord(record, length, target);
+    for (int i = 0; i < changes.columnCount; ++i) {
+        const int column = changes.columns[i];
+        SetQuoteCellText(CurrentQuoteRow, column, QuoteColumnText(*CurrentQuoteInstrument, column));
+    }
+    if (CurrentIsDetails) {
+        for (int i = 0; i < changes.fieldCount; ++i) {
+            RefreshDetails(changes.fields[i]);
+        }
+    }
+}
+
+}  // namespace
+
+void QuoteLineParser(const char* line, int length) {
+    CurrentQuoteRow = -1;
+    CurrentQuoteInstrument = nullptr;
+    CurrentIsDetails = false;
+    ForEachQuoteRecord(line, length, HandleQuoteRecord);
 }

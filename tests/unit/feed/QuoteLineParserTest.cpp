@@ -1,6 +1,7 @@
-// Quote update records: feed numbers against the C conversion of their expansion, pair expansion,
-// phase names, cutting lines into records, the order book, and what each record does to an
-// Instrument and the book, with the details fields and list columns it reports.
+// Quote update records: feed numbers against the C conversion of their
+// expansion, pair expansion, phase names, cutting lines into records, the order
+// book, and what each record does to an Instrument and the book, with the
+// details fields and list columns it reports.
 #include "feed/QuoteLineParser.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,8 @@
 
 namespace {
 
-// --- feed numbers --------------------------------------------------------------------------------
+// --- feed numbers
+// --------------------------------------------------------------------------------
 
 struct NumberCase {
     std::string text;
@@ -112,7 +114,8 @@ TEST(ParseFeedNumberTest, AgreesBitForBitWithTheCConversionOfTheExpansion) {
     }
 }
 
-// --- pairs and phases ----------------------------------------------------------------------------
+// --- pairs and phases
+// ----------------------------------------------------------------------------
 
 TEST(ExpandPairsTest, TurnsSeparatorCapitalsIntoBarAndDigit) {
     EXPECT_STREQ(ExpandPairs("12CR5A"), "12C|15A");
@@ -124,7 +127,8 @@ TEST(ExpandPairsTest, TurnsSeparatorCapitalsIntoBarAndDigit) {
 
 TEST(ExpandPairsTest, ProducesAtMost511CharactersAndDropsAnExpansionThatDoesNotFit) {
     EXPECT_EQ(std::string(ExpandPairs(std::string(600, '1').c_str())), std::string(511, '1'));
-    // 510 characters leave room for one: "|1" is dropped whole, and what follows with it.
+    // 510 characters leave room for one: "|1" is dropped whole, and what follows
+    // with it.
     EXPECT_EQ(std::string(ExpandPairs((std::string(510, '1') + "R5").c_str())),
               std::string(510, '1'));
 }
@@ -141,7 +145,8 @@ TEST(PhaseNameTest, NamesKnownPhasesAndGivesEmptyTextOtherwise) {
     }
 }
 
-// --- the record grammar --------------------------------------------------------------------------
+// --- the record grammar
+// --------------------------------------------------------------------------
 
 std::vector<std::string> Records(const std::string& line, int length = -2) {
     std::vector<std::string> records;
@@ -200,7 +205,8 @@ TEST(QuoteRecordCodeTest, TakesCodesOfOneTo39Characters) {
     EXPECT_FALSE(QuoteRecordCode("r12", 3, code));
 }
 
-// --- records applied to an Instrument ------------------------------------------------------------
+// --- records applied to an Instrument
+// ------------------------------------------------------------
 
 std::string Narrow(const char16_t* text) {
     std::string out;
@@ -307,7 +313,8 @@ TEST_F(ApplyQuoteRecordTest, PairRecordsSplitAtRunsOfSeparators) {
     Apply("mR5");  // a leading separator is skipped; the missing second item is 0
     EXPECT_EQ(instrument.lowPrice, 15);
     EXPECT_EQ(instrument.highPrice, 0);
-    // The expanded value is cut to 255 characters, which here cuts the second item away.
+    // The expanded value is cut to 255 characters, which here cuts the second
+    // item away.
     Apply("m" + std::string(254, '0') + "R5");
     EXPECT_EQ(instrument.lowPrice, 0);
     EXPECT_EQ(instrument.highPrice, 0);
@@ -328,7 +335,8 @@ TEST_F(ApplyQuoteRecordTest, TimePhaseDateAndWebCodeRecords) {
 
     EXPECT_EQ(Fields(Apply("wD20051231")), std::vector<int>{25});
     EXPECT_STREQ(instrument.priceDate, "31/12/05");
-    EXPECT_EQ(Apply("wD2006010").fieldCount, 0);  // fewer than 8 characters: ignored
+    EXPECT_EQ(Apply("wD2006010").fieldCount,
+              0);  // fewer than 8 characters: ignored
     EXPECT_STREQ(instrument.priceDate, "31/12/05");
 
     EXPECT_EQ(Apply("wI1ALFA").fieldCount, 0);
@@ -374,8 +382,9 @@ TEST_F(ApplyQuoteRecordTest, BestBidAndAskWriteBookLevelOneOnlyWhileDetailsAreSh
     EXPECT_EQ(instrument.bestAskQuantity, 300);
 }
 
-// A book record as the server folds it: each field after the first starts with the capital that
-// stands for "|" and the field's first character (a digit, or "[" for "|@").
+// A book record as the server folds it: each field after the first starts with
+// the capital that stands for "|" and the field's first character (a digit, or
+// "[" for "|@").
 std::string WireBook(char letter, const std::vector<std::string>& fields) {
     std::string record(1, letter);
     for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -497,6 +506,118 @@ TEST(QuoteLineTest, EachCodeRecordNamesTheInstrumentForTheRecordsAfterIt) {
     EXPECT_EQ(second.totalVolume, 1000);
     EXPECT_EQ(secondFields, (std::vector<int>{1, 2, 11, 3, 16}));
     EXPECT_EQ(line, before);
+}
+
+}  // namespace
+
+// --- The line level: quote lines into the quote list's cells and the details
+// view.
+
+#include "tests/unit/ui/UiFixture.h"
+
+namespace {
+
+using platform::SubItemText;
+
+class QuoteLineParserTest : public uitest::UiFixture {
+protected:
+    void SetUp() override {
+        UiFixture::SetUp();
+        ASSERT_TRUE(platform::MoveWindow(MainWindow, 0, 0, 240, 300, false));
+        CreateDetailsView(MainWindow, {0, 0, 240, 300});
+        ShowTable({"A1=ALFA", "B2=BETA", "11F=AZIONE"});
+    }
+    static Instrument& Row(int row) { return *InstrumentAtRow(row); }
+    static std::u16string Cell(int row, int column) {
+        return SubItemText(QuoteListView, row, column);
+    }
+    static std::u16string DetailsValue(std::u16string_view label) {
+        for (int row = 0; row < platform::RowCount(DetailsList); ++row) {
+            if (SubItemText(DetailsList, row, 0) == label) {
+                return SubItemText(DetailsList, row, 1);
+            }
+        }
+        return u"<no row>";
+    }
+};
+
+TEST_F(QuoteLineParserTest, RecordsReachTheInstrumentAndTheCellsOfItsRow) {
+    Row(0).changeBase = 10;
+    QuoteLineParser("aA1r12Cq1Bd5P");
+    EXPECT_EQ(Row(0).lastPrice, 12.3);
+    EXPECT_EQ(Row(0).trend, '+');
+    EXPECT_EQ(Row(0).fadeStep, kFadeSteps);
+    EXPECT_NEAR(Row(0).netChange, 2.3, 1e-9);
+    EXPECT_EQ(Row(0).percentChange, -1.2);
+    EXPECT_EQ(Row(0).lastQuantity, 500);
+    EXPECT_EQ(Cell(0, kTrendColumn), u"+");
+    EXPECT_EQ(Cell(0, kLastColumn), u"12,3");
+    EXPECT_EQ(Cell(0, kPercentColumn), u"-1,20");
+    EXPECT_EQ(Cell(0, kNameColumn), u"Alfa");
+    EXPECT_EQ(CurrentQuoteRow, 0);
+    EXPECT_EQ(CurrentQuoteInstrument, &Row(0));
+    EXPECT_FALSE(CurrentIsDetails);
+    // The other rows are untouched.
+    EXPECT_EQ(Cell(1, kLastColumn), u"");
+    EXPECT_EQ(Row(1).lastPrice, 0);
+}
+
+TEST_F(QuoteLineParserTest, OneLineUpdatesSeveralInstrumentsAndSkipsCodesNoRowShows) {
+    QuoteLineParser("aB2t5Ba99r7aa1r8aA1u3");
+    EXPECT_EQ(Row(1).lastPrice, 5.2);
+    EXPECT_EQ(Cell(1, kTrendColumn), u"-");
+    EXPECT_EQ(Row(0).lastPrice, 3);
+    EXPECT_EQ(Cell(0, kTrendColumn), u" ");
+    EXPECT_EQ(Row(0).fadeStep, kFadeSteps);
+    // "99" and "a1" (another case) name no row: their records went nowhere.
+    EXPECT_EQ(Row(2).lastPrice, 0);
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_NE(Row(row).lastPrice, 7) << row;
+        EXPECT_NE(Row(row).lastPrice, 8) << row;
+    }
+    // Every line starts without a row, whatever the last one named.
+    QuoteLineParser("r9");
+    EXPECT_EQ(CurrentQuoteRow, -1);
+    EXPECT_EQ(Row(0).lastPrice, 3);
+    // Nothing but a zero byte or the length ends a line.
+    const char bounded[] = "aB2r4r6";
+    QuoteLineParser(bounded, 5);
+    EXPECT_EQ(Row(1).lastPrice, 4);
+    QuoteLineParser("");
+    QuoteLineParser(nullptr);
+}
+
+TEST_F(QuoteLineParserTest, TheDetailsViewFollowsItsOwnInstrumentOnly) {
+    ShowBook = true;
+    ShowDetails(&Row(2));  // 11F, five book levels
+    QuoteLineParser("aB2r1aA1wU5");
+    EXPECT_EQ(DetailsValue(u"Ultimo prezzo"), u"");
+    EXPECT_EQ(DetailsValue(u"Pr.Ufficiale"), u"");
+
+    QuoteLineParser("a11Fs2Cm1R2bM@@wU9vN");
+    EXPECT_TRUE(CurrentIsDetails);
+    EXPECT_EQ(DetailsValue(u"Ultimo prezzo"), u"2,3");
+    EXPECT_EQ(DetailsValue(u"Tendenza"), u"Stabile");
+    EXPECT_EQ(DetailsValue(u"Prezzo min"), u"1");
+    EXPECT_EQ(DetailsValue(u"Prezzo max"), u"12");  // "R" carries the 1
+    EXPECT_EQ(DetailsValue(u"Orario"), u"13:00:00");
+    EXPECT_EQ(DetailsValue(u"Pr.Ufficiale"), u"9");
+    EXPECT_EQ(DetailsValue(u"Fase/Stato"), u"Negoziazione");
+    EXPECT_EQ(Cell(2, kLastColumn), u"2,3");
+
+    // A best bid writes book level 1; a book record the whole book, for the shown
+    // instrument.
+    QuoteLineParser("a11Ff10g2P");
+    EXPECT_EQ(OrderBook[0].bidPrice, 10);
+    EXPECT_EQ(SubItemText(BookList, 0, 3), u"10");
+    EXPECT_EQ(SubItemText(BookList, 0, 2), u"200");
+    QuoteLineParser("a11Fk10Q100QEQ200");
+    EXPECT_EQ(OrderBook[0].askPrice, 10.5);
+    EXPECT_EQ(SubItemText(BookList, 0, 2), u"100");
+    EXPECT_EQ(SubItemText(BookList, 0, 4), u"10,5");
+    EXPECT_EQ(SubItemText(BookList, 4, 5),
+              u"200");  // later fields repeat the last one
+    EXPECT_EQ(Row(2).bestAsk, 10.5);
 }
 
 }  // namespace
