@@ -1,0 +1,233 @@
+// Handshake, subscriptions and watchdog on a running shell (null window system) whose connection
+// goes to a loopback peer; the tick count is driven.
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "platform/ReportList.h"
+#include "platform/null/NullReportList.h"
+#include "tests/unit/ui/ShellTestSupport.h"
+
+namespace {
+
+TEST(SubscribeCommandsTest, ChangesBecomeOneCommandWhenTheyFit) {
+    struct Case {
+        std::vector<std::string> removed;
+        std::vector<std::string> added;
+        char suffix;
+        bool full;
+        std::vector<std::string> commands;
+    };
+    const Case cases[] = {
+        {{"X4"}, {"X2", "X3"}, '?', false, {"AS-X4,+X2?,X3?\r\n"}},
+        {{}, {"X1", "X2", "X3"}, '?', true, {"AS-*,+X1?,X2?,X3?\r\n"}},
+        {{}, {"D"}, '!', true, {"AS-*,+D!\r\n"}},
+        {{"X1", "X2", "X3"}, {"D"}, '!', false, {"AS-X1,X2,X3,+D!\r\n"}},
+        {{"X1"}, {}, '?', false, {"AS-X1\r\n"}},
+        {{}, {}, '?', true, {"AS-*\r\n"}},
+        {{}, {}, '?', false, {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(BuildSubscribeCommands(c.removed, c.added, c.suffix, c.full), c.commands);
+    }
+}
+
+TEST(SubscribeCommandsTest, ALongChangeIsSplitIntoCommandsThatSayTheSame) {
+    std::vector<std::string> removed;
+    std::vector<std::string> added;
+    for (int i = 0; i < 40; ++i) {
+        removed.push_back("R" + std::to_string(1000000000 + i));
+        added.push_back("A" + std::to_string(1000000000 + i));
+    }
+    for (bool full : {false, true}) {
+        const auto commands =
+            BuildSubscribeCommands(full ? std::vector<std::string>{} : removed, added, '?', full);
+        ASSERT_GT(commands.size(), 1u);
+        EXPECT_EQ(commands[0].rfind(full ? "AS-*,+A" : "AS-R", 0), 0u);
+        // Read back: every code once, in order, whole, each with its sign.
+        std::vector<std::string> gotRemoved;
+        std::vector<std::string> gotAdded;
+        for (std::size_t i = 0; i < commands.size(); ++i) {
+            const std::string& command = commands[i];
+            EXPECT_LE(command.size(), static_cast<std::size_t>(kMaxSubscribeCommand));
+            ASSERT_EQ(command.substr(command.size() - 2), "\r\n");
+            std::string body = command.substr(2, command.size() - 4);
+            if (full && i == 0) {
+                ASSERT_EQ(body.rfind("-*,", 0), 0u);
+                body = body.substr(3);
+            }
+            bool adding = false;
+            std::size_t position = 0;
+            while (position <= body.size()) {
+                std::size_t end = std::min(body.find(',', position), body.size());
+                std::string item = body.substr(position, end - position);
+                if (item[0] == '-') {
+                    item = item.substr(1);
+                } else if (item[0] == '+') {
+                    adding = true;
+                    item = item.substr(1);
+                }
+                if (adding) {
+                    ASSERT_EQ(item.back(), '?');
+                    gotAdded.push_back(item.substr(0, item.size() - 1));
+                } else {
+                    gotRemoved.push_back(item);
+                }
+                position = end + 1;
+            }
+        }
+        EXPECT_EQ(gotRemoved, full ? std::vector<std::string>{} : removed);
+        EXPECT_EQ(gotAdded, added);
+    }
+}
+
+class SubscriptionsTest : public RunningShell {
+protected:
+    void SetUp() override {
+        RunningShell::SetUp();
+        ConnectPeer();
+    }
+
+    // My Securities 11A..11F (names in the same order) on screen, three rows to a page.
+    void ShowSixRows() {
+        WriteMySecurities("11A=A\n11B=B\n11C=C\n11D=D\n11E=E\n11F=F\n");
+        LoadMySecurities();
+        RefillQuoteList(kMySecuritiesTitle);
+        platform::null::SetRowsPerPage(QuoteListView, 3);
+        IsConnected = true;
+    }
+};
+
+TEST_F(SubscriptionsTest, VisibleRowsAreSubscribedAndOnlyChangesFollow) {
+    ShowSixRows();
+    Subscribe(true);
+    EXPECT_EQ(Sent(), "AS-*,+11A?,11B?,11C?\r\n");
+    Subscribe(false);
+    EXPECT_EQ(Sent(), "");
+    Subscribe(true);
+    EXPECT_EQ(Sent(), "AS-*,+11A?,11B?,11C?\r\n");
+
+    platform::ScrollRows(QuoteListView, 1);
+    Subscribe(false);
+    EXPECT_EQ(Sent(), "AS-11A,+11D?\r\n");
+
+    // A code that differs only in case is the same code.
+    SubscribedCodes->Clear();
+    for (const char* code : {"11b", "11C", "11d"}) {
+        SubscribedCodes->Append(code);
+    }
+    Subscribe(false);
+    EXPECT_EQ(Sent(), "");
+
+    IsConnected = false;
+    Subscribe(true);
+    Subscribe(false);
+    EXPECT_EQ(Sent(), "");
+}
+
+TEST_F(SubscriptionsTest, TheDetailsViewWantsItsInstrumentAlone) {
+    ShowSixRows();
+    Subscribe(true);
+    EXPECT_EQ(Sent(), "AS-*,+11A?,11B?,11C?\r\n");
+    ShowDetails(InstrumentAtRow(4));
+    Subscribe(false);
+    EXPECT_EQ(Sent(), "AS-11A,11B,11C,+11E!\r\n");
+    Subscribe(true);
+    EXPECT_EQ(Sent(), "AS-*,+11E!\r\n");
+    ShowDetails(nullptr);
+    Subscribe(false);
+    EXPECT_EQ(Sent(), "AS-11E,+11A?,11B?,11C?\r\n");
+}
+
+TEST_F(SubscriptionsTest, TheWatchdogProbesASilentFeedAndDeclaresItLost) {
+    ShowSixRows();
+    Subscribe(true);
+    Sent();
+    platform::SetTickCountForTesting(100'000);
+    LastFeedTick = 100'000;
+    WatchdogTick();
+    platform::AdvanceTickCountForTesting(16'000);
+    WatchdogTick();
+    WatchdogTick();
+    EXPECT_EQ(Sent(), "?\r\n?\r\n");
+
+    // With the exit begun the feed is never declared lost; it is only probed.
+    IsLeaving = true;
+    platform::AdvanceTickCountForTesting(30'000);
+    WatchdogTick();
+    EXPECT_TRUE(IsConnected);
+    EXPECT_EQ(Sent(), "?\r\n");
+    IsLeaving = false;
+
+    WatchdogTick();
+    EXPECT_FALSE(IsConnected);
+    EXPECT_EQ(SubscribeTickCount, 1);  // reset, then counted by the same tick
+    EXPECT_FALSE(platform::KillTimer(MainWindow, kWatchdogTimer));  // stopped already
+    WatchdogTick();                                                 // not connected: nothing more
+    EXPECT_EQ(Sent(), "");
+    // WM_RECONNECT is waiting: handled with a session up, it closes the lost session.
+    IsConnected = true;
+    platform::null::RunUntilIdle();
+    EXPECT_FALSE(IsConnected);
+    EXPECT_STREQ(ConnectionInfoText, "(?)");
+}
+
+TEST_F(SubscriptionsTest, EveryHundredFiftiethTickSubscribesInFull) {
+    ShowSixRows();
+    Subscribe(true);
+    Sent();
+    LastFeedTick = platform::GetTickCount();
+    SubscribeTickCount = 0;
+    for (int tick = 1; tick < kFullSubscribeTicks; ++tick) {
+        WatchdogTick();
+    }
+    EXPECT_EQ(Sent(), "");
+    WatchdogTick();
+    EXPECT_EQ(Sent(), "AS-*,+11A?,11B?,11C?\r\n");
+}
+
+TEST_F(SubscriptionsTest, TheHandshakeDependsOnTheConnectionAndTheProfile) {
+    std::strcpy(VersionNumberText, "1.2.3.44");
+    EXPECT_EQ(
+        HandshakeCommands(),
+        (std::vector<std::string>{"INFO\r\n", "USERFLAGS 3 1\r\n", "LANG ITA\r\n", "EXLIST\r\n",
+                                  "LATEST-VERSION 1.2.3.44 (LRN)\r\n", "ECHO START-MARKER\r\n"}));
+    std::strcpy(AslValue, "X");
+    ViewMode = 0;
+    EXPECT_EQ(
+        HandshakeCommands(),
+        (std::vector<std::string>{"INFO\r\n", "USERFLAGS 3 1\r\n", "LANG ITA\r\n", "ASL X\r\n",
+                                  "LATEST-VERSION 1.2.3.44 (LRN)\r\n", "ECHO START-MARKER\r\n"}));
+}
+
+TEST_F(SubscriptionsTest, TheReceiveThreadSendsTheHandshakeAndADroppedFeedReconnects) {
+    IsConnected = true;
+    std::strcpy(ConnectionInfoText, "Server A");
+    ASSERT_TRUE(StartReceiveThreadMain(MainWindow));
+    const std::string handshake =
+        "INFO\r\nUSERFLAGS 3 1\r\nLANG ITA\r\nEXLIST\r\nLATEST-VERSION  (LRN)\r\n"
+        "ECHO START-MARKER\r\n";
+    EXPECT_EQ(peer_.Receive(handshake.size()), handshake);
+
+    // Lines reach the dispatcher through the UI thread.
+    ASSERT_TRUE(peer_.Send("INFO:Server B\r"));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::string_view(ConnectionInfoText) != "Server B" &&
+           std::chrono::steady_clock::now() < deadline) {
+        platform::null::WaitForSend(std::chrono::milliseconds(50));
+        platform::null::PumpMessages();
+    }
+    EXPECT_STREQ(ConnectionInfoText, "Server B");
+
+    // The connection breaks (the socket reports an exceptional condition): the loss notice asks
+    // for a reconnection, which closes the session.
+    ASSERT_TRUE(peer_.Send("!", MSG_OOB));
+    while (IsConnected && std::chrono::steady_clock::now() < deadline) {
+        platform::null::WaitForSend(std::chrono::milliseconds(50));
+        platform::null::PumpMessages();
+    }
+    EXPECT_FALSE(IsConnected);
+    EXPECT_STREQ(ConnectionInfoText, "(?)");
+}
+
+}  // namespace
