@@ -355,7 +355,6 @@ int ShowMessageBox(WindowHandle owner, std::u16string_view text, std::u16string_
 }
 
 int InitInstance(bool show) {
-    ResetShellState();
     const std::u16string_view className = LoadResourceString(IDS_CLASS);
     const std::u16string_view title = LoadResourceString(IDS_TITLE);
     // A second start asks the first to come forward and ends.
@@ -366,6 +365,7 @@ int InitInstance(bool show) {
         })) {
         return 0;
     }
+    ResetShellState();
     if (!platform::RegisterWindowClass(className, MainWindowProcedure) ||
         !platform::RegisterWindowClass(kStatusLabelClass, StatusLabelProcedure)) {
         platform::UnregisterWindowClass(className);

@@ -100,7 +100,7 @@ void OnSetStatus(LParam lParam) {
     char16_t wide[kStatusTextArea];
     const std::size_t length = ::strnlen(text, kStatusTextArea - 1);
     const int count =
-        platform::MultiByteToWide(std::string_view(text, length), wide, kStatusTextArea - 1);
+        platform::MultiByteToWide(std::string_view(text, length), wide, kStatusTextArea);
     SetStatusText(std::u16string_view(wide, static_cast<std::size_t>(std::max(count, 0))));
 }
 

@@ -1,0 +1,153 @@
+// The application shell on the null window system: what the program shows at start, a second
+// start, the status strip, the window manager's close button, Ctrl+Q, the layout after a resize
+// and taps on the quote list.
+#include <algorithm>
+
+#include "platform/Paint.h"
+#include "platform/ReportList.h"
+#include "platform/null/NullPaint.h"
+#include "platform/null/NullReportList.h"
+#include "tests/unit/ui/ShellTestSupport.h"
+
+namespace {
+
+using ShellTest = RunningShell;
+
+TEST_F(ShellTest, StartsOnTheSplashWithOnlyLoginHelpAndExitUsable) {
+    EXPECT_EQ(platform::GetWindowText(MainWindow), u"Lirnato");
+    EXPECT_EQ(platform::GetWindowText(StatusLabel), u"Vers. 1.2.3 Build 44");
+    EXPECT_TRUE(platform::IsWindow(StatusLabel));
+    EXPECT_FALSE(platform::IsWindowVisible(QuoteListView));
+    EXPECT_FALSE(platform::IsWindowVisible(WebView));
+    EXPECT_EQ(ViewMode, -1);
+    EXPECT_EQ(ViewSelector, kViewList);
+    EXPECT_FALSE(IsConnected);
+
+    struct Item {
+        platform::MenuHandle menu;
+        std::uint32_t item;
+        platform::MenuFlags by;
+        const char16_t* text;
+        bool enabled;
+    };
+    const Item items[] = {
+        {ToolsMenu, 0, platform::MF_BYPOSITION, u"Login...", true},
+        {ToolsMenu, 1, platform::MF_BYPOSITION, u"Tabelle", false},
+        {ToolsMenu, 2, platform::MF_BYPOSITION, u"News", false},
+        {ToolsMenu, 3, platform::MF_BYPOSITION, u"Lista Alert", false},
+        {ToolsMenu, 4, platform::MF_BYPOSITION, u"Guida", true},
+        {ToolsMenu, 5, platform::MF_BYPOSITION, u"Esci", true},
+        {TablesMenu, kCommandMySecurities, platform::MF_BYCOMMAND, u"I Miei Titoli", false},
+        {TablesMenu, kCommandAddSecurity, platform::MF_BYCOMMAND, u"Aggiungi titolo...", false},
+    };
+    for (const Item& item : items) {
+        SCOPED_TRACE(
+            std::string(item.text, item.text + std::char_traits<char16_t>::length(item.text)));
+        EXPECT_EQ(platform::GetMenuString(item.menu, item.item, item.by), item.text);
+        EXPECT_EQ(Enabled(item.menu, item.item, item.by), item.enabled);
+    }
+    EXPECT_EQ(platform::GetMenuItemID(ToolsMenu, 0), kCommandLogin);
+    EXPECT_EQ(platform::GetMenuItemID(ToolsMenu, 5), kCommandExit);
+    EXPECT_EQ(platform::GetMenuItemCount(TablesMenu), 3);
+    EXPECT_EQ(
+        platform::null::NativeAccelerators(MainWindow),
+        (std::vector<platform::Accelerator>{{platform::FVIRTKEY | platform::FCONTROL, 'Q', 1}}));
+}
+
+TEST_F(ShellTest, ASecondStartBringsTheFirstWindowForwardAndEnds) {
+    const platform::WindowHandle first = MainWindow;
+    EXPECT_FALSE(platform::IsWindowVisible(first));  // started hidden by the test
+    EXPECT_EQ(InitInstance(false), 0);
+    EXPECT_EQ(MainWindow, first);
+    EXPECT_TRUE(platform::IsWindowVisible(first));
+}
+
+TEST_F(ShellTest, TheStatusStripAppearsWithTheFirstSession) {
+    auto texts = [] {
+        std::vector<platform::null::PaintOp> shown;
+        for (const auto& op : platform::null::PaintWindow(MainWindow)) {
+            if (op.kind == platform::null::PaintOp::Kind::Text) {
+                shown.push_back(op);
+            }
+        }
+        return shown;
+    };
+    EXPECT_TRUE(texts().empty());  // the splash's place
+
+    IsConnected = true;
+    std::strcpy(ConnectionInfoText, "Server A");
+    auto shown = texts();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, u"Connesso a Server A");
+    EXPECT_EQ(shown[0].colour, 0x909090u);
+    EXPECT_EQ(shown[0].origin.x, 5);
+
+    IsConnected = false;
+    ViewMode = 0;
+    shown = texts();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, u"Disconnesso");
+
+    // A new INFO text repaints the strip.
+    platform::null::TakeInvalidations(MainWindow);
+    InvalidateStatusStrip();
+    const auto invalidated = platform::null::TakeInvalidations(MainWindow);
+    ASSERT_EQ(invalidated.size(), 1u);
+    ASSERT_TRUE(invalidated[0].rect.has_value());
+    EXPECT_EQ(invalidated[0].rect->Height(), kStatusStripHeight);
+    EXPECT_TRUE(invalidated[0].erase);
+}
+
+TEST_F(ShellTest, TheCloseButtonAndCtrlQEndTheProgram) {
+    platform::ShowWindow(MainWindow, true);
+    ASSERT_TRUE(platform::null::PressCloseButton(MainWindow));
+    platform::null::RunUntilIdle();
+    EXPECT_TRUE(IsLeaving);
+    EXPECT_FALSE(platform::IsWindow(MainWindow));
+    EXPECT_EQ(platform::null::PendingQuitCode(), std::optional<int>(0));
+    EXPECT_EQ(DataConnection, nullptr);
+
+    ASSERT_TRUE(platform::ShutdownWindowSystem());
+    StopSocketLayer();
+    platform::ReleaseSingleInstance();
+    ASSERT_EQ(InitInstance(false), 1);
+    EXPECT_FALSE(IsLeaving);
+    platform::SendMessage(MainWindow, platform::WM_COMMAND, kCommandClose, 0);
+    EXPECT_FALSE(platform::IsWindow(MainWindow));
+    platform::null::RunUntilIdle();
+    EXPECT_EQ(platform::null::PendingQuitCode(), std::optional<int>(0));
+}
+
+TEST_F(ShellTest, AResizeLaysTheViewsOutAgain) {
+    ASSERT_TRUE(platform::null::ResizeByUser(MainWindow, 400, 600));
+    platform::null::RunUntilIdle();
+    platform::Rect client;
+    ASSERT_TRUE(platform::GetClientRect(MainWindow, &client));
+    ASSERT_EQ(client.right, 400);
+    const platform::Rect list = platform::ReportListPlacement(QuoteListView);
+    EXPECT_EQ(list.left, 0);
+    EXPECT_EQ(list.top, 0);
+    EXPECT_EQ(list.Width(), 400);
+    // Above the strip (logo and text) and the menu bar.
+    EXPECT_EQ(list.bottom, 600 - 26 - 12 - 35);
+    platform::Rect label;
+    ASSERT_TRUE(platform::GetClientRect(StatusLabel, &label));
+    EXPECT_EQ(label.right, 400 - 36);
+}
+
+TEST_F(ShellTest, ATapOnARowWithAnInstrumentOpensItsMenu) {
+    WriteMySecurities("11A=ALFA\n");
+    LoadMySecurities();
+    RefillQuoteList(kMySecuritiesTitle);
+    platform::ShowWindow(QuoteListView, true);
+    platform::null::TakeTrackedMenus();
+    const platform::Rect cell = platform::SubItemRect(QuoteListView, 0, 0).value();
+    platform::null::ScriptMenuChoices({0});
+    platform::null::Click(QuoteListView, {cell.left + 2, cell.top + 2});
+    EXPECT_EQ(platform::null::TakeTrackedMenus().size(), 1u);
+    // Below the last row: nothing.
+    platform::null::Click(QuoteListView, {cell.left + 2, cell.bottom + 40});
+    EXPECT_TRUE(platform::null::TakeTrackedMenus().empty());
+}
+
+}  // namespace
