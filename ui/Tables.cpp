@@ -2,10 +2,6 @@
 // items of the "Tabelle" menu and the instrument popup menu.
 #include "ui/Tables.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +11,7 @@
 #include "core/Instrument.h"
 #include "core/NumberText.h"
 #include "feed/FeedDispatcher.h"
+#include "platform/AtomicFile.h"
 #include "platform/Documents.h"
 #include "platform/Menu.h"
 #include "platform/MessageBox.h"
@@ -72,53 +69,6 @@ void CopyTable(const KeyedList& table) {
             return;
         }
     }
-}
-
-bool WriteAll(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        done += static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
-// Flushes the folder's entry of a renamed file to disk.
-bool SyncFolder(const std::filesystem::path& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
-}
-
-// Replaces the file at path with text: written beside it, flushed, renamed over
-// it. The old file stays whole whenever this fails.
-bool ReplaceFile(const std::filesystem::path& path, const std::string& text) {
-    std::string temporary = path.string() + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) {
-        return false;
-    }
-    bool done = WriteAll(fd, text) && ::fsync(fd) == 0;
-    done = ::close(fd) == 0 && done;
-    done = done && ::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!done) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    // The new content is in place; a folder that cannot be flushed only leaves
-    // the rename to the file system's own time.
-    SyncFolder(path.parent_path());
-    return true;
 }
 
 }  // namespace
@@ -192,7 +142,7 @@ bool SaveMySecurities() {
         text += instrument->Name() != nullptr ? instrument->Name() : "";
         text += '\n';
     }
-    return ReplaceFile(path, text);
+    return platform::ReplaceFileAtomically(path, text);
 }
 
 bool SelectTable(int n) {

@@ -1,0 +1,19 @@
+// Replacing a file so that a crash or a full disk never leaves it truncated or empty: the new
+// content is written beside the old file, flushed to disk, and renamed over it. Used for the
+// program's own files (My Securities, the settings file). Implemented in platform/posix/.
+#pragma once
+
+#include <sys/types.h>
+#include <filesystem>
+#include <string_view>
+
+namespace platform {
+
+// Replaces the file at path with bytes, giving it the permission bits mode. The folder must
+// exist. Returns false, leaving the old file (or its absence) exactly as it was and no temporary
+// file behind, when any step fails: the temporary file can't be made, a write or the flush fails
+// (a full disk), or the rename fails.
+bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                           mode_t mode = 0600);
+
+}  // namespace platform
