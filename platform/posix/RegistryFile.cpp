@@ -1,0 +1,263 @@
+// The registry's file and its key handles. Every operation reads the file afresh and every write
+// replaces it whole: a temporary file beside it (mode 0600) is written, flushed to disk and
+// renamed over it, then the folder is flushed, so that a crash leaves the old file or the new one.
+// A file that exists but can't be read is never replaced, so that nothing in it is lost.
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "platform/Registry.h"
+
+namespace platform {
+
+namespace {
+
+constexpr std::u16string_view kCurrentUserName = u"HKEY_CURRENT_USER";
+// Bigger files are not ours; they are left alone rather than read into memory.
+constexpr off_t kMaxFileSize = 16 * 1024 * 1024;
+
+std::mutex registryMutex;
+std::filesystem::path fileOverride;
+std::map<RegistryHandle, std::u16string> openKeys;
+RegistryHandle nextHandle = 1;
+
+const char* NonEmptyEnv(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? value : nullptr;
+}
+
+std::filesystem::path ChosenFile() {
+    if (!fileOverride.empty()) {
+        return fileOverride;
+    }
+    if (const char* file = NonEmptyEnv("LIRNATO_REGISTRY")) {
+        return file;
+    }
+    // A relative XDG_CONFIG_HOME is invalid and is ignored, as the base-directory rules ask.
+    if (const char* config = NonEmptyEnv("XDG_CONFIG_HOME");
+        config != nullptr && config[0] == '/') {
+        return std::filesystem::path(config) / "lirnato" / "registry.reg";
+    }
+    std::filesystem::path home;
+    if (const char* value = NonEmptyEnv("HOME")) {
+        home = value;
+    } else if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir) {
+        home = entry->pw_dir;
+    }
+    return home.empty() ? home : home / ".config" / "lirnato" / "registry.reg";
+}
+
+bool MakeFolders(const std::filesystem::path& folder) {
+    std::error_code error;
+    if (folder.empty() || std::filesystem::is_directory(folder, error)) {
+        return true;
+    }
+    std::filesystem::path parent = folder.parent_path();
+    if (!parent.empty() && parent != folder && !MakeFolders(parent)) {
+        return false;
+    }
+    return mkdir(folder.c_str(), 0700) == 0 ||
+           (errno == EEXIST && std::filesystem::is_directory(folder, error));
+}
+
+// Reads the file into document. A missing file reads as an empty one; false when it exists but
+// can't be read whole.
+bool Load(const std::filesystem::path& file, RegistryDocument& document) {
+    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        document = {};
+        return errno == ENOENT;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileSize) {
+        close(fd);
+        return false;
+    }
+    std::string text;
+    char buffer[8192];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            close(fd);
+            return false;
+        }
+        if (n == 0) {
+            break;
+        }
+        text.append(buffer, static_cast<std::size_t>(n));
+        if (text.size() > static_cast<std::size_t>(kMaxFileSize)) {
+            close(fd);
+            return false;
+        }
+    }
+    close(fd);
+    document = ParseRegistryText(text);
+    return true;
+}
+
+bool WriteAll(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool Save(const std::filesystem::path& file, const RegistryDocument& document) {
+    const std::filesystem::path folder = file.parent_path();
+    if (!MakeFolders(folder)) {
+        return false;
+    }
+    std::string temp = file.string() + ".XXXXXX";
+    const int fd = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const bool written =
+        fchmod(fd, 0600) == 0 && WriteAll(fd, FormatRegistryText(document)) && fsync(fd) == 0;
+    if (close(fd) != 0 || !written || rename(temp.c_str(), file.c_str()) != 0) {
+        unlink(temp.c_str());
+        return false;
+    }
+    const int dir = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        fsync(dir);
+        close(dir);
+    }
+    return true;
+}
+
+// "HKEY_CURRENT_USER\" and the path without outer backslashes; empty when a part is empty.
+std::u16string FullPath(RegistryRoot root, std::u16string_view path) {
+    (void)root;  // the current user's keys are the only ones the program has
+    while (!path.empty() && path.front() == u'\\') {
+        path.remove_prefix(1);
+    }
+    while (!path.empty() && path.back() == u'\\') {
+        path.remove_suffix(1);
+    }
+    if (path.find(u"\\\\") != path.npos) {
+        return {};
+    }
+    std::u16string full(kCurrentUserName);
+    if (!path.empty()) {
+        full += u'\\';
+        full += path;
+    }
+    return full;
+}
+
+// No line break, no NUL and no half of a surrogate pair: what a line of the file can hold.
+bool NameCanBeStored(std::u16string_view name) {
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char16_t c = name[i];
+        if (c == u'\r' || c == u'\n' || c == u'\0') {
+            return false;
+        }
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < name.size() && name[i + 1] >= 0xDC00 &&
+            name[i + 1] <= 0xDFFF) {
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+RegistryHandle OpenRegistryKey(RegistryRoot root, std::u16string_view path, RegistryOpen mode) {
+    const std::u16string full = FullPath(root, path);
+    if (full.empty() || !NameCanBeStored(full)) {
+        return kNoRegistryKey;
+    }
+    std::lock_guard<std::mutex> guard(registryMutex);
+    const std::filesystem::path file = ChosenFile();
+    RegistryDocument document;
+    if (file.empty() || !Load(file, document)) {
+        return kNoRegistryKey;
+    }
+    if (document.FindKey(full) == nullptr) {
+        if (mode == RegistryOpen::Existing) {
+            return kNoRegistryKey;
+        }
+        document.AddKey(full);
+        if (!Save(file, document)) {
+            return kNoRegistryKey;
+        }
+    }
+    const RegistryHandle handle = nextHandle++;
+    if (nextHandle == kNoRegistryKey) {
+        nextHandle = 1;
+    }
+    openKeys[handle] = full;
+    return handle;
+}
+
+void CloseRegistryKey(RegistryHandle key) {
+    std::lock_guard<std::mutex> guard(registryMutex);
+    openKeys.erase(key);
+}
+
+std::optional<RegistryValue> QueryRegistryValue(RegistryHandle key, std::u16string_view name) {
+    std::lock_guard<std::mutex> guard(registryMutex);
+    const auto open = openKeys.find(key);
+    RegistryDocument document;
+    if (open == openKeys.end() || !Load(ChosenFile(), document)) {
+        return std::nullopt;
+    }
+    const RegistryKeyText* keyText = document.FindKey(open->second);
+    const RegistryValue* value = keyText ? FindRegistryValue(*keyText, name) : nullptr;
+    if (value == nullptr) {
+        return std::nullopt;
+    }
+    return *value;
+}
+
+bool SetRegistryValue(RegistryHandle key, std::u16string_view name, std::uint32_t type,
+                      std::span<const std::uint8_t> data) {
+    if (!NameCanBeStored(name)) {
+        return false;
+    }
+    std::lock_guard<std::mutex> guard(registryMutex);
+    const auto open = openKeys.find(key);
+    const std::filesystem::path file = ChosenFile();
+    RegistryDocument document;
+    if (open == openKeys.end() || file.empty() || !Load(file, document)) {
+        return false;
+    }
+    RegistryValue value;
+    value.type = type;
+    value.data.assign(data.begin(), data.end());
+    PutRegistryValue(document.AddKey(open->second), name, std::move(value));
+    return Save(file, document);
+}
+
+std::filesystem::path RegistryFile() {
+    std::lock_guard<std::mutex> guard(registryMutex);
+    return ChosenFile();
+}
+
+void SetRegistryFile(const std::filesystem::path& file) {
+    std::lock_guard<std::mutex> guard(registryMutex);
+    fileOverride = file;
+}
+
+}  // namespace platform
