@@ -1,0 +1,187 @@
+// HttpTunnel: the conversation with the data server as a series of HTTP/1.0 GET requests, each on
+// a fresh connection of its inner TcpConnection. Commands ride escaped in the query of the next
+// request; the feed comes back in the response bodies, which the receive loop (on the receive
+// thread) puts into the inner connection's ReceiveBuffer and hands on with a synchronous
+// WM_FEED_DATA, as the plain connection does. The server ties the requests together by the session
+// id that a response header hands out and every request carries back.
+//
+// Safety: a host text or a query that holds a byte that may not stand in a request line or
+// header (control bytes, CR, LF, space, DEL), or a host part longer than kTunnelHostSize - 1, is
+// refused, so that no server value can add headers or requests. Escaped commands are safe.
+//
+// Proxies: when the environment names one in http_proxy (and no_proxy does not exempt the host),
+// every connection goes to the proxy; the request line is in the absolute form a proxy expects.
+//
+// Stopping: Stop, Exchange and the destructor stop a running receive loop and join its thread
+// (handling the WM_FEED_DATA it may be blocked in) before the inner connection is touched. A loop
+// ended that way sends nothing more: neither bytes nor the loss notice, so its end starts no
+// reconnection. A loop ended because no connection could be made sends the loss notice.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "net/TcpConnection.h"
+#include "platform/Lock.h"
+#include "platform/Socket.h"
+#include "platform/Thread.h"
+#include "platform/Window.h"
+
+// Room for the escaped commands waiting for the next request, NUL included.
+inline constexpr int kTunnelPendingSize = 4096;
+// Room for the data-server address "host[:port][/path]", NUL included.
+inline constexpr int kTunnelHostTextSize = 512;
+// Room for the host part (up to the first "/"), NUL included.
+inline constexpr int kTunnelHostSize = 64;
+// Room for one request, NUL included: a poll with the fullest pending text and the longest host
+// text fits, and so does an exchange presenting the longest ticket.
+inline constexpr int kTunnelRequestSize = 5120;
+
+// The longest a poll lasts after its request, the wait of one read in it, and the pause between
+// polls with nothing to send.
+inline constexpr std::uint32_t kTunnelPollLimitMs = 30000;
+inline constexpr int kTunnelReadWaitMs = 500;
+inline constexpr int kTunnelPauseMs = 333;
+
+// The reply of an exchange whose response is neither the carrier's page nor an accepted status.
+inline constexpr const char* kTunnelInvalidReply = "invalid request/response";
+
+// Writes text escaped for a query into destination: ASCII letters and digits as they are, every
+// other byte as "%" and two uppercase hexadecimal digits. When the escaped text and a NUL fit in
+// room bytes (escaped length at most room - 1) it is written with its NUL and its length returned;
+// otherwise destination[0] becomes NUL (when room > 0) and 0 is returned. A null text gives 0.
+int EscapeQueryText(char* destination, const char* text, int room);
+
+// Whether text may stand in a request line or a header: no byte below 0x21 and no DEL. A null text
+// is not.
+bool IsRequestSafeText(const char* text);
+
+// Where the response that begins at bytes[0] has its body: the offset after the first "\r\n\r\n",
+// or after the first "\n\n" when there is none; -1 when neither is among the length bytes.
+int ResponseBodyOffset(const char* bytes, int length);
+
+// The Content-Length that the head of length bytes announces (the first such header, its name in
+// any case, its value all decimal digits); -1 when there is none or it is unusable.
+std::int64_t ResponseContentLength(const char* head, int length);
+
+// Whether the length bytes hold a whole response: its head has ended and it announced a
+// Content-Length that the body after the head has reached. False while the head is incomplete and
+// for a response without a usable Content-Length, which ends when the server closes.
+bool ResponseIsComplete(const char* bytes, int length);
+
+// Follows a response as its bytes arrive, so that each arrival costs only a look at the new bytes
+// until the head is whole.
+class ResponseProgress {
+public:
+    // Whether the length bytes received so far (from the response's first byte) make it whole.
+    // While the head has not ended, bytes must hold all length bytes; afterwards only length is
+    // used and bytes may be null.
+    bool Update(const char* bytes, int length);
+    // The body's offset once the head has ended, else -1.
+    int BodyOffset() const { return bodyOffset_; }
+
+private:
+    int scanned_ = 0;
+    int bodyOffset_ = -1;
+    std::int64_t contentLength_ = -1;
+};
+
+class HttpTunnel final {
+public:
+    // No host, nothing pending, session id 0, no loop; a new inner connection.
+    HttpTunnel();
+    // Stops and joins a running loop, then deletes the inner connection (closing its socket).
+    // Must not run inside the handling of a message that the loop sent: that thread can't be
+    // joined there.
+    ~HttpTunnel();
+
+    HttpTunnel(const HttpTunnel&) = delete;
+    HttpTunnel& operator=(const HttpTunnel&) = delete;
+
+    // Copies text into hostText (at most kTunnelHostTextSize - 1 bytes); a null text empties it.
+    void SetHost(const char* text);
+
+    // Appends the escaped command to the pending text (emptying it first when reset is set) under
+    // the tunnel's lock. Returns the bytes appended; 0, with the earlier commands kept, when the
+    // escaped command does not fit into the room left (kTunnelPendingSize - pendingLength, NUL
+    // included) or is empty. Any thread.
+    int QueueCommand(const char* command, bool reset);
+
+    // One request with query (sent as it is, not escaped) and its response, on the UI thread
+    // while no loop runs (a running one is stopped and joined first). host, when given, becomes
+    // hostText. Each read of the response waits at most timeoutMs; the reading ends when the
+    // response is whole, the server closes, nothing comes in time, the area is full or a read
+    // fails. Returns -1 with nothing sent when there is no host, the host or query is refused
+    // (see the top of this file), the request does not fit, the loop can't be joined here, reply
+    // is null or capacity below 1, or no connection can be made; 0 when nothing was received;
+    // otherwise the length of the text left NUL-terminated in reply (see HandleResponse).
+    int Exchange(const char* host, const char* query, char* reply, int capacity, int timeoutMs);
+
+    // What an exchange makes of the total bytes received into reply (capacity bytes of room,
+    // total < capacity): the carrier's page keeps the session id; otherwise an accepted status
+    // (" 200 ", " 40" or " 41" anywhere) takes the session id from "HTTP-Session-Id: $" (0 without
+    // it), and any other response becomes kTunnelInvalidReply (cut to the room) with session id
+    // 0. The body after the head is moved to the front. Returns the length left in reply, which
+    // is NUL-terminated; 0 for total 0.
+    int HandleResponse(char* reply, int total, int capacity);
+
+    // Stops the receive loop: sets stopFlag, wakes the loop's waits, joins the receive thread
+    // (handling the messages it sends meanwhile) and closes the inner connection. Returns true
+    // when no loop is left. Called on the receive thread itself or inside the handling of a
+    // message it sent, the join can't be made: the loop is left asked to stop (it closes the
+    // connection itself when it notices) and false is returned.
+    bool Stop();
+
+    // The polling loop, on the receive thread, with the main window, WM_FEED_DATA and where to
+    // note each request's sending time (or null). Ends when it is stopped (silently) or when no
+    // connection can be made (with the loss notice, wParam kFeedLossNotice, lParam this tunnel).
+    // Without a host it returns at once with stopFlag set and sends nothing.
+    virtual void ReceiveLoop(platform::WindowHandle window, platform::Message message,
+                             std::uint32_t* activity);
+
+    // Starts the receive thread of this tunnel with routine (which queues the handshake and runs
+    // ReceiveLoop). A finished earlier thread is joined first. Returns false when a receive thread
+    // still runs or none can be started.
+    bool StartReceiveThread(platform::Thread::Routine routine);
+
+    // Whether ReceiveLoop is running now. Any thread.
+    bool IsReceiving() const { return receiving_.load(); }
+
+    // The session id under the tunnel's lock. Any thread.
+    std::uint32_t SessionId();
+    // The pending length under the tunnel's lock. Any thread.
+    std::int32_t PendingLength();
+
+    char hostText[kTunnelHostTextSize] = {};
+    char pendingText[kTunnelPendingSize] = {};
+    std::uint32_t* activityTime = nullptr;
+    // Non-zero asks the loop to end. Any thread.
+    std::atomic<std::int32_t> stopFlag{0};
+    // Bytes in pendingText; guarded by the tunnel's lock.
+    std::int32_t pendingLength = 0;
+    // The connection of every request; created and deleted with the tunnel.
+    std::unique_ptr<TcpConnection> innerConnection;
+    // Guarded by the tunnel's lock: the loop reads it for each request, an exchange sets it.
+    std::uint32_t sessionId = 0;
+
+private:
+    // The host part of hostText into host (kTunnelHostSize bytes); false when hostText is not
+    // request-safe or its host part is empty or too long.
+    bool HostPart(char* host) const;
+    // Formats a request with query into request (kTunnelRequestSize bytes); -1 when it can't.
+    int BuildRequest(char* request, const char* host, const char* query);
+    // Stops and joins the receive thread; false when that can't be done from here.
+    bool StopReceiveThread();
+    // One poll of the loop; false when no connection could be made.
+    bool Poll(platform::WindowHandle window, platform::Message message, const char* host,
+              const char* address);
+
+    // Guards pendingText, pendingLength and sessionId.
+    platform::Lock lock_;
+    // Set by Stop: the loop then stays silent.
+    std::atomic<bool> stopRequested_{false};
+    std::atomic<bool> receiving_{false};
+    platform::SocketWakeup wakeup_;
+    std::unique_ptr<platform::Thread> receiveThread_;
+};
