@@ -1,0 +1,181 @@
+// The HTTP tunnel against the market simulator's tunnel, in-process on 127.0.0.1, with the Qt
+// back-end's window receiving the loop's WM_FEED_DATA: the ticket presented by an exchange opens a
+// session, the queued handshake rides on the first poll and its answer comes back to the window,
+// later commands are answered, the carrier's page keeps the session id, Stop ends the loop without
+// a loss notice, and LOGOUT ends the session. Every wait is bounded.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "net/HttpTunnel.h"
+#include "platform/Window.h"
+#include "sim/Simulator.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using platform::LParam;
+using platform::LResult;
+using platform::Message;
+using platform::WindowHandle;
+using platform::WParam;
+
+constexpr Message kFeedData = platform::WM_USER + 25;
+
+// The access server's reply to one credentials line, read until the server closes (5 s at most).
+std::string AccessReply(std::uint16_t port, const std::string& line) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    std::string reply;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::send(fd, line.data(), line.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(line.size())) {
+        char chunk[4096];
+        pollfd p{fd, POLLIN, 0};
+        while (::poll(&p, 1, 5000) == 1) {
+            ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+            if (n <= 0) {
+                break;
+            }
+            reply.append(chunk, static_cast<std::size_t>(n));
+        }
+    }
+    ::close(fd);
+    return reply;
+}
+
+class HttpTunnelSimTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sim::SimOptions options;
+        options.controlPortEnabled = false;
+        options.extrasSeconds = 0;
+        simulator = std::make_unique<sim::Simulator>(options);
+        std::string error;
+        ASSERT_TRUE(simulator->Start(&error)) << error;
+
+        ASSERT_TRUE(platform::RegisterWindowClass(
+            u"TUNNELSIM", [this](WindowHandle w, Message m, WParam wp, LParam lp) -> LResult {
+                if (m == kFeedData) {
+                    if (wp == kFeedLossNotice) {
+                        ++lossNotices;
+                    } else {
+                        ReceiveBuffer* buffer = tunnel->innerConnection->LockBuffer();
+                        received.append(buffer->data, static_cast<std::size_t>(buffer->fill));
+                        buffer->Clear();
+                        tunnel->innerConnection->UnlockBuffer();
+                    }
+                    return 0;
+                }
+                return platform::DefaultWindowProcedure(w, m, wp, lp);
+            }));
+        platform::WindowSpec spec;
+        spec.className = u"TUNNELSIM";
+        window = platform::CreateWindow(spec);
+        ASSERT_TRUE(window);
+    }
+    void TearDown() override {
+        tunnel.reset();
+        simulator.reset();
+        EXPECT_TRUE(platform::ShutdownWindowSystem());
+    }
+
+    // Runs the Qt loop until done() holds or limit has passed.
+    bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
+        auto end = std::chrono::steady_clock::now() + limit;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) {
+                return false;
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        return true;
+    }
+
+    // Logs in at the access server as the tunnel account: the data server's address and ticket.
+    void LogIn(std::string* host, std::string* ticket) {
+        std::string reply = AccessReply(simulator->Ports().access, "Btunnel:tunnel\r\n");
+        ASSERT_EQ(reply.rfind("welcome ", 0), 0u) << reply;
+        std::size_t hostEnd = reply.find(' ', 8);
+        std::size_t ticketStart = reply.rfind("] ");
+        ASSERT_NE(ticketStart, std::string::npos) << reply;
+        *host = reply.substr(8, hostEnd - 8);
+        *ticket = reply.substr(ticketStart + 2, reply.find('\r', ticketStart) - ticketStart - 2);
+        ASSERT_EQ(*host, "127.0.0.1:" + std::to_string(simulator->Ports().tunnel));
+    }
+
+    std::unique_ptr<sim::Simulator> simulator;
+    std::unique_ptr<HttpTunnel> tunnel = std::make_unique<HttpTunnel>();
+    WindowHandle window;
+    std::string received;
+    int lossNotices = 0;
+    std::uint32_t lastData = 0;
+};
+
+TEST_F(HttpTunnelSimTest, ASessionThroughTheSimulatorsTunnel) {
+    std::string host;
+    std::string ticket;
+    ASSERT_NO_FATAL_FAILURE(LogIn(&host, &ticket));
+
+    std::vector<char> reply(kReceiveBufferSize);
+    std::string present = "B" + ticket;
+    ASSERT_GT(tunnel->Exchange(host.c_str(), present.c_str(), reply.data(),
+                               static_cast<int>(reply.size()), 30000),
+              0);
+    EXPECT_STREQ(reply.data(), "welcome tunnel\r\n");
+    const std::uint32_t session = tunnel->SessionId();
+    ASSERT_NE(session, 0u);
+
+    HttpTunnel* self = tunnel.get();
+    ASSERT_TRUE(self->StartReceiveThread([this, self](std::stop_token) {
+        self->QueueCommand(
+            "INFO\r\nLANG ITA\r\nASL \r\nLATEST-VERSION 1.0.0 (LRN)\r\nEXLIST\r\n"
+            "ECHO START-MARKER\r\n",
+            true);
+        self->ReceiveLoop(window, kFeedData, &lastData);
+        return 0;
+    }));
+    ASSERT_TRUE(PumpUntil([&] { return received.find("START-MARKER") != std::string::npos; }))
+        << received;
+    EXPECT_NE(received.find("INFO:"), std::string::npos);
+    EXPECT_NE(received.find("SUBSET:"), std::string::npos);
+    EXPECT_EQ(received.find("HTTP/1."), std::string::npos);  // every head was taken out
+    EXPECT_NE(lastData, 0u);
+
+    // A command queued while the feed runs is answered through the next request.
+    tunnel->QueueCommand("ECHO THROUGH-THE-TUNNEL\r\n", false);
+    ASSERT_TRUE(
+        PumpUntil([&] { return received.find("THROUGH-THE-TUNNEL") != std::string::npos; }));
+
+    EXPECT_TRUE(tunnel->Stop());
+    EXPECT_FALSE(tunnel->IsReceiving());
+    EXPECT_EQ(lossNotices, 0);
+
+    // The carrier's page answers in the server's place: the session id stays as it was.
+    simulator->SetCarrierPage(sim::CarrierMode::kOnce);
+    int length = tunnel->Exchange(nullptr, "LOGOUT", reply.data(), 256, 2500);
+    ASSERT_GT(length, 0);
+    EXPECT_EQ(reply[0], '<');
+    EXPECT_EQ(tunnel->SessionId(), session);
+    EXPECT_EQ(simulator->CarrierPagesServed(), 1u);
+
+    EXPECT_GE(tunnel->Exchange(nullptr, "LOGOUT", reply.data(), 256, 2500), 0);
+    EXPECT_EQ(tunnel->SessionId(), session);
+    // The session is gone now: a later request is told so.
+    EXPECT_EQ(tunnel->Exchange(nullptr, "WFD", reply.data(), 256, 2500), 0);
+    EXPECT_EQ(tunnel->SessionId(), 0u);
+}
+
+}  // namespace
