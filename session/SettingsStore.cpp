@@ -1,0 +1,251 @@
+// The access-server list, the remembered credentials and the typed settings, over the registry
+// file and the data-protection facility of the platform layer.
+#include "session/SettingsStore.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/CodePage.h"
+#include "platform/DataProtection.h"
+#include "platform/Documents.h"
+#include "session/LoginSequence.h"
+
+KeyedList ServerList;
+char Password[kPasswordSize] = {};
+bool RememberPassword = false;
+
+static_assert(kPasswordSize == kUserNameSize);
+
+// Built-in servers: host names of the provider's network (reserved names until one is given in
+// the settings key), with the access servers' port.
+TextSetting AccessServer1(u"AccessServer1", "access1.lirnato.example:9901", IsHostAndPort);
+TextSetting AccessServer2(u"AccessServer2", "access2.lirnato.example:9901", IsHostAndPort);
+TextSetting ChartHost(u"ChartHost", "chart.lirnato.example", IsHostAndPort);
+TextSetting AlertHost(u"AlertHost", "alert.lirnato.example", IsHostAndPort);
+TextSetting HelpHost(u"HelpHost", "help.lirnato.example", IsHostAndPort);
+
+namespace {
+
+constexpr std::size_t kSettingTextSize = 256;
+
+std::vector<std::uint8_t> StringData(const char* text) {
+    const std::size_t length = std::strlen(text);
+    std::u16string wide(length + 1, u'\0');
+    const int n = platform::MultiByteToWide(std::string_view(text, length), wide.data(),
+                                            static_cast<int>(wide.size()));
+    std::vector<std::uint8_t> data;
+    for (int i = 0; i < n; ++i) {
+        data.push_back(static_cast<std::uint8_t>(wide[static_cast<std::size_t>(i)] & 0xFF));
+        data.push_back(static_cast<std::uint8_t>(wide[static_cast<std::size_t>(i)] >> 8));
+    }
+    return data;
+}
+
+// The 16-bit text of a string value, up to its first NUL and at most limit characters.
+std::u16string StringOf(const std::vector<std::uint8_t>& data, std::size_t limit) {
+    std::u16string text;
+    for (std::size_t i = 0; i + 1 < data.size() && text.size() < limit; i += 2) {
+        const auto c = static_cast<char16_t>(data[i] | (data[i + 1] << 8));
+        if (c == u'\0') {
+            break;
+        }
+        text.push_back(c);
+    }
+    return text;
+}
+
+std::int32_t NumberOf(const std::vector<std::uint8_t>& data) {
+    std::uint32_t number = 0;
+    for (std::size_t i = 0; i < std::min<std::size_t>(data.size(), 4); ++i) {
+        number |= static_cast<std::uint32_t>(data[i]) << (8 * i);
+    }
+    return static_cast<std::int32_t>(number);
+}
+
+// Leading decimal digits; a number beyond the 32-bit range stops at its largest value.
+std::int32_t LeadingDigits(std::u16string_view text) {
+    std::int64_t number = 0;
+    for (char16_t c : text) {
+        if (c < u'0' || c > u'9') {
+            break;
+        }
+        number = std::min<std::int64_t>(number * 10 + (c - u'0'), INT32_MAX);
+    }
+    return static_cast<std::int32_t>(number);
+}
+
+bool IsStringType(std::uint32_t type) {
+    return type == platform::kRegString || type == platform::kRegExpandString;
+}
+
+bool IsNumberType(std::uint32_t type) {
+    return type == platform::kRegBinary || type == platform::kRegDword;
+}
+
+char* ToDestination(std::u16string_view text, char* destination, int capacity) {
+    platform::WideToMultiByte(text, destination, capacity);
+    return destination;
+}
+
+}  // namespace
+
+bool RegistryKey::Open(platform::RegistryRoot root, std::u16string_view path) {
+    Close();
+    key_ = platform::OpenRegistryKey(root, path, platform::RegistryOpen::Create);
+    return IsOpen();
+}
+
+void RegistryKey::Close() {
+    if (IsOpen()) {
+        platform::CloseRegistryKey(key_);
+        key_ = platform::kNoRegistryKey;
+    }
+}
+
+std::int32_t RegistryKey::ReadNumber(std::u16string_view name, std::int32_t defaultValue) const {
+    const auto value = platform::QueryRegistryValue(key_, name);
+    if (!value) {
+        return defaultValue;
+    }
+    if (IsStringType(value->type)) {
+        return LeadingDigits(StringOf(value->data, value->data.size()));
+    }
+    if (IsNumberType(value->type)) {
+        return NumberOf(value->data);
+    }
+    return defaultValue;
+}
+
+char* RegistryKey::ReadText(std::u16string_view name, char* destination, int capacity,
+                            const char* defaultText) const {
+    if (capacity <= 0) {
+        return destination;
+    }
+    const auto value = platform::QueryRegistryValue(key_, name);
+    if (!value) {
+        const std::string_view text = defaultText != nullptr ? defaultText : "";
+        std::u16string wide(static_cast<std::size_t>(capacity) + 1, u'\0');
+        const int n = platform::MultiByteToWide(text, wide.data(), capacity + 1);
+        wide.resize(static_cast<std::size_t>(n));
+        return ToDestination(wide, destination, capacity);
+    }
+    if (IsStringType(value->type)) {
+        return ToDestination(StringOf(value->data, static_cast<std::size_t>(capacity)), destination,
+                             capacity);
+    }
+    if (IsNumberType(value->type)) {
+        const std::string digits = std::to_string(NumberOf(value->data));
+        return ToDestination(std::u16string(digits.begin(), digits.end()), destination, capacity);
+    }
+    destination[0] = '\0';
+    return destination;
+}
+
+char* RegistryKey::ReadSecret(std::u16string_view name, char* destination, int capacity,
+                              const char* defaultText) const {
+    if (capacity <= 0) {
+        return destination;
+    }
+    const auto value = platform::QueryRegistryValue(key_, name);
+    if (!value || value->type != platform::kRegBinary) {
+        return ReadText(name, destination, capacity, defaultText);
+    }
+    std::vector<std::uint8_t> plain;
+    platform::UnprotectData(value->data, plain);  // failure leaves it empty
+    std::size_t length = 0;
+    while (length < plain.size() && length + 1 < static_cast<std::size_t>(capacity) &&
+           plain[length] != 0) {
+        destination[length] = static_cast<char>(plain[length]);
+        ++length;
+    }
+    destination[length] = '\0';
+    platform::WipeMemory(plain.data(), plain.size());
+    return destination;
+}
+
+void RegistryKey::WriteNumber(std::u16string_view name, std::int32_t value) {
+    const auto bits = static_cast<std::uint32_t>(value);
+    const std::uint8_t data[4] = {
+        static_cast<std::uint8_t>(bits), static_cast<std::uint8_t>(bits >> 8),
+        static_cast<std::uint8_t>(bits >> 16), static_cast<std::uint8_t>(bits >> 24)};
+    platform::SetRegistryValue(key_, name, platform::kRegDword, data);
+}
+
+void RegistryKey::WriteText(std::u16string_view name, const char* text) {
+    platform::SetRegistryValue(key_, name, platform::kRegString,
+                               StringData(text != nullptr ? text : ""));
+}
+
+void RegistryKey::WriteSecret(std::u16string_view name, const char* text) {
+    std::vector<std::uint8_t> blob;
+    if (text != nullptr && text[0] != '\0') {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(text);
+        platform::ProtectData(std::span(bytes, std::strlen(text)), blob);  // failure: empty
+    }
+    platform::SetRegistryValue(key_, name, platform::kRegBinary, blob);
+}
+
+void LoadServerList() {
+    const std::filesystem::path file =
+        platform::MapDeviceFileName(std::string_view(kAccessServerFileName));
+    if (!file.empty()) {
+        ServerList.LoadLines(file.string());
+    }
+    if (ServerList.Count() == 0) {
+        ServerList.Append(AccessServer1.Value());
+        ServerList.Append(AccessServer2.Value());
+    }
+}
+
+void LoadCredentials(RegistryKey& key) {
+    UserName[0] = '\0';
+    platform::WipeMemory(Password, sizeof Password);
+    key.Open(platform::RegistryRoot::CurrentUser, SettingsKeyPath);
+    RememberPassword = key.ReadNumber(u"RememberPassword", 0) != 0;
+    if (RememberPassword) {
+        key.ReadText(u"Uid", UserName, kUserNameSize, "");
+        key.ReadSecret(u"Pw", Password, kPasswordSize, "");
+    }
+}
+
+void SaveCredentials(RegistryKey& key) {
+    if (!key.IsOpen()) {
+        return;
+    }
+    key.WriteNumber(u"RememberPassword", RememberPassword ? 1 : 0);
+    key.WriteText(u"Uid", UserName);
+    key.WriteSecret(u"Pw", RememberPassword ? Password : "");
+}
+
+bool IsHostAndPort(std::string_view value) {
+    if (value.empty() || value.size() > 255 || value.front() == '-' || value.front() == ':') {
+        return false;
+    }
+    return std::all_of(value.begin(), value.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '.' || c == '-' || c == '_' || c == ':' || c == '[' || c == ']';
+    });
+}
+
+std::string TextSetting::Value() const {
+    if (override_) {
+        return *override_;
+    }
+    const platform::RegistryHandle key = platform::OpenRegistryKey(
+        platform::RegistryRoot::CurrentUser, SettingsKeyPath, platform::RegistryOpen::Existing);
+    const auto value = platform::QueryRegistryValue(key, name_);
+    platform::CloseRegistryKey(key);
+    if (value && IsStringType(value->type)) {
+        // A value too long for the area is refused whole: a cut host would name another one.
+        const std::u16string wide = StringOf(value->data, kSettingTextSize);
+        char text[kSettingTextSize];
+        ToDestination(wide, text, kSettingTextSize);
+        if (wide.size() < kSettingTextSize && (check_ == nullptr || check_(text))) {
+            return text;
+        }
+    }
+    return default_;
+}

@@ -1,0 +1,244 @@
+// The settings store: the access servers from the file or the built-in settings, the remembered
+// credentials around the login dialog (the password only protected), the reads by value type,
+// and a registry that can't be used. Every file lives in a scratch folder; the Secret Service is
+// off.
+#include "session/SettingsStore.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/DataProtection.h"
+#include "platform/Documents.h"
+#include "session/LoginSequence.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::uint8_t> Utf16(std::u16string_view text) {
+    std::vector<std::uint8_t> out;
+    for (char16_t c : text) {
+        out.push_back(static_cast<std::uint8_t>(c & 0xFF));
+        out.push_back(static_cast<std::uint8_t>(c >> 8));
+    }
+    return out;
+}
+
+class SettingsStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/lirnato-settings-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root = pattern;
+        registry = root / "config" / "registry.reg";
+        platform::SetRegistryFile(registry);
+        platform::SetDocumentsFolder(root / "documents");
+        platform::SetSecretServiceEnabled(false);
+        platform::SetDataProtectionFolder(root / "config");
+        Forget();
+    }
+    void TearDown() override {
+        Forget();
+        platform::SetRegistryFile({});
+        platform::SetDocumentsFolder({});
+        platform::SetDataProtectionFolder({});
+        fs::remove_all(root);
+    }
+    static void Forget() {
+        ServerList.Clear();
+        ResetSessionValues();
+        Password[0] = '\0';
+        RememberPassword = false;
+        for (TextSetting* s : {&AccessServer1, &AccessServer2, &ChartHost, &AlertHost, &HelpHost}) {
+            s->ClearOverride();
+        }
+    }
+    std::string RegistryText() const {
+        std::ifstream in(registry, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    // Writes a value straight into the settings key, as another program or a person would.
+    static void Store(std::u16string_view name, std::uint32_t type,
+                      const std::vector<std::uint8_t>& data) {
+        const auto key = platform::OpenRegistryKey(platform::RegistryRoot::CurrentUser,
+                                                   SettingsKeyPath, platform::RegistryOpen::Create);
+        ASSERT_TRUE(platform::SetRegistryValue(key, name, type, data));
+        platform::CloseRegistryKey(key);
+    }
+    std::vector<std::string> Servers() const {
+        std::vector<std::string> out;
+        for (int i = 0; i < ServerList.Count(); ++i) {
+            out.emplace_back(ServerList.KeyAt(i));
+        }
+        return out;
+    }
+
+    fs::path root;
+    fs::path registry;
+};
+
+TEST_F(SettingsStoreTest, ServerListComesFromTheFileElseTheBuiltInSettings) {
+    LoadServerList();
+    EXPECT_EQ(Servers(), (std::vector<std::string>{"access1.lirnato.example:9901",
+                                                   "access2.lirnato.example:9901"}));
+
+    // Every line is an entry, an empty one too, and no built-in server is added.
+    ServerList.Clear();
+    std::ofstream(root / "documents" / "LRN-Config.txt", std::ios::binary)
+        << "alpha.example\r\n\nbeta.example:9901\n";
+    LoadServerList();
+    EXPECT_EQ(Servers(), (std::vector<std::string>{"alpha.example", "", "beta.example:9901"}));
+
+    // An empty file: the built-in servers, as the settings key or an override names them; a
+    // value that is not a host and port is ignored.
+    ServerList.Clear();
+    std::ofstream(root / "documents" / "LRN-Config.txt", std::ios::trunc);
+    Store(u"AccessServer1", platform::kRegString, Utf16(u"127.0.0.1:4001"));
+    Store(u"AccessServer2", platform::kRegString, Utf16(u"evil.example/x?y=1"));
+    LoadServerList();
+    EXPECT_EQ(Servers(),
+              (std::vector<std::string>{"127.0.0.1:4001", "access2.lirnato.example:9901"}));
+    ServerList.Clear();
+    AccessServer2.Override("[::1]:4002");
+    LoadServerList();
+    EXPECT_EQ(Servers(), (std::vector<std::string>{"127.0.0.1:4001", "[::1]:4002"}));
+
+    Store(u"HelpHost", platform::kRegString, Utf16(std::u16string(300, u'h')));
+    EXPECT_EQ(HelpHost.Value(), "help.lirnato.example");  // too long: never cut to another host
+    Store(u"ChartHost", platform::kRegDword, {1, 0, 0, 0});
+    EXPECT_EQ(ChartHost.Value(), "chart.lirnato.example");
+}
+
+TEST_F(SettingsStoreTest, CredentialsRoundTripKeepsThePasswordOnlyProtected) {
+    {
+        RegistryKey key;
+        LoadCredentials(key);
+        EXPECT_STREQ(UserName, "");
+        EXPECT_STREQ(Password, "");
+        EXPECT_FALSE(RememberPassword);
+        std::strcpy(UserName, "mario.rossi");
+        std::strcpy(Password,
+                    "Segreto\xE8"
+                    "42");  // an accented letter of the code page
+        RememberPassword = true;
+        SaveCredentials(key);
+        key.Close();
+    }
+    const std::string text = RegistryText();
+    EXPECT_NE(text.find("\"RememberPassword\"=dword:00000001"), std::string::npos);
+    EXPECT_NE(text.find("\"Uid\"=\"mario.rossi\""), std::string::npos);
+    EXPECT_NE(text.find("\"Pw\"=hex:"), std::string::npos);
+    EXPECT_EQ(text.find("Segreto"), std::string::npos);
+    EXPECT_EQ(text.find("53,65,67,72"), std::string::npos);  // nor as hex bytes
+
+    Forget();
+    {
+        RegistryKey key;
+        LoadCredentials(key);
+        EXPECT_STREQ(UserName, "mario.rossi");
+        EXPECT_STREQ(Password,
+                     "Segreto\xE8"
+                     "42");
+        EXPECT_TRUE(RememberPassword);
+
+        // Unticked: the name stays stored, the password goes, and the next dialog opens empty.
+        RememberPassword = false;
+        SaveCredentials(key);
+    }
+    {
+        RegistryKey key;
+        LoadCredentials(key);
+        EXPECT_STREQ(UserName, "");
+        EXPECT_STREQ(Password, "");
+        EXPECT_FALSE(RememberPassword);
+        EXPECT_EQ(key.ReadText(u"Uid", UserName, kUserNameSize, ""), UserName);
+        EXPECT_STREQ(UserName, "mario.rossi");
+        const auto pw = platform::QueryRegistryValue(
+            platform::OpenRegistryKey(platform::RegistryRoot::CurrentUser, SettingsKeyPath,
+                                      platform::RegistryOpen::Existing),
+            u"Pw");
+        ASSERT_TRUE(pw.has_value());
+        EXPECT_EQ(pw->type, platform::kRegBinary);
+        EXPECT_TRUE(pw->data.empty());
+    }
+}
+
+TEST_F(SettingsStoreTest, OldPlainPasswordIsReadAndStoredProtectedAtTheNextConfirmation) {
+    Store(u"RememberPassword", platform::kRegString, Utf16(u"1"));
+    Store(u"Uid", platform::kRegString, Utf16(u"anna"));
+    Store(u"Pw", platform::kRegString, Utf16(u"vecchia"));
+    RegistryKey key;
+    LoadCredentials(key);
+    EXPECT_TRUE(RememberPassword);
+    EXPECT_STREQ(Password, "vecchia");
+    SaveCredentials(key);
+    EXPECT_EQ(RegistryText().find("vecchia"), std::string::npos);
+    Password[0] = '\0';
+    key.ReadSecret(u"Pw", Password, kPasswordSize, "");
+    EXPECT_STREQ(Password, "vecchia");
+
+    // A blob sealed under a key that is gone reads as an empty password.
+    fs::remove(root / "config" / "protection.key");
+    platform::SetDataProtectionFolder(root / "config");
+    EXPECT_STREQ(key.ReadSecret(u"Pw", Password, kPasswordSize, "dflt"), "");
+}
+
+TEST_F(SettingsStoreTest, ReadsFollowTheValueType) {
+    struct Case {
+        const char* name;
+        std::uint32_t type;
+        std::vector<std::uint8_t> data;
+        std::int32_t number;  // ReadNumber with default 7
+        const char* text;     // ReadText with capacity 6 and default "dflt"
+    };
+    const std::vector<Case> cases = {
+        {"missing", 0xFFFFFFFF, {}, 7, "dflt"},
+        {"none", platform::kRegNone, {1}, 7, ""},
+        {"digits then text", platform::kRegString, Utf16(u"42abc"), 42, "42abc"},
+        {"no digits", platform::kRegString, Utf16(u"x1"), 0, "x1"},
+        {"long text", platform::kRegExpandString, Utf16(u"123456789"), 123456789, "12345"},
+        {"dword", platform::kRegDword, {0xFF, 0xFF, 0xFF, 0xFF}, -1, "-1"},
+        {"short binary", platform::kRegBinary, {0x10, 0x01}, 272, "272"},
+        {"multi", 7, Utf16(u"a"), 7, ""},
+    };
+    for (const Case& c : cases) {
+        if (c.type != 0xFFFFFFFF) {
+            Store(std::u16string(c.name, c.name + std::strlen(c.name)), c.type, c.data);
+        }
+    }
+    RegistryKey key;
+    ASSERT_TRUE(key.Open(platform::RegistryRoot::CurrentUser, SettingsKeyPath));
+    for (const Case& c : cases) {
+        const std::u16string name(c.name, c.name + std::strlen(c.name));
+        EXPECT_EQ(key.ReadNumber(name, 7), c.number) << c.name;
+        char text[6] = "?????";
+        EXPECT_STREQ(key.ReadText(name, text, 6, "dflt"), c.text) << c.name;
+    }
+}
+
+TEST_F(SettingsStoreTest, RegistryThatCannotBeOpenedGivesDefaultsAndWritesNothing) {
+    fs::create_directories(registry);  // in the way of the file: it can be neither read nor made
+    RegistryKey key;
+    LoadCredentials(key);
+    EXPECT_FALSE(key.IsOpen());
+    EXPECT_FALSE(RememberPassword);
+    EXPECT_EQ(key.ReadNumber(u"RememberPassword", 5), 5);
+    std::strcpy(UserName, "nuovo");
+    RememberPassword = true;
+    SaveCredentials(key);
+    EXPECT_TRUE(fs::is_directory(registry));
+    EXPECT_TRUE(fs::is_empty(registry));
+    EXPECT_EQ(AccessServer1.Value(), "access1.lirnato.example:9901");
+}
+
+}  // namespace
