@@ -251,6 +251,14 @@ bool DibSection::SetPixel(int x, int y, Colour colour) {
     return true;
 }
 
+bool DibSection::SetIndex(int x, int y, std::uint32_t index) {
+    if (x < 0 || y < 0 || x >= Width() || y >= height_ || index >= colours_.size()) {
+        return false;
+    }
+    PutRaw(RowAt(y), x, index);
+    return true;
+}
+
 std::uint32_t DibSection::NearestIndex(Colour colour) const {
     std::uint32_t best = 0;
     int bestDistance = std::numeric_limits<int>::max();
@@ -367,20 +375,28 @@ bool BitBlt(MemoryContext& destination, Point to, Size size, const MemoryContext
         return true;  // a copy that lands outside copies nothing, as on the device
     }
     std::vector<std::uint32_t> row(static_cast<std::size_t>(size.width));
-    // Pictures repeat colours: remember the last one's table index.
-    std::uint32_t lastWord = 0xFFFFFFFF;
-    Colour lastColour = 0;
+    // Pictures repeat colours: a small direct-mapped cache of colour to table index keeps the
+    // nearest-colour search to once per colour.
+    const bool indexed = target->BitCount() <= 8;
+    std::vector<std::uint32_t> cachedWord(indexed ? 4096 : 0, 0xFFFFFFFF);
+    std::vector<std::uint32_t> cachedIndex(cachedWord.size(), 0);
     for (int y = 0; y < size.height; ++y) {
         origin->ReadRow32(from.x, from.y + y, size.width, row.data());
         for (int x = 0; x < size.width; ++x) {
             const std::uint32_t w = row[static_cast<std::size_t>(x)];
-            if (w != lastWord) {
-                lastWord = w;
-                lastColour =
-                    MakeColour(static_cast<std::uint8_t>(w >> 16),
-                               static_cast<std::uint8_t>(w >> 8), static_cast<std::uint8_t>(w));
+            const Colour colour =
+                MakeColour(static_cast<std::uint8_t>(w >> 16), static_cast<std::uint8_t>(w >> 8),
+                           static_cast<std::uint8_t>(w));
+            if (!indexed) {
+                target->SetPixel(to.x + x, to.y + y, colour);
+                continue;
             }
-            target->SetPixel(to.x + x, to.y + y, lastColour);
+            const std::size_t slot = (w ^ (w >> 12)) & 4095;
+            if (cachedWord[slot] != w) {
+                cachedWord[slot] = w;
+                cachedIndex[slot] = target->NearestIndex(colour);
+            }
+            target->SetIndex(to.x + x, to.y + y, cachedIndex[slot]);
         }
     }
     return true;

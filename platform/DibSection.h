@@ -113,6 +113,9 @@ public:
     // false outside the bitmap or for an invalid colour.
     bool SetPixel(int x, int y, Colour colour);
 
+    // Sets the pixel to table index (at 8 bits or fewer); false outside the bitmap or the table.
+    bool SetIndex(int x, int y, std::uint32_t index);
+
     // The table index nearest to the colour (exact match first, then least squared distance).
     std::uint32_t NearestIndex(Colour colour) const;
 
