@@ -376,18 +376,15 @@ void AppendValue(std::string& out, const RegistryItem& item) {
 }
 
 void AppendRaw(std::string& out, const std::vector<std::string>& lines) {
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        std::string_view line = lines[i];
-        if (i + 1 == lines.size()) {
-            // A kept group ends at a line without a continuation mark; one cut off at the end of
-            // the file must not swallow the line written after it.
-            line = TrimRight(line);
-            while (!line.empty() && line.back() == '\\') {
-                line.remove_suffix(1);
-            }
-        }
+    for (const std::string& line : lines) {
         out += line;
         out.push_back('\n');
+    }
+    // A kept group cut off at the end of the file by a continuation mark must not swallow the
+    // line written after it: a comment line ends it, and the group stays one that isn't understood.
+    const std::string_view last = lines.empty() ? std::string_view() : TrimRight(lines.back());
+    if (!last.empty() && last.back() == '\\') {
+        out += ";\n";
     }
 }
 
@@ -449,7 +446,7 @@ RegistryDocument ParseRegistryText(std::string_view text) {
             }
             std::string_view line = text.substr(pos, end - pos);
             pos = end + 1;
-            if (!line.empty() && line.back() == '\r') {
+            while (!line.empty() && line.back() == '\r') {
                 line.remove_suffix(1);
             }
             physical.emplace_back(line);
