@@ -22,12 +22,7 @@
 #include <string>
 #include <thread>
 
-#if __has_include(<libsecret/secret.h>)
 #include <libsecret/secret.h>
-#define LIRNATO_WITH_LIBSECRET 1
-#else
-#define LIRNATO_WITH_LIBSECRET 0
-#endif
 
 namespace platform {
 
@@ -182,8 +177,6 @@ bool ServiceEnabled() {
     return NonEmptyEnv("DBUS_SESSION_BUS_ADDRESS") != nullptr;
 }
 
-#if LIRNATO_WITH_LIBSECRET
-
 const SecretSchema* KeySchema() {
     static const SecretSchema schema = [] {
         SecretSchema s{};
@@ -273,14 +266,6 @@ bool GetServiceKey(bool create, Key& key) {
     }
     return true;
 }
-
-#else
-
-bool GetServiceKey(bool, Key&) {
-    return false;
-}
-
-#endif
 
 bool GetHeldServiceKey(bool create, Key& key) {
     if (serviceKey.held) {

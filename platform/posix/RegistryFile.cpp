@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/AtomicFile.h"
 #include "platform/Registry.h"
 
 namespace platform {
@@ -105,43 +106,9 @@ bool Load(const std::filesystem::path& file, RegistryDocument& document) {
     return true;
 }
 
-bool WriteAll(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 bool Save(const std::filesystem::path& file, const RegistryDocument& document) {
-    const std::filesystem::path folder = file.parent_path();
-    if (!MakeFolders(folder)) {
-        return false;
-    }
-    std::string temp = file.string() + ".XXXXXX";
-    const int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    const bool written =
-        fchmod(fd, 0600) == 0 && WriteAll(fd, FormatRegistryText(document)) && fsync(fd) == 0;
-    if (close(fd) != 0 || !written || rename(temp.c_str(), file.c_str()) != 0) {
-        unlink(temp.c_str());
-        return false;
-    }
-    const int dir = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        fsync(dir);
-        close(dir);
-    }
-    return true;
+    return MakeFolders(file.parent_path()) &&
+           ReplaceFileAtomically(file, FormatRegistryText(document), 0600);
 }
 
 // "HKEY_CURRENT_USER\" and the path without outer backslashes; empty when a part is empty.
