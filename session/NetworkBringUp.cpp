@@ -13,6 +13,7 @@
 #include "platform/CodePage.h"
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
+#include "session/SettingsStore.h"
 #include "ui/ApplicationShell.h"
 #include "ui/Commands.h"
 
@@ -240,6 +241,11 @@ bool BringUpNetwork(std::string_view firstAccessServer) {
         return RequestConnection(info, false);
     }
     return true;
+}
+
+bool BringUpNetwork() {
+    const char* first = ServerList.Count() > 0 ? ServerList.KeyAt(0) : nullptr;
+    return BringUpNetwork(first != nullptr ? std::string_view(first) : std::string_view());
 }
 
 bool ReleaseCmConnection() {

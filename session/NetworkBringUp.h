@@ -30,6 +30,9 @@ inline constexpr std::uint32_t kEstablishTimeoutMs = 30000;
 // new request takes its place.
 bool BringUpNetwork(std::string_view firstAccessServer);
 
+// The same with the first entry of the ServerList (an empty text when the list is empty).
+bool BringUpNetwork();
+
 // Releases CmConnection with no time kept alive, as the program does on the way out, and clears
 // it when the release succeeds. Returns false, leaving CmConnection as it is, when there is none
 // or the Connection Manager refuses the release.

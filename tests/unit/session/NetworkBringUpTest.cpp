@@ -12,6 +12,7 @@
 #include "platform/null/NullConnectionManager.h"
 #include "platform/null/NullMessageBox.h"
 #include "platform/null/NullWindowBackend.h"
+#include "session/SettingsStore.h"
 #include "ui/ApplicationShell.h"
 #include "ui/Commands.h"
 
@@ -289,11 +290,22 @@ TEST_F(NetworkBringUpTest, RequestCarriesTheMappedNetworkAndTheTimeOuts) {
               0u);
 }
 
-TEST_F(NetworkBringUpTest, EmptyFirstServerGivesTheSchemeAlone) {
+// The first access server of the ServerList is the one looked for; an empty entry, or an empty
+// list, gives the URL "http://" alone.
+TEST_F(NetworkBringUpTest, UrlOfTheFirstServerOfTheList) {
     cm.mapResult = platform::E_INVALIDARG;
     cm.active = {Entry(1, u"GPRS", kConnected)};
-    EXPECT_TRUE(BringUpNetwork(""));
-    EXPECT_EQ(cm.mappedUrls, std::vector<std::u16string>{u"http://"});
+    ServerList.Clear();
+    ServerList.Append("first.example:9901");
+    ServerList.Append("second.example:9901");
+    EXPECT_TRUE(BringUpNetwork());
+    ServerList.Clear();
+    ServerList.Append("");
+    EXPECT_TRUE(BringUpNetwork());
+    ServerList.Clear();
+    EXPECT_TRUE(BringUpNetwork());
+    EXPECT_EQ(cm.mappedUrls,
+              (std::vector<std::u16string>{u"http://first.example:9901", u"http://", u"http://"}));
 }
 
 // Once a table has been shown, logins run silently: no status text reaches the MainWindow.
