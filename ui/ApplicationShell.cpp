@@ -39,6 +39,7 @@ char ConnectionInfoText[kConnectionInfoSize] = {};
 std::u16string VersionText = u"Vers. 1.2.3 Build 44";
 char VersionNumberText[kVersionNumberSize] = {};
 TcpConnection* DataConnection = nullptr;
+HttpTunnel* DataTunnel = nullptr;
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
 
+class HttpTunnel;
 class TcpConnection;
 
 // Window classes and the StatusLabel's child id.
@@ -64,6 +65,11 @@ extern char VersionNumberText[kVersionNumberSize];
 // The program's TcpConnection: made by WM_CREATE (not connected), deleted by WM_DESTROY; nullptr
 // outside that span.
 extern TcpConnection* DataConnection;
+
+// The program's HttpTunnel, for a profile that reaches the data server through HTTP: made by
+// WM_CREATE next to the DataConnection (no host, no loop), stopped and deleted by WM_DESTROY;
+// nullptr outside that span.
+extern HttpTunnel* DataTunnel;
 
 // Refuses a second instance (bringing the first forward), registers the two window classes,
 // creates the subscription sets, starts the socket layer and creates the MainWindow at the pocket
