@@ -1,0 +1,46 @@
+// Change highlighting of the quote list: a new last price turns its "Last" cell light red, green
+// or grey and fades it back to the list's background in kFadeSteps steps of 100 ms; the trend
+// cell shows the direction's picture. Both are answers to the QuoteListView's custom draw; the
+// colours are looked up in three tables built once from the list's background. Reads the shell's
+// QuoteListView and the Instruments of its rows; UI thread only.
+#pragma once
+
+#include <array>
+
+#include "core/Instrument.h"
+#include "platform/Paint.h"
+#include "platform/ReportList.h"
+
+// One colour per fade step, index = the Instrument's fadeStep (0 the background).
+using FadeTable = std::array<platform::Colour, kFadeSteps + 1>;
+
+// Full colours of a fresh highlight, by trend: "-" falling, "+" rising, anything else neutral.
+inline constexpr platform::Colour kFallColour = platform::MakeColour(255, 96, 96);
+inline constexpr platform::Colour kRiseColour = platform::MakeColour(48, 208, 48);
+inline constexpr platform::Colour kNeutralColour = platform::MakeColour(208, 208, 208);
+
+// The QuoteListView's background. The feed's first start marker reads it from the list just
+// before BuildFadeTables; until then it is the list's own default, white.
+extern platform::Colour ListBackground;
+
+// The fade tables: entry kFadeSteps is the full highlight colour, entry 0 ListBackground. They
+// hold the steps for a white background until BuildFadeTables runs.
+extern FadeTable FallFade;
+extern FadeTable RiseFade;
+extern FadeTable NeutralFade;
+
+// Fills the three tables from ListBackground: per component, (highlight - background) * step *
+// (1/36) + background in double precision, truncated and kept to its low 8 bits. Cannot fail.
+void BuildFadeTables();
+
+// One fading step (timer 2 of the MainWindow, every 100 ms): every fully visible row whose
+// Instrument still fades goes one step down, and its trend and "Last" cells are invalidated
+// without erasing. Rows out of view keep their step. Does nothing without a QuoteListView.
+void FadeTick();
+
+// The answer to one NM_CUSTOMDRAW of the QuoteListView, which the MainWindow returns from
+// WM_NOTIFY: asks for the item and sub-item stages, sets the text background of every cell of a
+// row with an Instrument (the fade colour for "Last", ListBackground for the others), and draws
+// the trend picture into the trend cell instead of its text. Rows without an Instrument and
+// stages it has no part in are left to the list (CDRF_DODEFAULT or CDRF_NOTIFYSUBITEMDRAW).
+platform::LResult PaintQuoteCell(platform::CustomDrawNotify& notify);
