@@ -82,6 +82,8 @@ void FeedSession::Emit(std::string_view text, bool mayCompress) {
 
 std::string FeedSession::TakeAll() {
     lineSizes_.clear();
+    takenMarks_.swap(marks_);
+    marks_.clear();
     std::string taken;
     taken.swap(out_);
     return taken;
@@ -95,6 +97,7 @@ std::string FeedSession::TakeLines(size_t maxBytes) {
         ++lines;
     }
     lineSizes_.erase(lineSizes_.begin(), lineSizes_.begin() + static_cast<ptrdiff_t>(lines));
+    marks_.clear();
     std::string taken = out_.substr(0, bytes);
     out_.erase(0, bytes);
     return taken;
@@ -268,6 +271,10 @@ void FeedSession::ApplyInjection(const Injection& injection) {
         Emit("REFRESH-END");
     } else if (injection.kind == "info") {
         Emit("INFO: " + injection.text);
+    } else if (injection.kind == "line") {
+        // Exactly as given, never compressed, so its reader can recognise it.
+        EmitBytes(injection.text + "\r\n");
+        marks_.push_back({injection.sequence, out_.size()});
     }
 }
 

@@ -36,9 +36,18 @@ public:
     size_t PendingBytes() const { return out_.size(); }
     bool LoggedOut() const { return loggedOut_; }
 
-    // Takes everything produced so far.
+    // A "line" injection in the text the last TakeAll returned: its sequence and the offset just
+    // past its line end.
+    struct LineMark {
+        uint64_t sequence;
+        size_t end;
+    };
+
+    // Takes everything produced so far; TakenMarks then names the injected lines in it.
     std::string TakeAll();
-    // Takes whole lines up to maxBytes (at least one line when any is pending).
+    const std::vector<LineMark>& TakenMarks() const { return takenMarks_; }
+    // Takes whole lines up to maxBytes (at least one line when any is pending). Injected lines
+    // taken this way are not marked.
     std::string TakeLines(size_t maxBytes);
 
 private:
@@ -71,7 +80,9 @@ private:
     Clock::time_point nextExtra_;
     Clock::time_point nextMalformed_;
     std::string out_;
-    std::deque<size_t> lineSizes_;  // sizes of the produced lines, so tunnels cut whole lines
+    std::deque<size_t> lineSizes_;      // sizes of the produced lines, so tunnels cut whole lines
+    std::vector<LineMark> marks_;       // injected lines in out_
+    std::vector<LineMark> takenMarks_;  // those of the last TakeAll
 };
 
 }  // namespace sim

@@ -20,7 +20,7 @@ namespace sim {
 // A control line or fault that every feed session sends once, in order.
 struct Injection {
     uint64_t sequence = 0;
-    std::string kind;  // "malformed", "message", "probe", "echo", "refresh", "info"
+    std::string kind;  // "malformed", "message", "probe", "echo", "refresh", "info", "line"
     std::string text;
 };
 
@@ -79,6 +79,9 @@ struct SimState {
     std::map<std::string, std::string> tickets;  // ticket -> user
     std::vector<Alert> alerts;
     uint64_t ticketCounter = 0;
+    // Sequence of a "line" injection -> steady_clock nanoseconds at which a TCP feed connection's
+    // send of its last byte returned (the first connection to send it); the newest 256 are kept.
+    std::map<uint64_t, int64_t> lineWrites;
 
     // True when the carrier's gateway takes this tunnel request; "once" is used up by it.
     bool CarrierTakesRequest() {
@@ -95,13 +98,23 @@ struct SimState {
 
     std::string WebHost() const { return host + ":" + std::to_string(webPort); }
 
-    // Queues a control line or fault for every feed session.
-    void Inject(std::string kind, std::string text = {}) {
+    // Queues a control line or fault for every feed session; returns its sequence.
+    uint64_t Inject(std::string kind, std::string text = {}) {
         std::lock_guard<std::mutex> lock(mutex);
         const uint64_t sequence = injections.empty() ? 1 : injections.back().sequence + 1;
         injections.push_back({sequence, std::move(kind), std::move(text)});
         if (injections.size() > 256) {
             injections.erase(injections.begin());
+        }
+        return sequence;
+    }
+
+    // Notes when a "line" injection went out; later connections sending it change nothing.
+    void RecordLineWrite(uint64_t sequence, int64_t nanoseconds) {
+        std::lock_guard<std::mutex> lock(mutex);
+        lineWrites.emplace(sequence, nanoseconds);
+        while (lineWrites.size() > 256) {
+            lineWrites.erase(lineWrites.begin());
         }
     }
 

@@ -11,6 +11,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <list>
 #include <map>
@@ -325,6 +326,7 @@ void Simulator::Impl::ServeData(int fd, uint64_t id) {
     const auto started = Clock::now();
     std::string out;
     size_t sent = 0;
+    std::deque<FeedSession::LineMark> marks;  // injected lines in out, not yet sent whole
     char buffer[16384];
     bool reset = false;
     while (!stop.load()) {
@@ -361,7 +363,11 @@ void Simulator::Impl::ServeData(int fd, uint64_t id) {
                 out.clear();
                 sent = 0;
             }
+            const size_t base = out.size();
             out += session.TakeAll();
+            for (const FeedSession::LineMark& mark : session.TakenMarks()) {
+                marks.push_back({mark.sequence, base + mark.end});
+            }
         }
         while (sent < out.size()) {
             const ssize_t n =
@@ -371,8 +377,20 @@ void Simulator::Impl::ServeData(int fd, uint64_t id) {
             }
             sent += static_cast<size_t>(n);
         }
+        if (!marks.empty() && marks.front().end <= sent) {
+            const int64_t written = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                        Clock::now().time_since_epoch())
+                                        .count();
+            while (!marks.empty() && marks.front().end <= sent) {
+                state->RecordLineWrite(marks.front().sequence, written);
+                marks.pop_front();
+            }
+        }
         if (sent > (1U << 20)) {
             out.erase(0, sent);
+            for (FeedSession::LineMark& mark : marks) {
+                mark.end -= sent;
+            }
             sent = 0;
         }
         if (session.LoggedOut() && sent == out.size()) {
@@ -829,6 +847,22 @@ size_t Simulator::AlertCount() const {
     return impl_->state->alerts.size();
 }
 
+uint64_t Simulator::SendFeedLine(std::string text) {
+    if (!impl_->state || text.empty() || text.find_first_of("\r\n") != std::string::npos) {
+        return 0;
+    }
+    return impl_->state->Inject("line", std::move(text));
+}
+
+int64_t Simulator::FeedLineWriteTime(uint64_t sequence) const {
+    if (!impl_->state) {
+        return -1;
+    }
+    std::lock_guard<std::mutex> lock(impl_->state->mutex);
+    const auto found = impl_->state->lineWrites.find(sequence);
+    return found == impl_->state->lineWrites.end() ? -1 : found->second;
+}
+
 uint64_t Simulator::QuoteLinesSent() const {
     return impl_->state ? impl_->state->quoteLines.load() : 0;
 }
@@ -968,6 +1002,15 @@ std::string Simulator::Control(std::string_view commandLine) {
         }
         st.Inject(word == "ECHO" ? "echo" : "info", argument);
         return "OK";
+    }
+    if (word == "LINE") {
+        const uint64_t sequence = SendFeedLine(argument);
+        return sequence == 0 ? "ERR LINE <text>" : "OK " + std::to_string(sequence);
+    }
+    if (word == "LINETIME") {
+        const uint64_t sequence = std::strtoull(argument.c_str(), nullptr, 10);
+        const int64_t written = sequence == 0 ? -1 : FeedLineWriteTime(sequence);
+        return written < 0 ? "ERR not written" : "OK " + std::to_string(written);
     }
     if (word == "ALERTS") {
         return "OK " + std::to_string(AlertCount());

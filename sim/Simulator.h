@@ -85,6 +85,16 @@ public:
     // request never reaches the data server, so its commands are lost and no session changes.
     void SetCarrierPage(CarrierMode mode);
 
+    // Queues one feed line (text without its line end) that every TCP feed connection sends once,
+    // exactly as given, then CR LF, in order with the rest of its feed; through the tunnel it goes
+    // out unmarked. Returns its sequence for FeedLineWriteTime; 0, sending nothing, when the
+    // simulator is not running or the text is empty or holds CR or LF.
+    uint64_t SendFeedLine(std::string text);
+    // When the first TCP connection's send of that line's last byte returned, in nanoseconds of
+    // std::chrono::steady_clock since its epoch (the clock is shared in-process); -1 while no
+    // connection has written it (or for an unknown or long-forgotten sequence).
+    int64_t FeedLineWriteTime(uint64_t sequence) const;
+
     size_t AlertCount() const;
     uint64_t QuoteLinesSent() const;
     uint64_t CarrierPagesServed() const;
