@@ -1,5 +1,8 @@
-// The shell's strings, menu 102 with its menu-bar record, and accelerator table 3.
+// The shell's strings, menu 102 with its menu-bar record, accelerator table 3 and dialog 103.
 #include "resources/Resources.h"
+
+#include <string>
+#include <utility>
 
 std::u16string_view LoadResourceString(std::uint32_t id) {
     switch (id) {
@@ -52,4 +55,47 @@ std::vector<platform::Accelerator> LoadAcceleratorTable(std::uint32_t id) {
         return {};
     }
     return {platform::Accelerator{platform::FVIRTKEY | platform::FCONTROL, 'Q', 1}};
+}
+
+platform::DialogTemplate LoadDialogTemplate(std::uint32_t id) {
+    using platform::ControlKind;
+    platform::DialogTemplate dialog;
+    if (id != IDD_LOGIN) {
+        return dialog;
+    }
+    dialog.title = u"Login";
+    dialog.width = 140;
+    dialog.height = 154;
+    dialog.fontName = u"System";
+    dialog.fontPointSize = 8;
+    auto add = [&dialog](ControlKind kind, int controlId, std::u16string text, int x, int y,
+                         int width, int height, platform::ControlStyle style) {
+        platform::DialogControl control;
+        control.kind = kind;
+        control.id = controlId;
+        control.text = std::move(text);
+        control.x = x;
+        control.y = y;
+        control.width = width;
+        control.height = height;
+        control.style = style;
+        dialog.controls.push_back(std::move(control));
+    };
+    const int none = platform::kNoControlId;
+    add(ControlKind::Icon, none, u"101", 12, 12, 23, 21, 0);
+    add(ControlKind::Static, none,
+        u"Inserire le informazioni personali necessarie per accedere al servizio.", 43, 10, 82, 31,
+        0);
+    add(ControlKind::Static, none, u"Utente:", 12, 43, 70, 8, 0);
+    add(ControlKind::Edit, 1020, u"", 12, 52, 113, 14,
+        platform::ES_AUTOHSCROLL | platform::WS_BORDER | platform::WS_TABSTOP);
+    add(ControlKind::Static, none, u"Password:", 12, 75, 70, 8, 0);
+    add(ControlKind::Edit, 1021, u"", 12, 85, 113, 14,
+        platform::ES_AUTOHSCROLL | platform::ES_PASSWORD | platform::WS_BORDER |
+            platform::WS_TABSTOP);
+    add(ControlKind::CheckBox, 1024, u"Ricorda la password", 12, 108, 80, 10, platform::WS_TABSTOP);
+    add(ControlKind::Button, platform::IDOK, u"OK", 12, 133, 50, 14,
+        platform::BS_DEFPUSHBUTTON | platform::WS_TABSTOP);
+    add(ControlKind::Button, platform::IDCANCEL, u"Annulla", 75, 133, 50, 14, platform::WS_TABSTOP);
+    return dialog;
 }

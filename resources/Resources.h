@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/Accelerators.h"
+#include "platform/Dialog.h"
 #include "platform/Menu.h"
 
 inline constexpr std::uint32_t IDS_TITLE = 1;         // "Lirnato"
@@ -15,6 +16,7 @@ inline constexpr std::uint32_t IDS_TOOLS = 40016;     // "Strumenti"
 inline constexpr std::uint32_t IDR_MAIN_MENU = 102;   // menu and menu-bar record
 inline constexpr std::uint32_t IDR_ACCELERATORS = 3;  // Ctrl+Q gives command 1
 inline constexpr std::uint32_t IDI_PROGRAM = 101;
+inline constexpr std::uint32_t IDD_LOGIN = 103;  // the login dialog
 
 // The text of a string resource; empty for an id that has none.
 std::u16string_view LoadResourceString(std::uint32_t id);
@@ -33,6 +35,11 @@ const MenuBarRecord* LoadMenuBarRecord(std::uint32_t id);
 // Menu 102: one popup item ("Strumenti") whose items are the drop-down with its initial states.
 // Empty for any other id.
 std::vector<platform::MenuItem> LoadMenuResource(std::uint32_t id);
+
+// Dialog 103 (the login: caption "Login", the icon, the prompt, edits 1020 for the user and 1021
+// for the password, box 1024 "Ricorda la password", "OK" and "Annulla"). A template without
+// controls for any other id.
+platform::DialogTemplate LoadDialogTemplate(std::uint32_t id);
 
 // Accelerator table 3; empty for any other id.
 std::vector<platform::Accelerator> LoadAcceleratorTable(std::uint32_t id);

@@ -1,7 +1,27 @@
-// The session values of the login and their start values.
+// The login dialog, the login sequence over the access server and the data server, the welcome
+// reply, the profile and the session values.
 #include "session/LoginSequence.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <string_view>
+
+#include "core/NumberText.h"
+#include "feed/FeedDispatcher.h"
+#include "feed/Subscriptions.h"
+#include "net/HttpTunnel.h"
+#include "net/TcpConnection.h"
+#include "platform/Browser.h"
+#include "platform/CodePage.h"
+#include "platform/MessageBox.h"
+#include "platform/TickCount.h"
+#include "resources/Resources.h"
+#include "session/NetworkBringUp.h"
+#include "session/SettingsStore.h"
+#include "ui/ApplicationShell.h"
+#include "ui/Commands.h"
 
 char UserName[kUserNameSize] = {};
 char DataServerAddress[kDataServerAddressSize] = {};
@@ -12,8 +32,174 @@ char AslValue[kAslValueSize] = {};
 char HelpUrl[kHelpUrlSize] = "http://help.lirnato.example/lrn/help/index.html";
 bool UseTunnel = false;
 bool ShowBook = false;
+bool UpdateOffered = false;
+KeyedList UserProfile;
 
 static_assert(sizeof("http://help.lirnato.example/lrn/help/index.html") <= kHelpUrlSize);
+static_assert(kPasswordSize == kUserNameSize);
+
+namespace {
+
+// Copies length bytes of text into an area of size bytes, cut to size - 1, and terminates it.
+void CopyCut(char* destination, int size, const char* text, std::size_t length) {
+    const std::size_t kept = std::min(length, static_cast<std::size_t>(size - 1));
+    std::memmove(destination, text, kept);
+    destination[kept] = '\0';
+}
+
+void CopyCut(char* destination, int size, const char* text) {
+    CopyCut(destination, size, text, std::strlen(text));
+}
+
+char Lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Whether text begins with prefix, letters compared without regard to case.
+bool BeginsWith(const char* text, std::string_view prefix) {
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        if (text[i] == '\0' || Lower(text[i]) != Lower(prefix[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool EqualIgnoringCase(const char* a, const char* b) {
+    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+        if (Lower(*a) != Lower(*b)) {
+            return false;
+        }
+    }
+    return *a == *b;
+}
+
+// The value's leading decimal digits (none give 0); a run too long for 32 bits stays non-zero.
+long DecimalValue(const char* text) {
+    long value = 0;
+    for (; *text >= '0' && *text <= '9'; ++text) {
+        value = std::min(value * 10 + (*text - '0'), 1000000000L);
+    }
+    return value;
+}
+
+// Progress for the user while the splash is up; later logins run silently.
+void Status(const char* text) {
+    if (ViewMode == -1 && MainWindow) {
+        platform::SendMessage(MainWindow, WM_SET_STATUS, 0,
+                              reinterpret_cast<platform::LParam>(text));
+    }
+}
+
+// An unrecognised reply is shown as it came, cut to what the status area takes.
+void StatusOfReply(const char* reply) {
+    char shown[kStatusTextArea];
+    CopyCut(shown, kStatusTextArea, reply, ::strnlen(reply, kStatusTextArea));
+    Status(shown);
+}
+
+// Both servers' replies are read here, one sequence at a time.
+char ReplyArea[kReplyAreaSize];
+
+// One read of a server's reply into the reply area, waiting at most kLoginReplyTimeoutMs; nothing
+// in time, a closed or failed connection give an empty reply. Returns the length read.
+int ReadReply(TcpConnection* connection) {
+    int length = connection->Read(ReplyArea, kReplyAreaSize - 1, kLoginReplyTimeoutMs);
+    length = std::max(length, 0);
+    ReplyArea[length] = '\0';
+    return length;
+}
+
+// Drops every CR and LF of text: a line end in a user name or password would end the
+// credentials command early and let the rest stand as a command of its own.
+std::size_t SingleLineInto(char* destination, std::size_t room, const char* text) {
+    std::size_t length = 0;
+    for (; *text != '\0' && length + 1 < room; ++text) {
+        if (*text != '\r' && *text != '\n') {
+            destination[length++] = *text;
+        }
+    }
+    destination[length] = '\0';
+    return length;
+}
+
+// Sends "B<user>:<password>\r\n" and wipes the command afterwards.
+void SendCredentials(TcpConnection* connection) {
+    char user[kUserNameSize];
+    char password[kPasswordSize];
+    SingleLineInto(user, sizeof user, UserName);
+    SingleLineInto(password, sizeof password, Password);
+    char command[kUserNameSize + kPasswordSize + 8];
+    std::snprintf(command, sizeof command, "B%s:%s\r\n", user, password);
+    connection->SendText(command);
+    ::explicit_bzero(command, sizeof command);
+    ::explicit_bzero(password, sizeof password);
+    ::explicit_bzero(user, sizeof user);
+}
+
+// The access-server phase up to the parsed welcome reply; kLoggedIn when the data-server phase
+// may follow.
+LoginResult AccessServerPhase(TcpConnection* connection) {
+    std::strcpy(ConnectionInfoText, "...");
+    Status("Login in corso...");
+    if (!ConnectToAccessServers(connection)) {
+        Status("Connessione fallita");
+        return kLoginFailed;
+    }
+    Status("Presentazione credenziali...");
+    SendCredentials(connection);
+    ReadReply(connection);
+    if (BeginsWith(ReplyArea, "not available")) {
+        Status("Servizio non disponibile");
+        return kLoginFailed;
+    }
+    if (BeginsWith(ReplyArea, "invalid login")) {
+        Status("Accesso negato");
+        return kLoginFailed;
+    }
+    if (!BeginsWith(ReplyArea, "welcome ")) {
+        StatusOfReply(ReplyArea);
+        return kLoginFailed;
+    }
+    if (const char* fault = ParseWelcomeReply(ReplyArea)) {
+        Status(fault);
+        return kLoginFailed;
+    }
+    return kLoggedIn;
+}
+
+// The data-server phase in the mode of UseTunnel; the length of the greeting in the reply area,
+// 0 when none came.
+int DataServerPhase(TcpConnection* connection, HttpTunnel* tunnel, bool& reached) {
+    reached = true;
+    if (UseTunnel) {
+        // The access-server connection stays open until the next login closes it.
+        std::string query = std::string("B") + Ticket;
+        const int length = tunnel->Exchange(DataServerAddress, query.c_str(), ReplyArea,
+                                            kReplyAreaSize, kLoginReplyTimeoutMs);
+        ::explicit_bzero(query.data(), query.size());
+        char text[64];
+        std::snprintf(text, sizeof text, "Ricevuto SessionId: $%X", tunnel->SessionId());
+        Status(text);
+        return std::max(length, 0);
+    }
+    connection->Close();
+    Status("Connessione al servizio...");
+    TraceHook(DataServerAddress, 0);
+    if (!connection->Connect(DataServerAddress)) {
+        Status("Errore connessione");
+        reached = false;
+        return 0;
+    }
+    Status("Connesso.");
+    char greeting[kTicketSize + 4];
+    std::snprintf(greeting, sizeof greeting, "B%s\r\n", Ticket);
+    connection->SendText(greeting);
+    ::explicit_bzero(greeting, sizeof greeting);
+    return ReadReply(connection);
+}
+
+}  // namespace
 
 void ResetSessionValues() {
     UserName[0] = '\0';
@@ -22,8 +208,194 @@ void ResetSessionValues() {
     NewsUrl[0] = '\0';
     ChartUrlTemplate[0] = '\0';
     AslValue[0] = '\0';
-    std::strncpy(HelpUrl, kDefaultHelpUrl, kHelpUrlSize - 1);
-    HelpUrl[kHelpUrlSize - 1] = '\0';
+    CopyCut(HelpUrl, kHelpUrlSize, kDefaultHelpUrl);
     UseTunnel = false;
     ShowBook = false;
+    UpdateOffered = false;
+    UserProfile.Clear();
+}
+
+bool ConnectToAccessServers(TcpConnection* connection) {
+    if (connection == nullptr) {
+        return false;
+    }
+    for (int i = 0; i < ServerList.Count(); ++i) {
+        if (connection->Connect(ServerList.KeyAt(i))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+const char* ParseWelcomeReply(const char* reply) {
+    if (!BeginsWith(reply, "welcome ")) {
+        return "Risposta non valida(1)";
+    }
+    const char* rest = reply + 8;
+    const char* space = std::strchr(rest, ' ');
+    if (space == nullptr) {
+        return "Risposta non valida(1)";
+    }
+    const char* bracket = std::strchr(space + 1, ']');
+    // The profile part runs from the second character after the space (the "[" is skipped) to the
+    // one before the last before "]" (its final separator goes): it needs "]" at least three
+    // characters after the space.
+    if (bracket == nullptr || bracket - space < 3) {
+        return "Risposta non valida(2)";
+    }
+    CopyCut(DataServerAddress, kDataServerAddressSize, rest,
+            static_cast<std::size_t>(space - rest));
+
+    const char* ticket = bracket + 1;
+    while (*ticket == ' ') {
+        ++ticket;
+    }
+    CopyCut(Ticket, kTicketSize, ticket, std::strcspn(ticket, "\r"));
+
+    UserProfile.Clear();
+    const char* piece = space + 2;
+    const char* end = bracket - 1;
+    while (piece < end) {
+        const char* separator = std::find(piece, end, '|');
+        if (separator > piece) {
+            UserProfile.Append(
+                std::string_view(piece, static_cast<std::size_t>(separator - piece)));
+        }
+        piece = separator + 1;
+    }
+    return nullptr;
+}
+
+const char* BuiltInChartUrlTemplate() {
+    static std::string text;
+    text = "http://" + ChartHost.Value() +
+           "/~wsapi/cligibw?app=qvfeed&cod=%s&tpl=pda/lrnpush_detail.tpl";
+    return text.c_str();
+}
+
+void ApplyUserProfile() {
+    CopyCut(NewsUrl, kNewsUrlSize, UserProfile.ValueOf("_UrlNewsLrn"));
+    const char* chart = UserProfile.ValueOf("_UrlGrafLrn");
+    CopyCut(ChartUrlTemplate, kChartUrlTemplateSize,
+            chart[0] != '\0' ? chart : BuiltInChartUrlTemplate());
+    CopyCut(AslValue, kAslValueSize, UserProfile.ValueOf("_ASL"));
+    ShowBook = DecimalValue(UserProfile.ValueOf("_Book")) != 0;
+    const char* help = UserProfile.ValueOf("_UrlHelpLrn");
+    if (help[0] != '\0') {
+        CopyCut(HelpUrl, kHelpUrlSize, help);
+    }
+}
+
+bool OfferUpdate() {
+    const char* latest = UserProfile.ValueOf("_LatestLrnVersion");
+    if (UpdateOffered || latest[0] == '\0' || EqualIgnoringCase(latest, VersionNumberText)) {
+        return false;
+    }
+    UpdateOffered = true;
+    const int answer = platform::MessageBox(
+        MainWindow,
+        u"E' disponibile un aggiornamento dell'applicazione.\nVuoi eseguire l'aggiornamento ora ?",
+        u"Confermare", platform::MB_YESNO | platform::MB_ICONQUESTION);
+    if (answer != platform::IDYES) {
+        return false;
+    }
+    if (!platform::OpenInDesktopBrowser(ToWide(UserProfile.ValueOf("_LrnUpdateUrl")))) {
+        return false;
+    }
+    platform::PostQuitMessage(0);
+    return true;
+}
+
+LoginResult RunLoginSequence(TcpConnection* connection, HttpTunnel* tunnel) {
+    if (!BringUpNetwork()) {
+        return kLoginAbandoned;
+    }
+    if (connection == nullptr) {
+        return kLoginFailed;
+    }
+    std::memset(ReplyArea, 0, sizeof ReplyArea);
+    LoginResult result = AccessServerPhase(connection);
+    if (result != kLoggedIn) {
+        ::explicit_bzero(ReplyArea, sizeof ReplyArea);
+        return result;
+    }
+    ApplyUserProfile();
+    Status("Ricevuto profilo utente");
+    if (OfferUpdate()) {
+        ::explicit_bzero(ReplyArea, sizeof ReplyArea);
+        return kLoginAbandoned;
+    }
+    UseTunnel = DecimalValue(UserProfile.ValueOf("_UseHTTPTunneling")) != 0;
+    if (UseTunnel && tunnel == nullptr) {
+        Status("Login fallito");
+        ::explicit_bzero(ReplyArea, sizeof ReplyArea);
+        return kLoginFailed;
+    }
+    bool reached = true;
+    const int length = DataServerPhase(connection, tunnel, reached);
+    ReplyArea[std::min(length, kReplyAreaSize - 1)] = '\0';
+    result = kLoginFailed;
+    if (reached) {
+        if (BeginsWith(ReplyArea, "welcome ")) {
+            Status("Lirnato pronto.");
+            SubscribeTickCount = 0;
+            LastFeedTick = platform::GetTickCount();
+            result = kLoggedIn;
+        } else {
+            Status("Login fallito");
+        }
+    }
+    // The access server's reply held the ticket.
+    ::explicit_bzero(ReplyArea, sizeof ReplyArea);
+    return result;
+}
+
+platform::LResult RunLoginDialog(platform::WindowHandle owner) {
+    auto procedure = [](platform::WindowHandle dialog, platform::Message message,
+                        platform::WParam wParam, platform::LParam) -> platform::LResult {
+        if (message == platform::WM_INITDIALOG) {
+            platform::ShellInitDialog(dialog, platform::SHIDIF_DONEBUTTON |
+                                                  platform::SHIDIF_SIZEDLGFULLSCREEN |
+                                                  platform::SHIDIF_SIPDOWN);
+            platform::SetDlgItemText(dialog, kLoginUserEdit, ToWide(UserName));
+            platform::SetDlgItemText(dialog, kLoginPasswordEdit, ToWide(Password));
+            platform::CheckDlgButton(
+                dialog, kLoginRememberBox,
+                RememberPassword ? platform::BST_CHECKED : platform::BST_UNCHECKED);
+            return 1;
+        }
+        if (message != platform::WM_COMMAND) {
+            return 0;
+        }
+        const int id = static_cast<int>(wParam & 0xFFFFu);
+        if (id == platform::IDOK) {
+            // One line each: the edits drop CR and LF, and so does the copy for the command.
+            char text[kUserNameSize];
+            std::u16string wide =
+                platform::GetDlgItemText(dialog, kLoginUserEdit, kUserNameSize - 1);
+            int count = platform::WideToMultiByte(wide, text, kUserNameSize);
+            text[std::clamp(count, 0, kUserNameSize - 1)] = '\0';
+            SingleLineInto(UserName, kUserNameSize, text);
+            wide = platform::GetDlgItemText(dialog, kLoginPasswordEdit, kPasswordSize - 1);
+            count = platform::WideToMultiByte(wide, text, kPasswordSize);
+            text[std::clamp(count, 0, kPasswordSize - 1)] = '\0';
+            SingleLineInto(Password, kPasswordSize, text);
+            ::explicit_bzero(text, sizeof text);
+            std::fill(wide.begin(), wide.end(), u'\0');
+            RememberPassword =
+                platform::IsDlgButtonChecked(dialog, kLoginRememberBox) == platform::BST_CHECKED;
+            platform::EndDialog(dialog, platform::IDOK);
+            return 1;
+        }
+        if (id == platform::IDCANCEL) {
+            platform::EndDialog(dialog, platform::IDCANCEL);
+            return 1;
+        }
+        return 0;
+    };
+    return platform::DialogBox(LoadDialogTemplate(IDD_LOGIN), owner, procedure, 0);
+}
+
+LoginResult RunLoginSequence() {
+    return RunLoginSequence(DataConnection, DataTunnel);
 }

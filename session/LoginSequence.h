@@ -1,8 +1,19 @@
-// The session values of the login: what the access server's welcome reply and the user profile
-// set, read by the feed, the details view and the web pages. The login sequence that fills them
-// comes here too; for now the values keep their start values until a session is made directly.
-// UI thread only.
+// The login: the dialog that asks for the credentials, the two-phase sequence over the access
+// server and the data server (plain TCP or the HTTP tunnel, as the profile says), the welcome
+// reply's grammar, the user profile and the session values it sets, and the update offer. The
+// values are read by the feed, the details view and the web pages. UI thread only.
+//
+// Secrets: the user name, the password and the ticket never reach the trace hook or a log; the
+// credentials command is built without CR or LF from either field and wiped after sending.
 #pragma once
+
+#include <cstdint>
+
+#include "core/KeyedList.h"
+#include "platform/Window.h"
+
+class HttpTunnel;
+class TcpConnection;
 
 inline constexpr int kUserNameSize = 128;
 inline constexpr int kDataServerAddressSize = 256;
@@ -12,10 +23,23 @@ inline constexpr int kChartUrlTemplateSize = 512;
 inline constexpr int kAslValueSize = 16;
 inline constexpr int kHelpUrlSize = 256;
 
+// The area both servers' replies are read into during one sequence; a reply takes at most
+// kReplyAreaSize - 1 bytes so that it can be terminated.
+inline constexpr int kReplyAreaSize = 60000;
+// How long a read of a server's reply, and the tunnel's exchange, wait for an answer. A reply that
+// does not come in time counts as an empty one.
+inline constexpr int kLoginReplyTimeoutMs = 30000;
+
 // The built-in help page, until the profile names another.
 inline constexpr const char* kDefaultHelpUrl = "http://help.lirnato.example/lrn/help/index.html";
 
+// The login dialog's (resource 103) control ids.
+inline constexpr int kLoginUserEdit = 1020;
+inline constexpr int kLoginPasswordEdit = 1021;
+inline constexpr int kLoginRememberBox = 1024;
+
 // NUL-terminated 8-bit texts of the sizes above (NUL included); empty at start but HelpUrl.
+// Password and RememberPassword are the settings store's.
 extern char UserName[kUserNameSize];
 extern char DataServerAddress[kDataServerAddressSize];
 extern char Ticket[kTicketSize];
@@ -27,6 +51,57 @@ extern char HelpUrl[kHelpUrlSize];
 extern bool UseTunnel;
 // Order-book rows in the details view (false at start).
 extern bool ShowBook;
+// The update question was asked in this run of the program (false at start; never cleared).
+extern bool UpdateOffered;
+// The profile of the last welcome reply: "key=value" items without objects.
+extern KeyedList UserProfile;
 
-// Puts every session value back to its start value.
+// Puts every session value back to its start value (UpdateOffered included, for tests).
 void ResetSessionValues();
+
+// The result of RunLoginSequence.
+enum LoginResult : int {
+    kLoginAbandoned = -1,  // the user was told, the program quits for an update, or no network
+    kLoginFailed = 0,      // a later attempt may succeed
+    kLoggedIn = 1,
+};
+
+// The whole login after the callers have stopped the tunnel and closed a session: the network
+// bring-up (its failure gives kLoginAbandoned), the access server's reply, the profile, the update
+// offer and the data server's greeting, over connection (the access server, and the data server
+// in plain mode) and tunnel. Status texts go to the MainWindow as WM_SET_STATUS only while
+// ViewMode is -1. On kLoggedIn the connection (plain) or the tunnel holds the data-server session,
+// LastFeedTick is now and SubscribeTickCount 0. Without a connection the result is kLoginFailed
+// (no tunnel in tunnel mode likewise).
+LoginResult RunLoginSequence(TcpConnection* connection, HttpTunnel* tunnel);
+// The same with the program's DataConnection and DataTunnel.
+LoginResult RunLoginSequence();
+
+// Connects connection to each ServerList entry in list order until one accepts. False when none
+// does (or there is no connection).
+bool ConnectToAccessServers(TcpConnection* connection);
+
+// Parses the welcome reply reply (the whole reply, "welcome " included, NUL-terminated): the
+// data-server address, the ticket and the UserProfile. Returns nullptr when it was taken, else
+// the status text of the fault ("Risposta non valida(1)": no space after the address; "Risposta
+// non valida(2)": no "]" after it, or one so close that the profile part would have a negative
+// length), leaving every value as it was. Values longer than their areas are cut.
+const char* ParseWelcomeReply(const char* reply);
+
+// Sets NewsUrl, ChartUrlTemplate (the built-in template when the profile has none), AslValue,
+// ShowBook, HelpUrl (only when the profile names one) and UseTunnel from the UserProfile.
+void ApplyUserProfile();
+
+// The built-in chart address template: the chart host of the settings and the chart path.
+const char* BuiltInChartUrlTemplate();
+
+// The update offer: once per run, when the profile's newest version is not empty and differs
+// from VersionNumberText in more than letter case, asks the user; on Yes opens the profile's
+// update page in the browser. Returns true (after posting the quit message) when the browser
+// started, so that the login is abandoned; false when the login goes on.
+bool OfferUpdate();
+
+// Runs the login dialog modally over owner with UserName, Password and RememberPassword; OK
+// stores the fields back (at most 127 characters each, CR and LF dropped) and returns IDOK.
+// Cancel changes nothing and returns IDCANCEL; -1 when the dialog can't be shown.
+platform::LResult RunLoginDialog(platform::WindowHandle owner);

@@ -1,0 +1,482 @@
+// The login: the welcome reply's grammar and the profile values, the whole sequence against
+// scripted access, data and tunnel peers on 127.0.0.1 with the status texts it shows, the update
+// offer, and the login dialog. The UI thread is the test thread on the null window system; every
+// wait is bounded.
+#include "session/LoginSequence.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "feed/FeedDispatcher.h"
+#include "feed/Subscriptions.h"
+#include "net/HttpTunnel.h"
+#include "net/TcpConnection.h"
+#include "platform/TickCount.h"
+#include "platform/Window.h"
+#include "platform/null/NullBrowser.h"
+#include "platform/null/NullConnectionManager.h"
+#include "platform/null/NullDialog.h"
+#include "platform/null/NullMessageBox.h"
+#include "platform/null/NullWindowBackend.h"
+#include "session/NetworkBringUp.h"
+#include "session/SettingsStore.h"
+#include "tests/unit/net/LoopbackPeer.h"
+#include "ui/ApplicationShell.h"
+#include "ui/Commands.h"
+
+namespace {
+
+// One scripted server: takes one connection, reads what the client sends up to the end of
+// `until`, answers reply and, with hold, keeps the connection until the client closes it.
+class ScriptedServer {
+public:
+    ScriptedServer(std::string reply, std::string until = "\r\n", bool hold = false)
+        : reply_(std::move(reply)), until_(std::move(until)), hold_(hold) {
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~ScriptedServer() { Join(); }
+    std::string Address() const { return peer_.Address(); }
+    // What the client sent; valid after Join.
+    const std::string& Received() {
+        Join();
+        return received_;
+    }
+    void Join() {
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+
+private:
+    void Serve() {
+        if (!peer_.Accept()) {
+            return;
+        }
+        char chunk[4096];
+        while (received_.find(until_) == std::string::npos) {
+            pollfd fd{peer_.Accepted(), POLLIN, 0};
+            if (::poll(&fd, 1, 5000) != 1) {
+                break;
+            }
+            const ssize_t n = ::recv(peer_.Accepted(), chunk, sizeof chunk, 0);
+            if (n <= 0) {
+                break;
+            }
+            received_.append(chunk, static_cast<std::size_t>(n));
+        }
+        if (!reply_.empty()) {
+            peer_.Send(reply_);
+        }
+        if (hold_) {
+            peer_.SeesClose();
+        }
+        peer_.CloseAccepted();
+    }
+
+    LoopbackPeer peer_;
+    std::string reply_;
+    std::string until_;
+    bool hold_;
+    std::string received_;
+    std::thread thread_;
+};
+
+// An address on which nothing listens: a peer's port after the peer has gone.
+std::string ClosedAddress() {
+    LoopbackPeer gone;
+    return gone.Address();
+}
+
+class LoginSequenceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::null::ResetMessageBoxes();
+        platform::null::ResetDialogs();
+        ASSERT_TRUE(platform::RegisterWindowClass(
+            u"LIRNATO",
+            [this](platform::WindowHandle w, platform::Message m, platform::WParam wp,
+                   platform::LParam lp) -> platform::LResult {
+                if (m == WM_SET_STATUS) {
+                    statusTexts.emplace_back(reinterpret_cast<const char*>(lp));
+                    return 0;
+                }
+                return platform::DefaultWindowProcedure(w, m, wp, lp);
+            }));
+        platform::WindowSpec spec;
+        spec.className = u"LIRNATO";
+        MainWindow = platform::CreateWindow(spec);
+        ASSERT_TRUE(MainWindow);
+        ViewMode = -1;
+        CmConnection = 0;
+        cm.active.push_back({});
+        cm.active.back().connection = 1;
+        cm.active.back().entryName = u"GPRS";
+        cm.active.back().state = platform::kConnectionStateConnected;
+        platform::SetConnectionManagerForTesting(&cm);
+        ResetSessionValues();
+        std::strcpy(UserName, "demo");
+        std::strcpy(Password, "s3cret");
+        std::strcpy(VersionNumberText, "1.2.3");
+        platform::SetTickCountForTesting(424242);
+        SubscribeTickCount = 77;
+        LastFeedTick = 0;
+    }
+
+    void TearDown() override {
+        connection.Close();
+        tunnel.reset();
+        platform::SetConnectionManagerForTesting(nullptr);
+        ServerList.Clear();
+        ResetSessionValues();
+        Password[0] = '\0';
+        VersionNumberText[0] = '\0';
+        ViewMode = -1;
+        platform::UseRealTickCount();
+        EXPECT_TRUE(platform::ShutdownWindowSystem());
+        MainWindow = platform::kNoWindow;
+        platform::null::ResetMessageBoxes();
+        platform::null::ResetDialogs();
+        platform::null::SetBrowserAvailable(true);
+        platform::null::TakeBrowsedAddresses();
+    }
+
+    void UseAccessServer(const std::string& address) {
+        ServerList.Clear();
+        ServerList.Append(address);
+    }
+
+    static std::string Welcome(const std::string& dataAddress, const std::string& items,
+                               const std::string& ticket = "TK-1") {
+        return "welcome " + dataAddress + " [" + items + "] " + ticket + "\r\n";
+    }
+
+    LoginResult Run() { return RunLoginSequence(&connection, tunnel.get()); }
+
+    platform::null::ScriptedConnectionManager cm;
+    TcpConnection connection;
+    std::unique_ptr<HttpTunnel> tunnel = std::make_unique<HttpTunnel>();
+    std::vector<std::string> statusTexts;
+};
+
+TEST_F(LoginSequenceTest, WelcomeReplyGrammar) {
+    struct Case {
+        const char* name;
+        std::string reply;
+        const char* fault;  // nullptr: taken
+        std::string address;
+        std::string ticket;
+        std::vector<std::string> items;
+    };
+    const std::string longAddress(300, 'h');
+    const std::string longTicket(3000, 't');
+    const Case cases[] = {
+        {"items each closed by a separator",
+         "welcome d.example:9902 [_ASL=X|_Book=1|] TK\r\n",
+         nullptr,
+         "d.example:9902",
+         "TK",
+         {"_ASL=X", "_Book=1"}},
+        {"capitals, no spaces before the ticket",
+         "WELCOME d:1 [_ASL=X|]TK",
+         nullptr,
+         "d:1",
+         "TK",
+         {"_ASL=X"}},
+        {"last item without separator loses its last character",
+         "welcome d:1 [_ASL=XY] TK",
+         nullptr,
+         "d:1",
+         "TK",
+         {"_ASL=X"}},
+        {"spaces before the ticket go, text after its CR is dropped",
+         "welcome d:1 [a=1|]    TK-9\rjunk\r\n",
+         nullptr,
+         "d:1",
+         "TK-9",
+         {"a=1"}},
+        {"a line feed without CR stays in the ticket",
+         "welcome d:1 [a=1|] TK\nx",
+         nullptr,
+         "d:1",
+         "TK\nx",
+         {"a=1"}},
+        {"empty pieces are skipped",
+         "welcome d:1 [|a=1|||b=2|] T",
+         nullptr,
+         "d:1",
+         "T",
+         {"a=1", "b=2"}},
+        {"one character between the brackets is dropped",
+         "welcome d:1 [x] T",
+         nullptr,
+         "d:1",
+         "T",
+         {}},
+        {"values longer than their areas are cut",
+         "welcome " + longAddress + " [a=1|] " + longTicket,
+         nullptr,
+         longAddress.substr(0, 255),
+         longTicket.substr(0, 2047),
+         {"a=1"}},
+        {"no space after the address", "welcome d:1[a=1|]T", "Risposta non valida(1)", "", "", {}},
+        {"no bracket after the space", "welcome d:1 [a=1| T", "Risposta non valida(2)", "", "", {}},
+        {"bracket right after the space", "welcome d:1 ] T", "Risposta non valida(2)", "", "", {}},
+        {"empty brackets", "welcome d:1 [] T", "Risposta non valida(2)", "", "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetSessionValues();
+        UserProfile.Append("old=1");
+        const char* fault = ParseWelcomeReply(c.reply.c_str());
+        if (c.fault != nullptr) {
+            ASSERT_NE(fault, nullptr);
+            EXPECT_STREQ(fault, c.fault);
+            EXPECT_STREQ(DataServerAddress, "");
+            EXPECT_EQ(UserProfile.Count(), 1);  // left as it was
+            continue;
+        }
+        ASSERT_EQ(fault, nullptr);
+        EXPECT_EQ(std::string(DataServerAddress), c.address);
+        EXPECT_EQ(std::string(Ticket), c.ticket);
+        std::vector<std::string> items;
+        for (int i = 0; i < UserProfile.Count(); ++i) {
+            items.emplace_back(UserProfile.KeyAt(i));
+        }
+        EXPECT_EQ(items, c.items);
+    }
+}
+
+TEST_F(LoginSequenceTest, ProfileValues) {
+    ASSERT_EQ(ParseWelcomeReply("welcome d:1 [_ASL=X|_Book=1|_UrlNewsLrn=http://n/|"
+                                "_UrlHelpLrn=http://h/|_UrlGrafLrn=http://g/%s|] T"),
+              nullptr);
+    ApplyUserProfile();
+    EXPECT_STREQ(AslValue, "X");
+    EXPECT_TRUE(ShowBook);
+    EXPECT_STREQ(NewsUrl, "http://n/");
+    EXPECT_STREQ(HelpUrl, "http://h/");
+    EXPECT_STREQ(ChartUrlTemplate, "http://g/%s");
+
+    // Absent or empty values: the built-in chart template, the help page kept, no book; an ASL
+    // value too long for its area is cut.
+    ASSERT_EQ(ParseWelcomeReply("welcome d:1 [_UrlHelpLrn=|_Book=0x|_ASL=0123456789abcdefXYZ|] T"),
+              nullptr);
+    ApplyUserProfile();
+    EXPECT_STREQ(AslValue, "0123456789abcde");
+    EXPECT_FALSE(ShowBook);
+    EXPECT_STREQ(NewsUrl, "");
+    EXPECT_STREQ(HelpUrl, "http://h/");
+    EXPECT_STREQ(ChartUrlTemplate, BuiltInChartUrlTemplate());
+    EXPECT_NE(std::string(ChartUrlTemplate).find("/~wsapi/cligibw?app=qvfeed&cod=%s&"),
+              std::string::npos);
+}
+
+TEST_F(LoginSequenceTest, PlainModeLogsInWithTheTicket) {
+    ScriptedServer data("welcome demo\r\n", "\r\n", true);
+    ScriptedServer access(Welcome(data.Address(), "_ASL=A1|_UseHTTPTunneling=0|", "TK-42"));
+    UseAccessServer(ClosedAddress());  // the first entry refuses: the next is tried
+    ServerList.Append(access.Address());
+
+    ASSERT_EQ(Run(), kLoggedIn);
+
+    EXPECT_EQ(access.Received(), "Bdemo:s3cret\r\n");
+    connection.Close();
+    EXPECT_EQ(data.Received(), "BTK-42\r\n");
+    EXPECT_FALSE(UseTunnel);
+    EXPECT_STREQ(AslValue, "A1");
+    EXPECT_STREQ(ConnectionInfoText, "...");
+    EXPECT_EQ(SubscribeTickCount, 0);
+    EXPECT_EQ(LastFeedTick, 424242u);
+    const std::vector<std::string> expected = {"Login in corso...",
+                                               "Presentazione credenziali...",
+                                               "Ricevuto profilo utente",
+                                               "Connessione al servizio...",
+                                               "Connesso.",
+                                               "Lirnato pronto."};
+    EXPECT_EQ(statusTexts, expected);
+}
+
+TEST_F(LoginSequenceTest, TunnelModeOpensASession) {
+    ScriptedServer http(
+        "HTTP/1.0 200 OK\r\nHTTP-Session-Id: $1A2B\r\nContent-Length: 14\r\n\r\n"
+        "welcome demo\r\n",
+        "\r\n\r\n");
+    ScriptedServer access(Welcome(http.Address(), "_UseHTTPTunneling=1|", "TK-7"));
+    UseAccessServer(access.Address());
+
+    ASSERT_EQ(Run(), kLoggedIn);
+
+    EXPECT_TRUE(UseTunnel);
+    EXPECT_EQ(tunnel->SessionId(), 0x1A2Bu);
+    const std::string request = http.Received();
+    EXPECT_NE(request.find("t=BTK-7 HTTP/1.0\r\n"), std::string::npos) << request;
+    // The access-server connection stays open in tunnel mode.
+    EXPECT_NE(connection.socket.load(), kNoSocket);
+    ASSERT_GE(statusTexts.size(), 2u);
+    EXPECT_EQ(statusTexts[statusTexts.size() - 2], "Ricevuto SessionId: $1A2B");
+    EXPECT_EQ(statusTexts.back(), "Lirnato pronto.");
+}
+
+TEST_F(LoginSequenceTest, FailuresAndTheirTexts) {
+    const std::string longReply(5000, 'x');
+    struct Case {
+        const char* name;
+        std::string accessReply;  // empty: no access server at all
+        std::string dataReply;    // used when the welcome names the data peer
+        bool dataReachable;
+        std::string status;  // the last status text
+        LoginResult result;
+    };
+    const Case cases[] = {
+        {"no access server", "", "", true, "Connessione fallita", kLoginFailed},
+        {"not available, any case", "NOT AVAILABLE now\r\n", "", true, "Servizio non disponibile",
+         kLoginFailed},
+        {"invalid login", "Invalid Login\r\n", "", true, "Accesso negato", kLoginFailed},
+        {"another text is shown", "Abbonamento scaduto\r\n", "", true, "Abbonamento scaduto\r\n",
+         kLoginFailed},
+        {"a long text is cut to the status area", longReply, "", true, longReply.substr(0, 1023),
+         kLoginFailed},
+        {"welcome without space", "welcome nowhere", "", true, "Risposta non valida(1)",
+         kLoginFailed},
+        {"welcome with bracket at the space", "welcome d:1 ]T\r\n", "", true,
+         "Risposta non valida(2)", kLoginFailed},
+        {"data server unreachable", "*", "", false, "Errore connessione", kLoginFailed},
+        {"data server does not welcome", "*", "go away\r\n", true, "Login fallito", kLoginFailed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        statusTexts.clear();
+        std::unique_ptr<ScriptedServer> data;
+        std::string dataAddress = ClosedAddress();
+        if (c.dataReachable && !c.dataReply.empty()) {
+            data = std::make_unique<ScriptedServer>(c.dataReply);
+            dataAddress = data->Address();
+        }
+        std::unique_ptr<ScriptedServer> access;
+        if (c.accessReply.empty()) {
+            UseAccessServer(ClosedAddress());
+        } else {
+            access = std::make_unique<ScriptedServer>(
+                c.accessReply == "*" ? Welcome(dataAddress, "a=1|") : c.accessReply);
+            UseAccessServer(access->Address());
+        }
+        EXPECT_EQ(Run(), c.result);
+        ASSERT_FALSE(statusTexts.empty());
+        EXPECT_EQ(statusTexts.back(), c.status);
+        connection.Close();
+    }
+}
+
+TEST_F(LoginSequenceTest, NoNetworkAbandons) {
+    cm.ready = platform::null::ScriptedConnectionManager::Ready::NeverSignalled;
+    UseAccessServer(ClosedAddress());
+    EXPECT_EQ(Run(), kLoginAbandoned);
+    EXPECT_EQ(platform::null::TakeShownMessageBoxes().size(), 1u);
+}
+
+// Line ends in a field can't split the credentials command into two commands.
+TEST_F(LoginSequenceTest, CredentialsCommandIsOneLine) {
+    std::strcpy(UserName, "demo\r\nLOGOUT");
+    std::strcpy(Password, "p\nw\r");
+    ScriptedServer access("invalid login\r\n");
+    UseAccessServer(access.Address());
+    EXPECT_EQ(Run(), kLoginFailed);
+    EXPECT_EQ(access.Received(), "BdemoLOGOUT:pw\r\n");
+}
+
+// After the splash is gone a login shows no progress.
+TEST_F(LoginSequenceTest, LaterLoginsRunSilently) {
+    ViewMode = 9001;
+    ScriptedServer access("invalid login\r\n");
+    UseAccessServer(access.Address());
+    EXPECT_EQ(Run(), kLoginFailed);
+    EXPECT_TRUE(statusTexts.empty());
+}
+
+TEST_F(LoginSequenceTest, UpdateOffer) {
+    const std::u16string question =
+        u"E' disponibile un aggiornamento dell'applicazione.\nVuoi eseguire l'aggiornamento ora ?";
+    auto login = [this](const std::string& version) {
+        ScriptedServer access(
+            Welcome(ClosedAddress(), "_LatestLrnVersion=" + version + "|_LrnUpdateUrl=http://u/|"));
+        UseAccessServer(access.Address());
+        const LoginResult result = Run();
+        connection.Close();
+        return result;
+    };
+    // The same version in other letters: nothing asked, the login goes on to the data server.
+    std::strcpy(VersionNumberText, "1.2.3b");
+    EXPECT_EQ(login("1.2.3B"), kLoginFailed);
+    EXPECT_TRUE(platform::null::TakeShownMessageBoxes().empty());
+
+    // Another version: asked once, also after No.
+    platform::null::ScriptMessageBoxAnswers({platform::IDNO});
+    EXPECT_EQ(login("2.0"), kLoginFailed);
+    auto boxes = platform::null::TakeShownMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, question);
+    EXPECT_EQ(boxes[0].caption, u"Confermare");
+    EXPECT_EQ(boxes[0].owner, MainWindow);
+    EXPECT_EQ(login("2.0"), kLoginFailed);
+    EXPECT_TRUE(platform::null::TakeShownMessageBoxes().empty());
+
+    // Yes: the browser opens the update page and the program quits; without a browser it goes on.
+    UpdateOffered = false;
+    platform::null::SetBrowserAvailable(false);
+    platform::null::ScriptMessageBoxAnswers({platform::IDYES});
+    EXPECT_EQ(login("2.0"), kLoginFailed);
+    UpdateOffered = false;
+    platform::null::SetBrowserAvailable(true);
+    platform::null::TakeBrowsedAddresses();
+    platform::null::ScriptMessageBoxAnswers({platform::IDYES});
+    EXPECT_EQ(login("2.0"), kLoginAbandoned);
+    EXPECT_EQ(platform::null::TakeBrowsedAddresses(), std::vector<std::u16string>{u"http://u/"});
+    platform::null::RunUntilIdle();
+    EXPECT_EQ(platform::null::PendingQuitCode(), std::optional<int>(0));
+}
+
+TEST_F(LoginSequenceTest, LoginDialog) {
+    std::strcpy(UserName, "old");
+    std::strcpy(Password, "oldpw");
+    RememberPassword = true;
+    std::u16string shownUser, shownPassword;
+    platform::null::ScriptDialogs({[&](platform::WindowHandle dialog) {
+        shownUser = platform::GetDlgItemText(dialog, kLoginUserEdit);
+        shownPassword = platform::GetDlgItemText(dialog, kLoginPasswordEdit);
+        platform::null::TypeText(dialog, kLoginUserEdit, u"Nicol\u00f2");
+        platform::null::TypeText(dialog, kLoginPasswordEdit, std::u16string(200, u'p'));
+        platform::null::ClickButton(dialog, kLoginRememberBox);
+        platform::null::ClickButton(dialog, platform::IDOK);
+    }});
+    EXPECT_EQ(RunLoginDialog(MainWindow), platform::IDOK);
+    EXPECT_EQ(shownUser, u"old");
+    EXPECT_EQ(shownPassword, u"oldpw");
+    EXPECT_STREQ(UserName, "Nicol\xF2");
+    EXPECT_EQ(std::string(Password), std::string(127, 'p'));
+    EXPECT_FALSE(RememberPassword);
+    auto shown = platform::null::TakeShownDialogs();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].dialogTemplate.title, u"Login");
+    EXPECT_EQ(shown[0].shellFlags, platform::SHIDIF_DONEBUTTON |
+                                       platform::SHIDIF_SIZEDLGFULLSCREEN |
+                                       platform::SHIDIF_SIPDOWN);
+
+    // "Annulla" changes nothing.
+    platform::null::ScriptDialogs({[](platform::WindowHandle dialog) {
+        platform::null::TypeText(dialog, kLoginUserEdit, u"other");
+        platform::null::ClickButton(dialog, platform::IDCANCEL);
+    }});
+    EXPECT_EQ(RunLoginDialog(MainWindow), platform::IDCANCEL);
+    EXPECT_STREQ(UserName, "Nicol\xF2");
+}
+
+}  // namespace
