@@ -8,6 +8,7 @@
 #include "core/NumberText.h"
 #include "feed/FeedDispatcher.h"
 #include "feed/Subscriptions.h"
+#include "net/HttpTunnel.h"
 #include "net/TcpConnection.h"
 #include "platform/Accelerators.h"
 #include "platform/HtmlView.h"
@@ -16,9 +17,11 @@
 #include "platform/SingleInstance.h"
 #include "platform/TickCount.h"
 #include "resources/Resources.h"
+#include "session/ExitSequence.h"
 #include "session/LoginSequence.h"
 #include "ui/Commands.h"
 #include "ui/DetailsView.h"
+#include "ui/DibImage.h"
 #include "ui/QuoteListView.h"
 #include "ui/Tables.h"
 
@@ -50,12 +53,19 @@ using platform::Rect;
 using platform::WindowHandle;
 using platform::WParam;
 
-// The logo bitmap's size: the status strip is laid out around it.
+// The logo bitmap's size when it could not be loaded: the status strip keeps its layout.
 constexpr int kLogoWidth = 79;
 constexpr int kLogoHeight = 12;
 // The pocket shell's menu bar, when there is none to measure.
 constexpr int kDefaultMenuBarHeight = 26;
 constexpr platform::Colour kStripTextColour = 0x909090;
+
+int LogoWidth() {
+    return LogoImage.IsEmpty() ? kLogoWidth : LogoImage.Width();
+}
+int LogoHeight() {
+    return LogoImage.IsEmpty() ? kLogoHeight : LogoImage.Height();
+}
 
 void ResetShellState() {
     MainWindow = platform::kNoWindow;
@@ -113,10 +123,9 @@ void PaintMainWindow(WindowHandle window) {
     }
     if (ViewMode != -1 || IsConnected) {
         const Rect area = UsableClientArea();
-        const platform::Point logo{area.right - kLogoWidth - area.left - 5,
-                                   area.bottom - kLogoHeight - 30};
-        // The logo picture is drawn at logo once the program's bitmaps exist; the text keeps its
-        // place beside it.
+        const platform::Point logo{area.right - LogoWidth() - area.left - 5,
+                                   area.bottom - LogoHeight() - 30};
+        LogoImage.DrawAt(*context, logo, false);
         const platform::Colour previous = context->SetTextColour(kStripTextColour);
         std::u16string text;
         if (IsConnected) {
@@ -129,9 +138,9 @@ void PaintMainWindow(WindowHandle window) {
         if (previous != platform::kInvalidColour) {
             context->SetTextColour(previous);
         }
+    } else {
+        SplashImage.DrawAt(*context, {0, 0}, false);
     }
-    // Before the first session the splash picture fills this place; the white background
-    // shows until the program's bitmaps exist.
     platform::EndPaint(window, std::move(context));
 }
 
@@ -155,6 +164,8 @@ LResult OnCreate(WindowHandle window) {
         }
     }
     platform::SetWindowAccelerators(window, LoadAcceleratorTable(IDR_ACCELERATORS));
+    // A picture that can't be loaded stays empty and draws nothing; the program runs on.
+    LoadProgramImages();
 
     QuoteListView = CreateReportList(window, kQuoteListId, true);
 
@@ -192,29 +203,9 @@ LResult OnCreate(WindowHandle window) {
     platform::ShowWindow(StatusLabel, true);
 
     DataConnection = new TcpConnection();
+    DataTunnel = new HttpTunnel();
     IsConnected = false;
     return 0;
-}
-
-void OnDestroy(WindowHandle window) {
-    platform::KillTimer(window, kWatchdogTimer);
-    if (DataConnection != nullptr) {
-        DataConnection->RequestStop();
-        // Deleting joins the receive thread; where that can't be done (the window goes while a
-        // message of that thread is being handled) the stopped connection is left to the end
-        // of the process rather than deleted under the running loop.
-        if (DataConnection->StopReceiveThread()) {
-            delete DataConnection;
-        }
-        DataConnection = nullptr;
-    }
-    if (MenuBar) {
-        platform::DestroyWindow(MenuBar);
-    }
-    if (QuoteListView) {
-        platform::DestroyWindow(QuoteListView);
-    }
-    platform::PostQuitMessage(0);
 }
 
 LResult OnNotify(WindowHandle window, LParam lParam) {
@@ -250,7 +241,7 @@ LResult MainWindowProcedure(WindowHandle window, Message message, WParam wParam,
         case platform::WM_CREATE:
             return OnCreate(window);
         case platform::WM_DESTROY:
-            OnDestroy(window);
+            TearDownMainWindow(window);
             return 0;
         case platform::WM_PAINT:
             PaintMainWindow(window);
@@ -316,7 +307,7 @@ void LayOutMainWindow() {
     }
     const Rect usable = UsableClientArea();
     // The views end above the status strip: the logo's height and 35 pixels above the bar.
-    const int viewHeight = std::max(0, usable.bottom - kLogoHeight - 35);
+    const int viewHeight = std::max(0, usable.bottom - LogoHeight() - 35);
     if (WebView) {
         platform::MoveWindow(WebView, 0, 0, usable.right, viewHeight, true);
     }
@@ -398,6 +389,11 @@ int LirnatoMain() {
         return 0;
     }
     const int code = platform::RunMessageLoop();
+    // The exit sequence ends the loop with the window hidden but alive; destroying it here stops
+    // and joins the receive thread before the connection objects and the process go.
+    if (platform::IsWindow(MainWindow)) {
+        platform::DestroyWindow(MainWindow);
+    }
     StopSocketLayer();
     platform::ReleaseSingleInstance();
     return code;

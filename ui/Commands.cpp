@@ -17,6 +17,7 @@
 #include "platform/Menu.h"
 #include "platform/MessageBox.h"
 #include "platform/Socket.h"
+#include "session/ExitSequence.h"
 #include "session/LoginSequence.h"
 #include "ui/ApplicationShell.h"
 #include "ui/DetailsView.h"
@@ -193,21 +194,6 @@ void ShowTableView() {
     Subscribe(true);
 }
 
-void ExitSequence() {
-    if (IsLeaving) {
-        return;
-    }
-    IsLeaving = true;
-    if (IsConnected) {
-        UnsubscribeAll();
-    }
-    if (MainWindow) {
-        platform::DestroyWindow(MainWindow);
-    } else {
-        platform::PostQuitMessage(0);
-    }
-}
-
 LResult HandleCommand(WindowHandle window, WParam wParam, LParam lParam) {
     const auto id = static_cast<std::uint32_t>(wParam & 0xFFFFu);
     if (id >= static_cast<std::uint32_t>(kTableCommandBase) &&
@@ -293,8 +279,7 @@ LResult HandleCustomMessage(WindowHandle window, Message message, WParam wParam,
             OnReconnect();
             break;
         case WM_RELEASE_AND_QUIT:
-            // No packet-data connection is held on this platform yet: nothing to release.
-            platform::PostQuitMessage(0);
+            ReleaseAndQuit();
             break;
         default:
             break;

@@ -47,12 +47,6 @@ platform::LResult HandleCustomMessage(platform::WindowHandle window, platform::M
 // Whether message is one of the custom messages HandleCustomMessage takes.
 bool IsCustomMessage(platform::Message message);
 
-// How "Esci", WM_EXIT_APP and the window manager's close button end the program until the
-// logout and shutdown sequence exists: as that sequence ends a session that is not logged in.
-// IsLeaving set, the quotes unsubscribed while a session is up, the MainWindow destroyed (its
-// WM_DESTROY posts the quit message). A second call while leaving does nothing.
-void ExitSequence();
-
 // Pattern A (a table, the details view or a web page is shown): "I Miei Titoli" enabled,
 // "Aggiungi titolo..." greyed, every table item 9000..LastTableCommand enabled. Pattern B (My
 // Securities is shown): the first two the other way round, the table items enabled. Nothing

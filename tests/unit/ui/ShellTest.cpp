@@ -99,13 +99,19 @@ TEST_F(ShellTest, TheStatusStripAppearsWithTheFirstSession) {
 }
 
 TEST_F(ShellTest, TheCloseButtonAndCtrlQEndTheProgram) {
+    // The close button hides the window: the exit sequence, which leaves it for the end of the
+    // loop.
     platform::ShowWindow(MainWindow, true);
     ASSERT_TRUE(platform::null::PressCloseButton(MainWindow));
     platform::null::RunUntilIdle();
     EXPECT_TRUE(IsLeaving);
-    EXPECT_FALSE(platform::IsWindow(MainWindow));
+    EXPECT_TRUE(platform::IsWindow(MainWindow));
+    EXPECT_FALSE(platform::IsWindowVisible(MainWindow));
     EXPECT_EQ(platform::null::PendingQuitCode(), std::optional<int>(0));
+    EXPECT_NE(DataConnection, nullptr);
+    platform::DestroyWindow(MainWindow);
     EXPECT_EQ(DataConnection, nullptr);
+    EXPECT_EQ(DataTunnel, nullptr);
 
     ASSERT_TRUE(platform::ShutdownWindowSystem());
     StopSocketLayer();

@@ -1,0 +1,91 @@
+// Logout and shutdown: the exit sequence, the logout, the release of the Connection Manager's
+// connection and the teardown of the connection objects.
+#include "session/ExitSequence.h"
+
+#include "feed/Subscriptions.h"
+#include "net/HttpTunnel.h"
+#include "net/TcpConnection.h"
+#include "session/LoginSequence.h"
+#include "session/NetworkBringUp.h"
+#include "ui/ApplicationShell.h"
+#include "ui/Commands.h"
+
+void Logout() {
+    if (UseTunnel) {
+        if (DataTunnel == nullptr) {
+            return;
+        }
+        // The request must not share the inner connection with a running poll: the loop is
+        // joined first. Where that can't be done the exchange would refuse anyway.
+        if (!DataTunnel->Stop()) {
+            return;
+        }
+        char reply[kLogoutReplySize];
+        DataTunnel->Exchange(nullptr, "LOGOUT", reply, kLogoutReplySize, kLogoutReadTimeoutMs);
+        return;
+    }
+    if (DataConnection != nullptr) {
+        DataConnection->SendText("LOGOUT\r\n");
+    }
+}
+
+void ExitSequence() {
+    // Hiding the MainWindow below calls this again; that call ends here.
+    if (IsLeaving) {
+        return;
+    }
+    IsLeaving = true;
+    if (MainWindow) {
+        platform::ShowWindow(MainWindow, false);
+    }
+    if (IsConnected) {
+        UnsubscribeAll();
+        Logout();
+    }
+    if (WebView) {
+        platform::DestroyWindow(WebView);
+        WebView = platform::kNoWindow;
+    }
+    if (CmConnection != 0) {
+        if (MainWindow && platform::PostMessage(MainWindow, WM_RELEASE_AND_QUIT, 0, 0)) {
+            return;
+        }
+        // Without a window to post to, the release is made here.
+        ReleaseAndQuit();
+        return;
+    }
+    platform::PostQuitMessage(0);
+}
+
+void ReleaseAndQuit() {
+    if (CmConnection != 0) {
+        ReleaseCmConnection();
+    }
+    platform::PostQuitMessage(0);
+}
+
+void TearDownMainWindow(platform::WindowHandle window) {
+    platform::KillTimer(window, kWatchdogTimer);
+    if (DataTunnel != nullptr) {
+        // Deleting joins the poll loop; where that can't be done here the stopped tunnel is left
+        // to the end of the process rather than deleted under the running loop.
+        if (DataTunnel->Stop()) {
+            delete DataTunnel;
+        }
+        DataTunnel = nullptr;
+    }
+    if (DataConnection != nullptr) {
+        DataConnection->RequestStop();
+        if (DataConnection->StopReceiveThread()) {
+            delete DataConnection;
+        }
+        DataConnection = nullptr;
+    }
+    if (MenuBar) {
+        platform::DestroyWindow(MenuBar);
+    }
+    if (QuoteListView) {
+        platform::DestroyWindow(QuoteListView);
+    }
+    platform::PostQuitMessage(0);
+}
