@@ -68,6 +68,10 @@ FadeTable RiseFade = MakeFadeTable(kRiseColour, kDefaultListBackground);
 FadeTable NeutralFade = MakeFadeTable(kNeutralColour, kDefaultListBackground);
 
 void BuildFadeTables() {
+    // A list that is not there answers no colour; its default stands in.
+    if (ListBackground == platform::kInvalidColour) {
+        ListBackground = kDefaultListBackground;
+    }
     FallFade = MakeFadeTable(kFallColour, ListBackground);
     RiseFade = MakeFadeTable(kRiseColour, ListBackground);
     NeutralFade = MakeFadeTable(kNeutralColour, ListBackground);

@@ -30,7 +30,8 @@ extern FadeTable RiseFade;
 extern FadeTable NeutralFade;
 
 // Fills the three tables from ListBackground: per component, (highlight - background) * step *
-// (1/36) + background in double precision, truncated and kept to its low 8 bits. Cannot fail.
+// (1/36) + background in double precision, truncated and kept to its low 8 bits. Cannot fail:
+// a ListBackground of platform::kInvalidColour (what a missing list answers) becomes white.
 void BuildFadeTables();
 
 // One fading step (timer 2 of the MainWindow, every 100 ms): every fully visible row whose

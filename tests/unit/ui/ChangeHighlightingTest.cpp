@@ -149,6 +149,13 @@ TEST(FadeTables, StepsRunFromTheBackgroundToTheHighlightTruncatingEachComponent)
                 << std::hex << c.background << " step " << std::dec << c.step;
         }
     }
+
+    // No list to read the background from: white stands in.
+    ListBackground = kInvalidColour;
+    BuildFadeTables();
+    EXPECT_EQ(ListBackground, kWhite);
+    EXPECT_EQ(FallFade[1], MakeColour(255, 250, 250));
+
     ListBackground = kWhite;
     BuildFadeTables();
 }
