@@ -1,58 +1,136 @@
-// The program: the Qt application object, the command line, then the system's entry point. The
-// window system is ended before the QApplication goes.
+// The program: the Qt application object, the command line, the demo's simulator and settings,
+// then the system's entry point. The window system is ended before the QApplication goes.
 #include <QApplication>
-#include <QByteArray>
-#include <QDir>
-#include <QStringList>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
 
+#include "app/ProgramOptions.h"
+#include "platform/DataProtection.h"
 #include "platform/Documents.h"
+#include "platform/Registry.h"
 #include "platform/Window.h"
+#include "session/LoginSequence.h"
+#include "session/SettingsStore.h"
+#include "sim/Simulator.h"
 #include "ui/ApplicationShell.h"
+#include "ui/Commands.h"
 
 namespace {
 
-void PrintUsage() {
-    std::fprintf(stderr,
-                 "usage: lirnato [--documents DIR] [--connect HOST:PORT --ticket TICKET]\n");
+// The demo's own folder: $XDG_DATA_HOME/lirnato/demo, else ~/.local/share/lirnato/demo.
+std::filesystem::path DemoFolder() {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (data != nullptr && data[0] == '/') {
+        return std::filesystem::path(data) / "lirnato" / "demo";
+    }
+    const char* home = std::getenv("HOME");
+    return std::filesystem::path(home != nullptr && home[0] != '\0' ? home : "/tmp") / ".local" /
+           "share" / "lirnato" / "demo";
+}
+
+// Points the program at the running simulator and gives the demo its own files. The demo
+// account is remembered in the demo's own settings file unless credentials are remembered there
+// already, so the login dialog opens filled in. False with a message when the folder can't be
+// made.
+bool PrepareDemo(const sim::Simulator& simulator, const ProgramOptions& options) {
+    const sim::SimPorts ports = simulator.Ports();
+    const std::string access = "127.0.0.1:" + std::to_string(ports.access);
+    const std::string web = "127.0.0.1:" + std::to_string(ports.web);
+    AccessServer1.Override(access);
+    AccessServer2.Override(access);
+    ChartHost.Override(web);
+    AlertHost.Override(web);
+    HelpHost.Override(web);
+
+    const std::filesystem::path folder =
+        options.documents.empty() ? DemoFolder() : std::filesystem::path(options.documents);
+    std::error_code failed;
+    std::filesystem::create_directories(folder, failed);
+    if (failed) {
+        std::fprintf(stderr, "lirnato: can't make the demo folder %s: %s\n", folder.c_str(),
+                     failed.message().c_str());
+        return false;
+    }
+    platform::SetDocumentsFolder(std::filesystem::absolute(folder));
+    platform::SetRegistryFile(std::filesystem::absolute(folder) / "lirnato-demo.reg");
+    // The demo's key stays in its own 0600 key file, never in the desktop's keyring.
+    platform::SetSecretServiceEnabled(false);
+
+    RegistryKey key;
+    if (key.Open(platform::RegistryRoot::CurrentUser, SettingsKeyPath)) {
+        LoadCredentials(key);
+        if (!RememberPassword || UserName[0] == '\0') {
+            std::strcpy(UserName, "demo");
+            std::strcpy(Password, "demo");
+            RememberPassword = true;
+            SaveCredentials(key);
+        }
+        std::memset(Password, 0, sizeof Password);
+        UserName[0] = '\0';
+        RememberPassword = false;
+    }
+    return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    QApplication application(argc, argv);
-    QStringList arguments = QApplication::arguments();
-    QByteArray connectAddress;
-    QByteArray ticket;
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        const QString& option = arguments[i];
-        const bool hasValue = i + 1 < arguments.size();
-        if (option == QStringLiteral("--documents") && hasValue) {
-            platform::SetDocumentsFolder(QDir(arguments[++i]).absolutePath().toStdString());
-        } else if (option == QStringLiteral("--connect") && hasValue) {
-            connectAddress = arguments[++i].toLatin1();
-        } else if (option == QStringLiteral("--ticket") && hasValue) {
-            ticket = arguments[++i].toLatin1();
-        } else {
-            PrintUsage();
-            return 2;
-        }
-    }
-    if (connectAddress.isEmpty() != ticket.isEmpty()) {
-        PrintUsage();
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    ProgramOptions options;
+    std::string error;
+    if (!ParseProgramOptions(arguments, &options, &error)) {
+        std::fprintf(stderr, "lirnato: %s\n%s", error.c_str(), ProgramUsage().c_str());
         return 2;
     }
-    if (!connectAddress.isEmpty()) {
+    if (options.help) {
+        std::fputs(ProgramUsage().c_str(), stdout);
+        return 0;
+    }
+    QApplication application(argc, argv);
+
+    std::unique_ptr<sim::Simulator> simulator;
+    if (options.demo) {
+        sim::SimOptions simOptions;
+        simOptions.controlPortEnabled = false;
+        simulator = std::make_unique<sim::Simulator>(simOptions);
+        if (!simulator->Start(&error)) {
+            std::fprintf(stderr, "lirnato: the demo's market simulator did not start: %s\n",
+                         error.c_str());
+            return 1;
+        }
+        if (!PrepareDemo(*simulator, options)) {
+            return 1;
+        }
+    } else if (!options.documents.empty()) {
+        platform::SetDocumentsFolder(std::filesystem::absolute(options.documents));
+    }
+
+    if (!options.connectAddress.empty()) {
         // Once the loop runs, the session is made as the login's success would make it.
-        QTimer::singleShot(0, [connectAddress, ticket] {
-            if (!StartDataSession(connectAddress.constData(), ticket.constData())) {
-                std::fprintf(stderr, "lirnato: no data-server session with %s\n",
-                             connectAddress.constData());
+        QTimer::singleShot(0, [address = options.connectAddress, ticket = options.ticket] {
+            if (!StartDataSession(address.c_str(), ticket.c_str())) {
+                std::fprintf(stderr, "lirnato: no data-server session with %s\n", address.c_str());
+            }
+        });
+    } else if (options.demo || options.autoLogin) {
+        // The demo opens the login dialog at once, as "Login..." would.
+        QTimer::singleShot(0, [] {
+            if (MainWindow) {
+                platform::PostMessage(MainWindow, platform::WM_COMMAND, kCommandLogin, 0);
             }
         });
     }
     const int code = LirnatoMain();
     platform::ShutdownWindowSystem();
+    if (simulator) {
+        simulator->Stop();
+    }
     return code;
 }

@@ -8,6 +8,7 @@
 #include "platform/null/NullPaint.h"
 #include "platform/null/NullReportList.h"
 #include "tests/unit/ui/ShellTestSupport.h"
+#include "ui/DibImage.h"
 
 namespace {
 
@@ -96,6 +97,32 @@ TEST_F(ShellTest, TheStatusStripAppearsWithTheFirstSession) {
     ASSERT_TRUE(invalidated[0].rect.has_value());
     EXPECT_EQ(invalidated[0].rect->Height(), kStatusStripHeight);
     EXPECT_TRUE(invalidated[0].erase);
+}
+
+TEST_F(ShellTest, TheSplashIsPaintedBeforeTheFirstTableAndTheLogoAfter) {
+    auto blits = [] {
+        std::vector<platform::null::PaintOp> shown;
+        for (const auto& op : platform::null::PaintWindow(MainWindow)) {
+            if (op.kind == platform::null::PaintOp::Kind::Blit) {
+                shown.push_back(op);
+            }
+        }
+        return shown;
+    };
+    auto shown = blits();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].origin, (platform::Point{0, 0}));
+    EXPECT_EQ(shown[0].size, (platform::Size{SplashImage.Width(), SplashImage.Height()}));
+    EXPECT_EQ(shown[0].size.width, 232);
+
+    ViewMode = 0;
+    shown = blits();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].size, (platform::Size{79, 12}));
+    platform::Rect client;
+    ASSERT_TRUE(platform::GetClientRect(MainWindow, &client));
+    EXPECT_EQ(shown[0].origin.x, client.right - 79 - 5);
+    EXPECT_LT(shown[0].origin.y, client.bottom - 12 - 30);  // above the menu bar's band
 }
 
 TEST_F(ShellTest, TheCloseButtonAndCtrlQEndTheProgram) {

@@ -1,0 +1,55 @@
+// The program's command line.
+#include "app/ProgramOptions.h"
+
+bool ParseProgramOptions(const std::vector<std::string>& arguments, ProgramOptions* options,
+                         std::string* error) {
+    auto fail = [error](std::string message) {
+        if (error != nullptr) {
+            *error = std::move(message);
+        }
+        return false;
+    };
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& option = arguments[i];
+        std::string* value = nullptr;
+        if (option == "--help" || option == "-h") {
+            options->help = true;
+        } else if (option == "--demo") {
+            options->demo = true;
+        } else if (option == "--auto-login") {
+            options->autoLogin = true;
+        } else if (option == "--documents") {
+            value = &options->documents;
+        } else if (option == "--connect") {
+            value = &options->connectAddress;
+        } else if (option == "--ticket") {
+            value = &options->ticket;
+        } else {
+            return fail("unknown option '" + option + "'");
+        }
+        if (value != nullptr) {
+            if (i + 1 >= arguments.size() || arguments[i + 1].empty()) {
+                return fail("option '" + option + "' needs a value");
+            }
+            *value = arguments[++i];
+        }
+    }
+    if (options->connectAddress.empty() != options->ticket.empty()) {
+        return fail("--connect and --ticket go together");
+    }
+    if (options->demo && !options->connectAddress.empty()) {
+        return fail("--demo makes its own session; --connect can't be used with it");
+    }
+    return true;
+}
+
+std::string ProgramUsage() {
+    return "usage: lirnato [options]\n"
+           "  --demo                 run against a market simulator started in the program\n"
+           "  --auto-login           confirm the login dialog at start when credentials are "
+           "remembered\n"
+           "  --documents DIR        the folder of the program's files (My Documents)\n"
+           "  --connect HOST:PORT    open a data-server session directly (with --ticket)\n"
+           "  --ticket TICKET        the ticket presented to the data server\n"
+           "  --help                 show this text\n";
+}

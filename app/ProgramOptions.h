@@ -1,0 +1,26 @@
+// The program's command line: the options, their checks and the usage text. No Qt and no system
+// state: main applies what is parsed.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct ProgramOptions {
+    bool help = false;
+    // Starts the market simulator in-process and points the program at it.
+    bool demo = false;
+    // Confirms the login dialog at start when credentials are remembered.
+    bool autoLogin = false;
+    std::string documents;       // the "My Documents" folder; empty: the default (or the demo's)
+    std::string connectAddress;  // a direct data-server session "host:port" with ticket
+    std::string ticket;
+};
+
+// Parses the arguments after the program's name. Returns false with a one-line message in *error
+// for an unknown option, an option without its value, --connect without --ticket (or the other
+// way round), or --connect together with --demo; options is then partly filled.
+bool ParseProgramOptions(const std::vector<std::string>& arguments, ProgramOptions* options,
+                         std::string* error);
+
+// The usage text that --help prints, one option a line.
+std::string ProgramUsage();
