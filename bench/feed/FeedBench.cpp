@@ -1,0 +1,370 @@
+// The feed end to end: the market simulator in-process pushes quote lines over loopback TCP to
+// the program's real receive loop, feed dispatcher and quote list (Qt back-end, offscreen, a
+// window tall enough for 200 visible, subscribed rows). Measures quote lines handled per second
+// with the CPU time per line, and the latency from the simulator's write of a line to the new
+// text in its cell at a moderate rate. A measurement, not a test: nothing is asserted.
+//
+// A probe is a quote line of our own ("a<code>r<price>", a price the simulated walk never
+// reaches) sent through the simulator's feed in order with its quotes; the simulator tells when
+// its write returned (steady clock, shared in-process). The UI loop runs as the program's does,
+// sleeping until an event comes; after each wake the probe's cell is looked at.
+#include <arpa/inet.h>
+#include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QTimer>
+#include <QtGlobal>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/Instrument.h"
+#include "feed/FeedDispatcher.h"
+#include "feed/Subscriptions.h"
+#include "net/TcpConnection.h"
+#include "platform/Documents.h"
+#include "platform/ReportList.h"
+#include "platform/SingleInstance.h"
+#include "platform/Window.h"
+#include "sim/Simulator.h"
+#include "ui/ApplicationShell.h"
+#include "ui/Commands.h"
+#include "ui/QuoteListView.h"
+#include "ui/Tables.h"
+
+namespace {
+
+constexpr int kVisibleRows = 200;
+constexpr int kFloodSeconds = 3;
+constexpr int kLatencyRate = 2000;
+constexpr int kLatencySeconds = 3;
+
+using Clock = std::chrono::steady_clock;
+
+int64_t NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+        .count();
+}
+
+double CpuSeconds(clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Handles Qt's events, sleeping while there are none, until done holds or timeoutMs pass. A
+// timer bounds every sleep.
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    QTimer wake;
+    wake.start(20);
+    while (!done()) {
+        if (Clock::now() > deadline) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+void PumpFor(int milliseconds) {
+    const auto end = Clock::now() + std::chrono::milliseconds(milliseconds);
+    PumpUntil([&] { return Clock::now() >= end; }, milliseconds + 100);
+}
+
+// The access server's exchange as a client speaks it; the ticket is the text after "] ".
+std::string TicketFrom(uint16_t accessPort) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(accessPort);
+    std::string reply;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        const std::string credentials = "Bdemo:demo\r\n";
+        ::send(fd, credentials.data(), credentials.size(), MSG_NOSIGNAL);
+        const auto deadline = Clock::now() + std::chrono::seconds(5);
+        char byte = 0;
+        while (reply.find("\r\n") == std::string::npos && Clock::now() < deadline) {
+            pollfd poller{fd, POLLIN, 0};
+            if (::poll(&poller, 1, 500) != 1 || ::recv(fd, &byte, 1, 0) != 1) {
+                break;
+            }
+            reply += byte;
+        }
+    }
+    ::close(fd);
+    const std::size_t start = reply.find("] ");
+    const std::size_t end = reply.find("\r\n");
+    if (reply.rfind("welcome ", 0) != 0 || start == std::string::npos || end < start) {
+        return {};
+    }
+    return reply.substr(start + 2, end - start - 2);
+}
+
+// The program with its session and a table of at least kVisibleRows rows, all on screen and
+// subscribed. Made once; an error text says why it could not be.
+class Program {
+public:
+    // Made at the first call; ended by End.
+    static Program& Get() {
+        if (!instance_) {
+            instance_.reset(new Program());
+        }
+        return *instance_;
+    }
+    static void End() { instance_.reset(); }
+
+    const std::string& Error() const { return error_; }
+    sim::Simulator& Simulator() { return *simulator_; }
+
+    // Sends a probe for the instrument of row and waits for its cell. Returns the latency in
+    // nanoseconds from the simulator's write, or -1 when the probe was not seen within timeoutMs
+    // (or a quote of the walk overwrote it before the UI loop looked).
+    int64_t Probe(int row, int timeoutMs) {
+        Instrument* instrument = InstrumentAtRow(row);
+        if (instrument == nullptr) {
+            return -1;
+        }
+        const double price = 90000.0 + static_cast<double>(++probes_ % 9000);
+        const std::u16string before = platform::SubItemText(QuoteListView, row, kLastColumn);
+        std::string line = "a";
+        line.append(instrument->Code());
+        line.append("r");
+        line.append(std::to_string(static_cast<int>(price)));
+        const uint64_t sequence = simulator_->SendFeedLine(std::move(line));
+        int64_t seen = -1;
+        PumpUntil(
+            [&] {
+                if (instrument->lastPrice == price &&
+                    platform::SubItemText(QuoteListView, row, kLastColumn) != before) {
+                    seen = NowNs();
+                }
+                return seen >= 0;
+            },
+            timeoutMs);
+        const int64_t written = simulator_->FeedLineWriteTime(sequence);
+        return seen < 0 || written < 0 ? -1 : seen - written;
+    }
+
+    // Stops the flow of quotes and waits until everything sent so far has been handled: the
+    // probe sent behind it has reached its cell.
+    bool Drain() {
+        simulator_->SetQuoteRate(0);
+        return Probe(0, 30'000) >= 0;
+    }
+
+    ~Program() {
+        if (!running_) {
+            return;
+        }
+        if (platform::IsWindow(MainWindow)) {
+            platform::DestroyWindow(MainWindow);
+        }
+        ReleaseTableList();
+        ReleaseInstrumentList(CurrentTable);
+        StopSocketLayer();
+        platform::ReleaseSingleInstance();
+        simulator_->Stop();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+
+private:
+    Program() {
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("lirnato-feedbench-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directories(folder_);
+        platform::SetDocumentsFolder(folder_);
+        ::setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);  // our own single-instance check
+
+        sim::SimOptions options;
+        options.controlPortEnabled = false;
+        options.extrasSeconds = 0;
+        options.instruments = 2000;  // its "Small Cap" table has several hundred shares
+        simulator_ = std::make_unique<sim::Simulator>(options);
+        std::string error;
+        if (!simulator_->Start(&error)) {
+            error_ = "simulator: " + error;
+            return;
+        }
+        if (InitInstance(true) != 1) {
+            error_ = "InitInstance refused";
+            return;
+        }
+        running_ = true;
+        const std::string ticket = TicketFrom(simulator_->Ports().access);
+        const std::string address = "127.0.0.1:" + std::to_string(simulator_->Ports().data);
+        if (ticket.empty() || !StartDataSession(address.c_str(), ticket.c_str())) {
+            error_ = "no data session";
+            return;
+        }
+        if (!PumpUntil([] { return ViewMode == 0 && TableList.Count() > 0; }, 20'000)) {
+            error_ = "no tables";
+            return;
+        }
+        int largest = 0;
+        for (int i = 1; i < TableList.Count(); ++i) {
+            if (static_cast<KeyedList*>(TableList.ObjectAt(i))->Count() >
+                static_cast<KeyedList*>(TableList.ObjectAt(largest))->Count()) {
+                largest = i;
+            }
+        }
+        if (!ShowTableCommand(largest) || platform::RowCount(QuoteListView) < kVisibleRows) {
+            error_ = "no table of " + std::to_string(kVisibleRows) + " rows";
+            return;
+        }
+        // A window tall enough for the rows; the shell lays the list out again on the resize.
+        for (int height = 320; platform::RowsPerPage(QuoteListView) < kVisibleRows; height += 400) {
+            if (height > 40'000) {
+                error_ = "the list shows only " +
+                         std::to_string(platform::RowsPerPage(QuoteListView)) + " rows";
+                return;
+            }
+            platform::MoveWindow(MainWindow, 0, 0, 240, height, true);
+            PumpFor(20);
+        }
+        WatchdogTick();  // subscribes the rows that came into view
+        const RowRange visible = VisibleRowRange();
+        const bool filled = PumpUntil(
+            [&] {
+                for (int row = visible.first; row < visible.end; ++row) {
+                    if (platform::SubItemText(QuoteListView, row, kLastColumn).empty()) {
+                        return false;
+                    }
+                }
+                return true;
+            },
+            30'000);
+        if (!filled) {
+            error_ = "the visible rows got no quotes";
+            return;
+        }
+        rows_ = visible.end - visible.first;
+    }
+
+    static inline std::unique_ptr<Program> instance_;
+
+    std::filesystem::path folder_;
+    std::unique_ptr<sim::Simulator> simulator_;
+    std::string error_;
+    bool running_ = false;
+    int rows_ = 0;
+    uint64_t probes_ = 0;
+};
+
+// As many quote lines as the simulator can push ("flood"), for kFloodSeconds, then until all are
+// handled. CPU time is the whole process's (the simulator included) and the UI thread's alone.
+void BM_FeedThroughput(benchmark::State& state) {
+    Program& program = Program::Get();
+    if (!program.Error().empty()) {
+        state.SkipWithError(program.Error().c_str());
+        return;
+    }
+    sim::Simulator& simulator = program.Simulator();
+    for (auto _ : state) {
+        if (!program.Drain()) {
+            state.SkipWithError("the feed did not drain");
+            return;
+        }
+        const uint64_t linesBefore = simulator.QuoteLinesSent();
+        const double processBefore = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        const double uiBefore = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        const auto start = Clock::now();
+        simulator.SetScenario("flood");
+        PumpFor(kFloodSeconds * 1000);
+        if (!program.Drain()) {
+            state.SkipWithError("the feed did not drain");
+            return;
+        }
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        const double lines = static_cast<double>(simulator.QuoteLinesSent() - linesBefore);
+        state.SetIterationTime(seconds);
+        state.counters["lines"] = lines;
+        state.counters["lines_per_s"] = lines / seconds;
+        state.counters["cpu_us_per_line"] =
+            (CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processBefore) * 1e6 / std::max(lines, 1.0);
+        state.counters["ui_cpu_us_per_line"] =
+            (CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - uiBefore) * 1e6 / std::max(lines, 1.0);
+    }
+    simulator.SetScenario("normal");
+}
+BENCHMARK(BM_FeedThroughput)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// kLatencyRate quote lines per second for kLatencySeconds with one probe in flight at a time,
+// on the visible rows in turn, a few milliseconds apart.
+void BM_FeedLatency(benchmark::State& state) {
+    Program& program = Program::Get();
+    if (!program.Error().empty()) {
+        state.SkipWithError(program.Error().c_str());
+        return;
+    }
+    sim::Simulator& simulator = program.Simulator();
+    for (auto _ : state) {
+        simulator.SetScenario("normal");
+        simulator.SetQuoteRate(kLatencyRate);
+        PumpFor(500);
+        std::vector<int64_t> latencies;
+        int missed = 0;
+        const RowRange visible = VisibleRowRange();
+        const int rows = std::max(1, visible.end - visible.first);
+        const auto start = Clock::now();
+        const auto end = start + std::chrono::seconds(kLatencySeconds);
+        for (int i = 0; Clock::now() < end; ++i) {
+            const int64_t latency = program.Probe(visible.first + i % rows, 1000);
+            if (latency < 0) {
+                ++missed;
+            } else {
+                latencies.push_back(latency);
+            }
+            PumpFor(3);
+        }
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        std::sort(latencies.begin(), latencies.end());
+        auto percentile = [&](double p) {
+            if (latencies.empty()) {
+                return 0.0;
+            }
+            const auto at = static_cast<std::size_t>(p * static_cast<double>(latencies.size() - 1));
+            return static_cast<double>(latencies[at]) / 1000.0;
+        };
+        state.counters["probes"] = static_cast<double>(latencies.size());
+        state.counters["missed"] = missed;
+        state.counters["p50_us"] = percentile(0.50);
+        state.counters["p99_us"] = percentile(0.99);
+        state.counters["max_us"] = percentile(1.0);
+    }
+    simulator.SetScenario("normal");
+}
+BENCHMARK(BM_FeedLatency)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    // The program goes before the window system, and the window system before the QApplication.
+    Program::End();
+    platform::ShutdownWindowSystem();
+    return 0;
+}
