@@ -12,9 +12,11 @@
 #include "feed/Subscriptions.h"
 #include "platform/Menu.h"
 #include "platform/MessageBox.h"
+#include "platform/ReportList.h"
 #include "platform/SystemTime.h"
 #include "platform/TickCount.h"
 #include "ui/ApplicationShell.h"
+#include "ui/ChangeHighlighting.h"
 #include "ui/Commands.h"
 #include "ui/QuoteListView.h"
 #include "ui/Tables.h"
@@ -125,8 +127,8 @@ void HandleEcho(std::string_view text) {
 
 void HandleStartMarker(platform::WindowHandle mainWindow) {
     if (ViewMode == -1) {
-        // The highlight colours are built here once change highlighting exists; the list keeps
-        // its own background until then.
+        ListBackground = platform::ReportListBackground(QuoteListView);
+        BuildFadeTables();
         BuildTablesMenu();
         platform::EnableMenuItem(ToolsMenu, 1, platform::MF_BYPOSITION | platform::MF_ENABLED);
         ViewSelector = kViewList;

@@ -19,6 +19,7 @@
 #include "resources/Resources.h"
 #include "session/ExitSequence.h"
 #include "session/LoginSequence.h"
+#include "ui/ChangeHighlighting.h"
 #include "ui/Commands.h"
 #include "ui/DetailsView.h"
 #include "ui/DibImage.h"
@@ -225,8 +226,10 @@ LResult OnNotify(WindowHandle window, LParam lParam) {
             }
             return 0;
         }
-        // Custom drawing is the change highlighting's; until it exists the list draws itself.
-        return platform::CDRF_DODEFAULT;
+        if (header->code == platform::NM_CUSTOMDRAW) {
+            return PaintQuoteCell(*reinterpret_cast<platform::CustomDrawNotify*>(lParam));
+        }
+        return 0;
     }
     if (header->id == kDetailsListId || header->id == kBookListId) {
         return HandleDetailsNotify(window, lParam);
@@ -268,8 +271,9 @@ LResult MainWindowProcedure(WindowHandle window, Message message, WParam wParam,
         case platform::WM_TIMER:
             if (wParam == kWatchdogTimer) {
                 WatchdogTick();
+            } else if (wParam == kFadeTimer) {
+                FadeTick();
             }
-            // Timer 2 is the fading step of the change highlighting, which comes with it.
             return 0;
         default:
             if (IsCustomMessage(message)) {
