@@ -17,6 +17,8 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QEvent>
+#include <QObject>
 #include <QTimer>
 #include <QtGlobal>
 #include <algorithm>
@@ -113,6 +115,29 @@ std::string TicketFrom(uint16_t accessPort) {
     return reply.substr(start + 2, end - start - 2);
 }
 
+// Looks at the probe's cell before every event the UI thread handles, so a probe is seen right
+// after the event that wrote it, before later quotes of the walk can overwrite it.
+class ProbeWatch final : public QObject {
+public:
+    void Look() {
+        if (instrument != nullptr && seen < 0 && instrument->lastPrice == price &&
+            platform::SubItemText(QuoteListView, row, kLastColumn) != before) {
+            seen = NowNs();
+        }
+    }
+
+    bool eventFilter(QObject* /*watched*/, QEvent* /*event*/) override {
+        Look();
+        return false;
+    }
+
+    Instrument* instrument = nullptr;
+    int row = 0;
+    double price = 0;
+    std::u16string before;
+    int64_t seen = -1;
+};
+
 // The program with its session and a table of at least kVisibleRows rows, all on screen and
 // subscribed. Made once; an error text says why it could not be.
 class Program {
@@ -131,31 +156,31 @@ public:
 
     // Sends a probe for the instrument of row and waits for its cell. Returns the latency in
     // nanoseconds from the simulator's write, or -1 when the probe was not seen within timeoutMs
-    // (or a quote of the walk overwrote it before the UI loop looked).
+    // (or a quote of the walk in the same read overwrote it before anyone looked).
     int64_t Probe(int row, int timeoutMs) {
         Instrument* instrument = InstrumentAtRow(row);
         if (instrument == nullptr) {
             return -1;
         }
-        const double price = 90000.0 + static_cast<double>(++probes_ % 9000);
-        const std::u16string before = platform::SubItemText(QuoteListView, row, kLastColumn);
+        watch_.instrument = instrument;
+        watch_.row = row;
+        watch_.price = 90000.0 + static_cast<double>(++probes_ % 9000);
+        watch_.before = platform::SubItemText(QuoteListView, row, kLastColumn);
+        watch_.seen = -1;
         std::string line = "a";
         line.append(instrument->Code());
         line.append("r");
-        line.append(std::to_string(static_cast<int>(price)));
+        line.append(std::to_string(static_cast<int>(watch_.price)));
         const uint64_t sequence = simulator_->SendFeedLine(std::move(line));
-        int64_t seen = -1;
         PumpUntil(
             [&] {
-                if (instrument->lastPrice == price &&
-                    platform::SubItemText(QuoteListView, row, kLastColumn) != before) {
-                    seen = NowNs();
-                }
-                return seen >= 0;
+                watch_.Look();
+                return watch_.seen >= 0;
             },
             timeoutMs);
+        watch_.instrument = nullptr;
         const int64_t written = simulator_->FeedLineWriteTime(sequence);
-        return seen < 0 || written < 0 ? -1 : seen - written;
+        return watch_.seen < 0 || written < 0 ? -1 : watch_.seen - written;
     }
 
     // Stops the flow of quotes and waits until everything sent so far has been handled: the
@@ -190,6 +215,7 @@ private:
         platform::SetDocumentsFolder(folder_);
         ::setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);  // our own single-instance check
 
+        QCoreApplication::instance()->installEventFilter(&watch_);
         sim::SimOptions options;
         options.controlPortEnabled = false;
         options.extrasSeconds = 0;
@@ -257,6 +283,7 @@ private:
 
     static inline std::unique_ptr<Program> instance_;
 
+    ProbeWatch watch_;
     std::filesystem::path folder_;
     std::unique_ptr<sim::Simulator> simulator_;
     std::string error_;
@@ -304,7 +331,8 @@ void BM_FeedThroughput(benchmark::State& state) {
 BENCHMARK(BM_FeedThroughput)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // kLatencyRate quote lines per second for kLatencySeconds with one probe in flight at a time,
-// on the visible rows in turn, a few milliseconds apart.
+// on the visible rows in turn, a few milliseconds apart. A probe not seen within 250 ms counts as
+// missed.
 void BM_FeedLatency(benchmark::State& state) {
     Program& program = Program::Get();
     if (!program.Error().empty()) {
@@ -323,7 +351,7 @@ void BM_FeedLatency(benchmark::State& state) {
         const auto start = Clock::now();
         const auto end = start + std::chrono::seconds(kLatencySeconds);
         for (int i = 0; Clock::now() < end; ++i) {
-            const int64_t latency = program.Probe(visible.first + i % rows, 1000);
+            const int64_t latency = program.Probe(visible.first + i % rows, 250);
             if (latency < 0) {
                 ++missed;
             } else {
