@@ -7,6 +7,7 @@
 
 #include "core/Instrument.h"
 #include "feed/FeedDispatcher.h"
+#include "net/HttpTunnel.h"
 #include "net/TcpConnection.h"
 #include "platform/TickCount.h"
 #include "session/LoginSequence.h"
@@ -31,8 +32,10 @@ void SendCommand(const char* text) {
         return;
     }
     if (UseTunnel) {
-        // The HTTP tunnel queues commands into its next request; until it is part of the program
-        // a tunnel session can't be made, so there is nothing to send through.
+        // The command rides in the query of the tunnel's next request.
+        if (DataTunnel != nullptr) {
+            DataTunnel->QueueCommand(text, false);
+        }
         return;
     }
     if (DataConnection != nullptr) {
@@ -180,8 +183,23 @@ std::vector<std::string> HandshakeCommands() {
     return commands;
 }
 
-int ReceiveThreadMain(platform::WindowHandle mainWindow,
-                      const std::vector<std::string>& handshake) {
+int ReceiveThreadMain(platform::WindowHandle mainWindow, const std::vector<std::string>& handshake,
+                      bool throughTunnel) {
+    if (throughTunnel) {
+        HttpTunnel* tunnel = DataTunnel;
+        if (tunnel == nullptr) {
+            return 0;
+        }
+        // The handshake replaces whatever an earlier session left queued and goes out with the
+        // first poll.
+        bool reset = true;
+        for (const std::string& command : handshake) {
+            tunnel->QueueCommand(command.c_str(), reset);
+            reset = false;
+        }
+        tunnel->ReceiveLoop(mainWindow, WM_FEED_DATA, &LastFeedTick);
+        return 0;
+    }
     TcpConnection* connection = DataConnection;
     if (connection == nullptr) {
         return 0;
@@ -195,11 +213,15 @@ int ReceiveThreadMain(platform::WindowHandle mainWindow,
 }
 
 bool StartReceiveThreadMain(platform::WindowHandle mainWindow) {
+    auto routine = [mainWindow, handshake = HandshakeCommands(),
+                    throughTunnel = UseTunnel](std::stop_token) {
+        return ReceiveThreadMain(mainWindow, handshake, throughTunnel);
+    };
+    if (UseTunnel) {
+        return DataTunnel != nullptr && DataTunnel->StartReceiveThread(routine);
+    }
     if (DataConnection == nullptr) {
         return false;
     }
-    return DataConnection->StartReceiveThread(
-        [mainWindow, handshake = HandshakeCommands()](std::stop_token) {
-            return ReceiveThreadMain(mainWindow, handshake);
-        });
+    return DataConnection->StartReceiveThread(routine);
 }

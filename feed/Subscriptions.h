@@ -29,9 +29,9 @@ inline constexpr int kMaxSubscribeCommand = 255;
 // Makes both sets empty (again: the old ones are deleted).
 void CreateSubscriptionSets();
 
-// Sends a command text over the active connection: the DataConnection in plain mode. In tunnel
-// mode the tunnel takes it once it exists; until then nothing is sent. A null text or no
-// connection sends nothing; a failed send is not reported.
+// Sends a command text over the active connection: the DataConnection in plain mode; in tunnel
+// mode (UseTunnel) it is queued escaped into the DataTunnel's next request. A null text or no
+// connection sends nothing; a failed send or a full queue is not reported.
 void SendCommand(const char* text);
 
 // The AS commands for the current view (the DetailsInstrument's code with "!", else the visible
@@ -62,11 +62,16 @@ void WatchdogTick();
 // receive thread is handed the texts, so it reads none of the UI thread's values.
 std::vector<std::string> HandshakeCommands();
 
-// The receive thread's routine: sends the handshake over the DataConnection, then runs the
-// DataConnection's receive loop for mainWindow with WM_FEED_DATA and closes the connection when
-// the loop ends. Returns 0 (at once without a DataConnection).
-int ReceiveThreadMain(platform::WindowHandle mainWindow, const std::vector<std::string>& handshake);
+// The receive thread's routine, in the mode the UI thread read from UseTunnel when it started the
+// thread. Plain mode: sends the handshake over the DataConnection, then runs
+// its receive loop for mainWindow with WM_FEED_DATA and closes the connection when the loop ends.
+// Tunnel mode: queues the handshake into the DataTunnel (emptying what was pending) and runs the
+// tunnel's polling loop, which notes each request's time in LastFeedTick. Returns 0 (at once
+// without the connection object of the mode).
+int ReceiveThreadMain(platform::WindowHandle mainWindow, const std::vector<std::string>& handshake,
+                      bool throughTunnel = false);
 
-// Starts the DataConnection's receive thread with ReceiveThreadMain(mainWindow,
-// HandshakeCommands()). False when there is no connection or a receive thread still runs.
+// Starts the receive thread of the active connection (the DataTunnel with UseTunnel, else the
+// DataConnection) with ReceiveThreadMain(mainWindow, HandshakeCommands()). False when there is no
+// such connection or a receive thread still runs on it.
 bool StartReceiveThreadMain(platform::WindowHandle mainWindow);

@@ -2,13 +2,16 @@
 #include "ui/Commands.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "core/NumberText.h"
 #include "feed/FeedDispatcher.h"
 #include "feed/FrameFeedLines.h"
 #include "feed/Subscriptions.h"
+#include "net/HttpTunnel.h"
 #include "net/TcpConnection.h"
 #include "platform/Browser.h"
 #include "platform/CodePage.h"
@@ -19,6 +22,7 @@
 #include "platform/Socket.h"
 #include "session/ExitSequence.h"
 #include "session/LoginSequence.h"
+#include "session/SettingsStore.h"
 #include "ui/ApplicationShell.h"
 #include "ui/DetailsView.h"
 #include "ui/QuoteListView.h"
@@ -81,9 +85,13 @@ void OnMySecurities(WindowHandle window) {
 
 void OnFeedData(WParam wParam) {
     if (wParam == kFeedDataNotice) {
-        // The tunnel's inner connection holds the data in tunnel mode, which needs the tunnel.
-        if (!UseTunnel && DataConnection != nullptr) {
-            FrameFeedLines(DataConnection->Buffer(), MakeDispatcherSink(&MainWindow));
+        // In tunnel mode the bytes are in the buffer of the tunnel's inner connection.
+        TcpConnection* source = DataConnection;
+        if (UseTunnel) {
+            source = DataTunnel != nullptr ? DataTunnel->innerConnection.get() : nullptr;
+        }
+        if (source != nullptr) {
+            FrameFeedLines(source->Buffer(), MakeDispatcherSink(&MainWindow));
         }
     } else if (wParam == kFeedLossNotice) {
         if (!IsLeaving && IsConnected) {
@@ -105,13 +113,72 @@ void OnSetStatus(LParam lParam) {
     SetStatusText(std::u16string_view(wide, static_cast<std::size_t>(std::max(count, 0))));
 }
 
-// The steps of a reconnection that need no login: the lost session is closed and the strip
-// says so. Logging in again follows them once the login sequence exists.
+// Stops the tunnel's loop and, when a session was up, closes the plain connection: the login
+// sequence then runs while no receive loop does.
+void CloseSession() {
+    if (DataTunnel != nullptr) {
+        DataTunnel->Stop();
+    }
+    if (IsConnected) {
+        IsConnected = false;
+        if (DataConnection != nullptr) {
+            DataConnection->Close();
+        }
+    }
+}
+
+void OnDoLogin() {
+    if (SessionBusy) {
+        return;
+    }
+    SessionBusy = true;
+    if (QuoteListView) {
+        platform::ShowWindow(QuoteListView, false);
+    }
+    if (StatusLabel) {
+        platform::ShowWindow(StatusLabel, true);
+    }
+    platform::ShowWaitCursor();
+    CloseSession();
+    const LoginResult result = RunLoginSequence();
+    platform::HideWaitCursor();
+    if (result == kLoginFailed) {
+        ShowMessageBox(MainWindow, u"Login fallito", u"Errore",
+                       platform::MB_OK | platform::MB_ICONERROR);
+        if (DataConnection != nullptr) {
+            DataConnection->Close();
+        }
+        IsConnected = false;
+    } else if (result == kLoggedIn) {
+        // A moment for the data server to settle its side of the session.
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        IsConnected = true;
+        ReleaseTableList();
+        EnableTablesCommand(kCommandAddSecurity, true);
+        EnableToolsCommand(kCommandNews, true);
+        EnableToolsCommand(kCommandAlertList, true);
+        if (QuoteListView) {
+            platform::ShowWindow(QuoteListView, true);
+        }
+        StartReceiveThreadMain(MainWindow);
+    }
+    if (StatusLabel) {
+        platform::ShowWindow(StatusLabel, false);
+    }
+    SessionBusy = false;
+}
+
+// A lost session is closed, the strip says so, and the login runs again; a failed attempt is
+// followed by the next one as soon as its message comes up.
 void OnReconnect() {
     if (SessionBusy) {
         return;
     }
     SessionBusy = true;
+    platform::ShowWaitCursor();
+    if (DataTunnel != nullptr) {
+        DataTunnel->Stop();
+    }
     if (IsConnected) {
         if (DataConnection != nullptr) {
             DataConnection->Close();
@@ -120,7 +187,39 @@ void OnReconnect() {
         std::strcpy(ConnectionInfoText, "(?)");
         InvalidateStatusStrip();
     }
+    const LoginResult result = RunLoginSequence();
+    platform::HideWaitCursor();
+    if (result == kLoginFailed) {
+        platform::PostMessage(MainWindow, WM_RECONNECT, 0, 0);
+    } else if (result == kLoggedIn) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        if (StatusLabel) {
+            platform::ShowWindow(StatusLabel, false);
+        }
+        IsConnected = true;
+        StartReceiveThreadMain(MainWindow);
+    } else if (StatusLabel) {
+        platform::ShowWindow(StatusLabel, false);
+    }
     SessionBusy = false;
+}
+
+// "Login...": the remembered credentials into the dialog, and what was confirmed back into the
+// settings before the login starts.
+void OnLogin(WindowHandle window) {
+    RegistryKey key;
+    if (ViewSelector == kViewWeb) {
+        ViewSelector = kViewNone;
+        if (WebView) {
+            platform::HtmlClear(WebView);
+            platform::ShowWindow(WebView, false);
+        }
+    }
+    LoadCredentials(key);
+    if (RunLoginDialog(MainWindow ? MainWindow : window) == platform::IDOK) {
+        SaveCredentials(key);
+        platform::PostMessage(MainWindow ? MainWindow : window, WM_DO_LOGIN, 0, 0);
+    }
 }
 
 void OnShowDetails(LParam lParam) {
@@ -211,15 +310,7 @@ LResult HandleCommand(WindowHandle window, WParam wParam, LParam lParam) {
             ExitSequence();
             return 0;
         case kCommandLogin:
-            // The login dialog and WM_DO_LOGIN come with the login sequence. What the command does
-            // before the dialog is kept: a web page gives way first.
-            if (ViewSelector == kViewWeb) {
-                ViewSelector = kViewNone;
-                if (WebView) {
-                    platform::HtmlClear(WebView);
-                    platform::ShowWindow(WebView, false);
-                }
-            }
+            OnLogin(window);
             return 0;
         case kCommandNews:
             OnNews(window);
@@ -260,7 +351,7 @@ LResult HandleCustomMessage(WindowHandle window, Message message, WParam wParam,
             OnSetStatus(lParam);
             break;
         case WM_DO_LOGIN:
-            // Sent after the login dialog's OK; the login sequence that answers it comes with it.
+            OnDoLogin();
             break;
         case WM_SHOW_SEARCH_RESULTS:
             platform::ClearWaitCursor();

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -31,14 +32,19 @@
 #include "feed/FeedDispatcher.h"
 #include "feed/Subscriptions.h"
 #include "net/TcpConnection.h"
+#include "platform/ConnectionManagerBackend.h"
+#include "platform/DataProtection.h"
 #include "platform/Documents.h"
 #include "platform/Menu.h"
+#include "platform/Registry.h"
 #include "platform/ReportList.h"
 #include "platform/SingleInstance.h"
 #include "platform/TickCount.h"
 #include "platform/Window.h"
 #include "platform/qt/QtWindowBackend.h"
 #include "session/LoginSequence.h"
+#include "session/NetworkBringUp.h"
+#include "session/SettingsStore.h"
 #include "sim/Simulator.h"
 #include "ui/ApplicationShell.h"
 #include "ui/Commands.h"
@@ -99,6 +105,37 @@ std::string TicketFrom(std::uint16_t accessPort) {
     return ticket;
 }
 
+// A Connection Manager with one network connected already: every bring-up goes on at once and
+// is counted, so that a test sees how many logins ran.
+class ConnectedNetwork final : public platform::ConnectionManagerBackend {
+public:
+    std::unique_ptr<platform::ConnectionManagerReadyEvent> ReadyEvent() override { return nullptr; }
+    platform::HResult MapUrl(std::u16string_view, platform::NetworkId*) override {
+        ++bringUps;
+        return platform::S_OK;
+    }
+    platform::HResult Establish(const platform::ConnectionInfoRecord&, std::uint32_t,
+                                platform::ConnectionHandle* connection,
+                                std::uint32_t* status) override {
+        *connection = 0x51;
+        *status = platform::kConnectionStatusConnected;
+        return platform::S_OK;
+    }
+    platform::HResult Release(platform::ConnectionHandle, std::int32_t) override {
+        return platform::S_OK;
+    }
+    std::uint32_t ActiveConnections(std::vector<platform::ActiveConnection>* connections) override {
+        connections->assign(1, platform::ActiveConnection{1, u"LAN", {}, {}, {}});
+        return 0;
+    }
+    bool Status(std::uint32_t connection, platform::ActiveConnection* found) override {
+        *found = platform::ActiveConnection{connection, u"LAN", {}, {}, {}};
+        return connection == 1;
+    }
+
+    int bringUps = 0;
+};
+
 struct LoggedCommand {
     int connection = 0;
     std::string text;
@@ -139,6 +176,12 @@ protected:
         savedRuntime_ = runtime != nullptr ? std::optional<std::string>(runtime) : std::nullopt;
         ::setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
         ResetSessionValues();
+        // The settings and the key file stay in the test's folder; no desktop keyring is asked.
+        platform::SetRegistryFile(folder_ / "lirnato.reg");
+        platform::SetDataProtectionFolder(folder_ / "keys");
+        platform::SetSecretServiceEnabled(false);
+        platform::SetConnectionManagerForTesting(&network_);
+        CmConnection = 0;
 
         sim::SimOptions options;
         options.controlPortEnabled = false;
@@ -150,6 +193,11 @@ protected:
         ASSERT_TRUE(simulator_->Start(&error)) << error;
         ASSERT_EQ(InitInstance(true), 1);
         running_ = true;
+        // A reconnection logs in at the simulator's access server with its demo account.
+        ServerList.Clear();
+        ServerList.Append("127.0.0.1:" + std::to_string(simulator_->Ports().access));
+        std::strcpy(UserName, "demo");
+        std::strcpy(Password, "demo");
     }
 
     void TearDown() override {
@@ -158,8 +206,11 @@ protected:
         } else {
             ::unsetenv("XDG_RUNTIME_DIR");
         }
+        ServerList.Clear();
+        Password[0] = '\0';
         if (!running_) {
             platform::ShutdownWindowSystem();
+            ResetPlatformSettings();
             return;
         }
         ShowDetails(nullptr);
@@ -173,8 +224,17 @@ protected:
         EXPECT_TRUE(platform::ShutdownWindowSystem());
         platform::UseRealTickCount();
         simulator_->Stop();
+        ResetPlatformSettings();
         std::error_code ignored;
         std::filesystem::remove_all(folder_, ignored);
+    }
+
+    static void ResetPlatformSettings() {
+        platform::SetConnectionManagerForTesting(nullptr);
+        CmConnection = 0;
+        platform::SetRegistryFile({});
+        platform::SetDataProtectionFolder({});
+        platform::SetSecretServiceEnabled(true);
     }
 
     // A data-server session with a fresh ticket; then waits for the first table on screen.
@@ -251,6 +311,7 @@ protected:
     std::filesystem::path folder_;
     std::optional<std::string> savedRuntime_;
     std::unique_ptr<sim::Simulator> simulator_;
+    ConnectedNetwork network_;
     bool running_ = false;
 };
 
@@ -438,9 +499,10 @@ TEST_F(EndToEndTest, TheWatchdogProbesASilentFeedAndDeclaresItLost) {
     EXPECT_FALSE(platform::KillTimer(MainWindow, kWatchdogTimer));  // stopped by the watchdog
 }
 
-TEST_F(EndToEndTest, ADroppedConnectionIsFoundLostAndItsLoopEnds) {
+TEST_F(EndToEndTest, ADroppedConnectionIsFoundLostAndLoggedInAgain) {
     StartSession();
     ASSERT_TRUE(PumpUntil([] { return ViewMode == 0 && platform::RowCount(QuoteListView) > 0; }));
+    const int firstConnection = DataCommands().back().connection;
     // A closed connection reads as one without bytes: the loop idles and the watchdog finds the
     // silence.
     simulator_->DropConnections(false);
@@ -450,10 +512,26 @@ TEST_F(EndToEndTest, ADroppedConnectionIsFoundLostAndItsLoopEnds) {
     platform::SetTickCountForTesting(LastFeedTick + kSilenceLostMs + 1);
     WatchdogTick();
     EXPECT_FALSE(IsConnected);
-    QCoreApplication::processEvents();  // the reconnection it asked for
-    // A new session replaces the old connection, whose loop is stopped and joined first.
-    StartSession();
-    ASSERT_TRUE(PumpUntil([] { return IsConnected && DataConnection->IsReceiving(); }));
+    // The reconnection it asked for logs in once through the access server; the new data
+    // connection greets with the ticket and sends the handshake, and its loop runs.
+    ASSERT_TRUE(PumpUntil([&] {
+        const std::vector<LoggedCommand> commands = DataCommands();
+        return IsConnected && DataConnection->IsReceiving() &&
+               commands.back().connection != firstConnection &&
+               commands.back().text == "ECHO START-MARKER";
+    }));
+    EXPECT_EQ(network_.bringUps, 1);
+    std::vector<std::string> got = LastConnectionCommands();
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got[0].rfind("B", 0), 0u);
+    got[0] = "B***";
+    // The profile of the login names the simulator's subscription list.
+    EXPECT_EQ(got, (std::vector<std::string>{"B***", "INFO", "USERFLAGS 3 1", "LANG ITA", "ASL SIM",
+                                             "LATEST-VERSION  (LRN)", "ECHO START-MARKER"}));
+    // No second login follows.
+    QThread::msleep(300);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(network_.bringUps, 1);
 }
 
 }  // namespace

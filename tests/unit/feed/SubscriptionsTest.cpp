@@ -10,6 +10,11 @@
 
 namespace {
 
+// The handshake of a session with an empty profile and no version text.
+const std::string kHandshake =
+    "INFO\r\nUSERFLAGS 3 1\r\nLANG ITA\r\nEXLIST\r\nLATEST-VERSION  (LRN)\r\n"
+    "ECHO START-MARKER\r\n";
+
 TEST(SubscribeCommandsTest, ChangesBecomeOneCommandWhenTheyFit) {
     struct Case {
         std::vector<std::string> removed;
@@ -165,11 +170,17 @@ TEST_F(SubscriptionsTest, TheWatchdogProbesASilentFeedAndDeclaresItLost) {
     EXPECT_FALSE(platform::KillTimer(MainWindow, kWatchdogTimer));  // stopped already
     WatchdogTick();                                                 // not connected: nothing more
     EXPECT_EQ(Sent(), "");
-    // WM_RECONNECT is waiting: handled with a session up, it closes the lost session.
-    IsConnected = true;
+    // WM_RECONNECT is waiting: it logs in again, once, and the new session sends its handshake.
+    ServeOneLogin();
     platform::null::RunUntilIdle();
-    EXPECT_FALSE(IsConnected);
-    EXPECT_STREQ(ConnectionInfoText, "(?)");
+    EXPECT_EQ(LoginServed(), "Bu:p\r\nBTK-9\r\n");
+    EXPECT_EQ(BringUps(), 1);
+    EXPECT_TRUE(IsConnected);
+    // My Securities is shown: the handshake asks for no exchange list.
+    const std::string handshake =
+        "INFO\r\nUSERFLAGS 3 1\r\nLANG ITA\r\nLATEST-VERSION  (LRN)\r\nECHO START-MARKER\r\n";
+    EXPECT_EQ(peer_.Receive(handshake.size()), handshake);
+    EXPECT_TRUE(platform::null::TakeShownMessageBoxes().empty());
 }
 
 TEST_F(SubscriptionsTest, EveryHundredFiftiethTickSubscribesInFull) {
@@ -204,30 +215,33 @@ TEST_F(SubscriptionsTest, TheReceiveThreadSendsTheHandshakeAndADroppedFeedReconn
     IsConnected = true;
     std::strcpy(ConnectionInfoText, "Server A");
     ASSERT_TRUE(StartReceiveThreadMain(MainWindow));
-    const std::string handshake =
-        "INFO\r\nUSERFLAGS 3 1\r\nLANG ITA\r\nEXLIST\r\nLATEST-VERSION  (LRN)\r\n"
-        "ECHO START-MARKER\r\n";
-    EXPECT_EQ(peer_.Receive(handshake.size()), handshake);
+    EXPECT_EQ(peer_.Receive(kHandshake.size()), kHandshake);
 
     // Lines reach the dispatcher through the UI thread.
+    const auto pumpUntil = [](auto done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            platform::null::WaitForSend(std::chrono::milliseconds(50));
+            platform::null::PumpMessages();
+        }
+    };
     ASSERT_TRUE(peer_.Send("INFO:Server B\r"));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::string_view(ConnectionInfoText) != "Server B" &&
-           std::chrono::steady_clock::now() < deadline) {
-        platform::null::WaitForSend(std::chrono::milliseconds(50));
-        platform::null::PumpMessages();
-    }
+    pumpUntil([] { return std::string_view(ConnectionInfoText) == "Server B"; });
     EXPECT_STREQ(ConnectionInfoText, "Server B");
 
     // The connection breaks (the socket reports an exceptional condition): the loss notice asks
-    // for a reconnection, which closes the session.
+    // for a reconnection, which logs in again once; the new session sends the handshake and its
+    // lines arrive.
+    ServeOneLogin();
     ASSERT_TRUE(peer_.Send("!", MSG_OOB));
-    while (IsConnected && std::chrono::steady_clock::now() < deadline) {
-        platform::null::WaitForSend(std::chrono::milliseconds(50));
-        platform::null::PumpMessages();
-    }
-    EXPECT_FALSE(IsConnected);
-    EXPECT_STREQ(ConnectionInfoText, "(?)");
+    pumpUntil([this] { return BringUps() > 0 && IsConnected; });
+    EXPECT_EQ(LoginServed(), "Bu:p\r\nBTK-9\r\n");
+    EXPECT_EQ(peer_.Receive(kHandshake.size()), kHandshake);
+    ASSERT_TRUE(peer_.Send("INFO:Server C\r"));
+    pumpUntil([] { return std::string_view(ConnectionInfoText) == "Server C"; });
+    EXPECT_STREQ(ConnectionInfoText, "Server C");
+    EXPECT_TRUE(IsConnected);
+    EXPECT_EQ(BringUps(), 1);
 }
 
 }  // namespace

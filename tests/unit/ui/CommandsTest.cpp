@@ -90,6 +90,9 @@ TEST_F(CommandsTest, ALossNoticeReconnectsOnlyALiveSessionThatIsNotLeaving) {
         bool leaving;
         bool reconnects;
     };
+    // One login is served; a reconnection in a case that must not have one would take it.
+    ServeOneLogin();
+    int logins = 0;
     for (const Case c :
          {Case{true, true, false}, Case{false, false, false}, Case{true, false, true}}) {
         std::strcpy(ConnectionInfoText, "Server A");
@@ -97,9 +100,15 @@ TEST_F(CommandsTest, ALossNoticeReconnectsOnlyALiveSessionThatIsNotLeaving) {
         IsLeaving = c.leaving;
         platform::SendMessage(MainWindow, WM_FEED_DATA, kFeedLossNotice, 0);
         platform::null::RunUntilIdle();
-        EXPECT_EQ(std::string(ConnectionInfoText), c.reconnects ? "(?)" : "Server A");
+        logins += c.reconnects ? 1 : 0;
+        EXPECT_EQ(BringUps(), logins);
+        // The login's first status shows "..." in the strip until the server says who it is.
+        EXPECT_EQ(std::string(ConnectionInfoText), c.reconnects ? "..." : "Server A");
+        EXPECT_EQ(IsConnected, c.connected);
     }
     IsLeaving = false;
+    EXPECT_EQ(LoginServed(), "Bu:p\r\nBTK-9\r\n");
+    EXPECT_EQ(peer_.Receive(6).rfind("INFO\r\n", 0), 0u);  // the new session's handshake
 
     // A reconnection that starts while one runs is ignored.
     IsConnected = true;

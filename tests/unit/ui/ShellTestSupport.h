@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/Instrument.h"
@@ -22,16 +23,55 @@
 #include "platform/SystemTime.h"
 #include "platform/TickCount.h"
 #include "platform/Window.h"
+#include "platform/null/NullConnectionManager.h"
 #include "platform/null/NullMenu.h"
 #include "platform/null/NullMessageBox.h"
 #include "platform/null/NullWindowBackend.h"
 #include "session/LoginSequence.h"
+#include "session/NetworkBringUp.h"
+#include "session/SettingsStore.h"
 #include "tests/unit/net/LoopbackPeer.h"
 #include "ui/ApplicationShell.h"
 #include "ui/Commands.h"
 #include "ui/DetailsView.h"
 #include "ui/QuoteListView.h"
 #include "ui/Tables.h"
+
+// A scripted Connection Manager with a network up that lets one bring-up through: every later
+// one finds no route, so a second login ends at once with its message box instead of retrying.
+class OneBringUpConnectionManager final : public platform::ConnectionManagerBackend {
+public:
+    OneBringUpConnectionManager() {
+        script.active.push_back({});
+        script.active.back().connection = 1;
+        script.active.back().entryName = u"GPRS";
+        script.active.back().state = platform::kConnectionStateConnected;
+    }
+    std::unique_ptr<platform::ConnectionManagerReadyEvent> ReadyEvent() override {
+        return script.ReadyEvent();
+    }
+    platform::HResult MapUrl(std::u16string_view url, platform::NetworkId* network) override {
+        return ++bringUps > 1 ? platform::E_FAIL : script.MapUrl(url, network);
+    }
+    platform::HResult Establish(const platform::ConnectionInfoRecord& info, std::uint32_t timeoutMs,
+                                platform::ConnectionHandle* connection,
+                                std::uint32_t* status) override {
+        return script.Establish(info, timeoutMs, connection, status);
+    }
+    platform::HResult Release(platform::ConnectionHandle connection,
+                              std::int32_t cacheTimeSeconds) override {
+        return script.Release(connection, cacheTimeSeconds);
+    }
+    std::uint32_t ActiveConnections(std::vector<platform::ActiveConnection>* connections) override {
+        return script.ActiveConnections(connections);
+    }
+    bool Status(std::uint32_t connection, platform::ActiveConnection* found) override {
+        return script.Status(connection, found);
+    }
+
+    platform::null::ScriptedConnectionManager script;
+    int bringUps = 0;
+};
 
 class RunningShell : public ::testing::Test {
 protected:
@@ -53,6 +93,9 @@ protected:
     }
 
     void TearDown() override {
+        if (loginServer_.joinable()) {
+            loginServer_.join();
+        }
         if (DataConnection != nullptr) {
             DataConnection->StopReceiveThread();
         }
@@ -73,6 +116,12 @@ protected:
         platform::UseRealTickCount();
         platform::ResetSystemTimeForTesting();
         ResetSessionValues();
+        if (servedLogin_) {
+            platform::SetConnectionManagerForTesting(nullptr);
+            CmConnection = 0;
+            ServerList.Clear();
+            Password[0] = '\0';
+        }
         std::error_code ignored;
         std::filesystem::remove_all(documents_, ignored);
     }
@@ -82,6 +131,43 @@ protected:
         ASSERT_TRUE(DataConnection->Connect(peer_.Address().c_str()));
         ASSERT_TRUE(peer_.Accept());
     }
+
+    // Plays the servers of the next login on a thread of its own, while the UI thread logs in:
+    // the access server (the only ServerList entry) welcomes "u" to the peer's address in plain
+    // mode, then the peer takes the new data connection and greets it. Only one bring-up is let
+    // through (bringUps_ counts them). LoginServed() joins the thread.
+    void ServeOneLogin() {
+        servedLogin_ = true;
+        platform::SetConnectionManagerForTesting(&connectionManager_);
+        CmConnection = 0;
+        ServerList.Clear();
+        ServerList.Append(access_.Address());
+        std::strcpy(UserName, "u");
+        std::strcpy(Password, "p");
+        loginServer_ = std::thread([this] {
+            if (!access_.Accept()) {
+                return;
+            }
+            served_ = access_.Receive(6);
+            access_.Send("welcome " + peer_.Address() + " [_UseHTTPTunneling=0|] TK-9\r\n");
+            if (!peer_.Accept()) {
+                return;
+            }
+            served_ += peer_.Receive(7);
+            peer_.Send("welcome u\r\n");
+        });
+    }
+
+    // What the access server and then the data server were sent in the login ServeOneLogin
+    // played: "Bu:p\r\nBTK-9\r\n" when it ran to its end.
+    std::string LoginServed() {
+        if (loginServer_.joinable()) {
+            loginServer_.join();
+        }
+        return served_;
+    }
+
+    int BringUps() const { return connectionManager_.bringUps; }
 
     // Hands a line to the dispatcher as the framing would: in a writable buffer, zero-ended.
     void Dispatch(const std::string& line) {
@@ -132,4 +218,9 @@ protected:
 
     std::filesystem::path documents_;
     LoopbackPeer peer_;
+    LoopbackPeer access_;
+    OneBringUpConnectionManager connectionManager_;
+    std::thread loginServer_;
+    std::string served_;
+    bool servedLogin_ = false;
 };
