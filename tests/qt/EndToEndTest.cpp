@@ -45,7 +45,7 @@
 #include "session/LoginSequence.h"
 #include "session/NetworkBringUp.h"
 #include "session/SettingsStore.h"
-#include "sim/Simulator.h"
+#include "tests/qt/SimProcess.h"
 #include "ui/ApplicationShell.h"
 #include "ui/Commands.h"
 #include "ui/DetailsView.h"
@@ -183,19 +183,18 @@ protected:
         platform::SetConnectionManagerForTesting(&network_);
         CmConnection = 0;
 
-        sim::SimOptions options;
-        options.controlPortEnabled = false;
-        options.logPath = (folder_ / "commands.log").string();
-        options.extrasSeconds = 0;  // no spontaneous probes or echoes in the log
-        options.rate = 200;
-        simulator_ = std::make_unique<sim::Simulator>(options);
+        // The simulator runs as its own process, as a server would: no spontaneous probes or
+        // echoes in the log, a moderate quote rate.
         std::string error;
-        ASSERT_TRUE(simulator_->Start(&error)) << error;
+        ASSERT_TRUE(simulator_.Start(
+            {"--log", (folder_ / "commands.log").string(), "--extras", "0", "--rate", "200"},
+            &error))
+            << error;
         ASSERT_EQ(InitInstance(true), 1);
         running_ = true;
         // A reconnection logs in at the simulator's access server with its demo account.
         ServerList.Clear();
-        ServerList.Append("127.0.0.1:" + std::to_string(simulator_->Ports().access));
+        ServerList.Append("127.0.0.1:" + std::to_string(simulator_.Ports().access));
         std::strcpy(UserName, "demo");
         std::strcpy(Password, "demo");
     }
@@ -223,7 +222,7 @@ protected:
         platform::ReleaseSingleInstance();
         EXPECT_TRUE(platform::ShutdownWindowSystem());
         platform::UseRealTickCount();
-        simulator_->Stop();
+        simulator_.Stop();
         ResetPlatformSettings();
         std::error_code ignored;
         std::filesystem::remove_all(folder_, ignored);
@@ -239,9 +238,9 @@ protected:
 
     // A data-server session with a fresh ticket; then waits for the first table on screen.
     void StartSession() {
-        const std::string ticket = TicketFrom(simulator_->Ports().access);
+        const std::string ticket = TicketFrom(simulator_.Ports().access);
         ASSERT_FALSE(ticket.empty());
-        const std::string address = "127.0.0.1:" + std::to_string(simulator_->Ports().data);
+        const std::string address = "127.0.0.1:" + std::to_string(simulator_.Ports().data);
         ASSERT_TRUE(StartDataSession(address.c_str(), ticket.c_str()));
     }
 
@@ -310,7 +309,7 @@ protected:
 
     std::filesystem::path folder_;
     std::optional<std::string> savedRuntime_;
-    std::unique_ptr<sim::Simulator> simulator_;
+    simtest::SimProcess simulator_;
     ConnectedNetwork network_;
     bool running_ = false;
 };
@@ -485,7 +484,7 @@ TEST_F(EndToEndTest, AReconnectionSendsNoExchangeRequestAndResubscribes) {
 TEST_F(EndToEndTest, TheWatchdogProbesASilentFeedAndDeclaresItLost) {
     StartSession();
     ASSERT_TRUE(PumpUntil([] { return ViewMode == 0 && platform::RowCount(QuoteListView) > 0; }));
-    simulator_->SetSilent(true);
+    ASSERT_EQ(simulator_.Control("SILENT on").rfind("OK", 0), 0U);
     QThread::msleep(100);
     QCoreApplication::processEvents();
     platform::SetTickCountForTesting(LastFeedTick + kSilenceProbeMs + 1000);
@@ -493,7 +492,9 @@ TEST_F(EndToEndTest, TheWatchdogProbesASilentFeedAndDeclaresItLost) {
     ASSERT_TRUE(PumpUntil([&] { return Logged("?"); }));
     EXPECT_TRUE(IsConnected);
 
-    platform::AdvanceTickCountForTesting(kSilenceLostMs);
+    // A line already on its way when the simulator fell silent may have arrived while the probe
+    // was awaited and moved LastFeedTick up to the driven clock: count the silence from it.
+    platform::SetTickCountForTesting(LastFeedTick + kSilenceLostMs + 1);
     WatchdogTick();
     EXPECT_FALSE(IsConnected);
     EXPECT_FALSE(platform::KillTimer(MainWindow, kWatchdogTimer));  // stopped by the watchdog
@@ -505,7 +506,7 @@ TEST_F(EndToEndTest, ADroppedConnectionIsFoundLostAndLoggedInAgain) {
     const int firstConnection = DataCommands().back().connection;
     // A closed connection reads as one without bytes: the loop idles and the watchdog finds the
     // silence.
-    simulator_->DropConnections(false);
+    ASSERT_EQ(simulator_.Control("DROP").rfind("OK", 0), 0U);
     QThread::msleep(100);
     QCoreApplication::processEvents();
     EXPECT_TRUE(IsConnected);

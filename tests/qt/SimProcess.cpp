@@ -20,10 +20,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The number after "key": in the simulator's one-line JSON; 0 when missing.
-int PortField(const std::string& json, const std::string& key) {
+// The port after "key": in the simulator's one-line JSON; 0 when missing or out of range.
+std::uint16_t PortField(const std::string& json, const std::string& key) {
     const std::size_t at = json.find("\"" + key + "\":");
-    return at == std::string::npos ? 0 : std::atoi(json.c_str() + at + key.size() + 3);
+    const long port = at == std::string::npos ? 0 : std::atol(json.c_str() + at + key.size() + 3);
+    return port > 0 && port <= 65535 ? static_cast<std::uint16_t>(port) : 0;
 }
 
 // Reads one line from fd within the deadline; false when none arrives.
@@ -97,7 +98,7 @@ std::string SimProcess::Control(const std::string& command) const {
     }
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(ports_.control));
+    address.sin_port = htons(ports_.control);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     std::string reply;
     const std::string text = command + "\n";

@@ -5,17 +5,18 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace simtest {
 
 struct SimPorts {
-    int access = 0;
-    int data = 0;
-    int tunnel = 0;
-    int web = 0;
-    int control = 0;
+    std::uint16_t access = 0;
+    std::uint16_t data = 0;
+    std::uint16_t tunnel = 0;
+    std::uint16_t web = 0;
+    std::uint16_t control = 0;
 };
 
 class SimProcess {
