@@ -120,7 +120,9 @@ int main(int argc, char** argv) {
             }
         });
     } else if (options.demo || options.autoLogin) {
-        // The demo opens the login dialog at once, as "Login..." would.
+        // The demo opens the login dialog at once, as "Login..." would; --auto-login confirms it
+        // when it opens filled with remembered credentials.
+        AcceptRememberedLogin = options.autoLogin;
         QTimer::singleShot(0, [] {
             if (MainWindow) {
                 platform::PostMessage(MainWindow, platform::WM_COMMAND, kCommandLogin, 0);

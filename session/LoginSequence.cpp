@@ -33,6 +33,7 @@ char HelpUrl[kHelpUrlSize] = "http://help.lirnato.example/lrn/help/index.html";
 bool UseTunnel = false;
 bool ShowBook = false;
 bool UpdateOffered = false;
+bool AcceptRememberedLogin = false;
 KeyedList UserProfile;
 
 static_assert(sizeof("http://help.lirnato.example/lrn/help/index.html") <= kHelpUrlSize);
@@ -212,6 +213,7 @@ void ResetSessionValues() {
     UseTunnel = false;
     ShowBook = false;
     UpdateOffered = false;
+    AcceptRememberedLogin = false;
     UserProfile.Clear();
 }
 
@@ -362,6 +364,13 @@ platform::LResult RunLoginDialog(platform::WindowHandle owner) {
             platform::CheckDlgButton(
                 dialog, kLoginRememberBox,
                 RememberPassword ? platform::BST_CHECKED : platform::BST_UNCHECKED);
+            // Only the first dialog after start is confirmed unseen; what it shows is already
+            // in UserName and Password, so nothing is read back.
+            const bool accept = AcceptRememberedLogin && UserName[0] != '\0' && Password[0] != '\0';
+            AcceptRememberedLogin = false;
+            if (accept) {
+                platform::EndDialog(dialog, platform::IDOK);
+            }
             return 1;
         }
         if (message != platform::WM_COMMAND) {

@@ -53,6 +53,10 @@ extern bool UseTunnel;
 extern bool ShowBook;
 // The update question was asked in this run of the program (false at start; never cleared).
 extern bool UpdateOffered;
+// The next login dialog is confirmed as it opens when it was filled with a remembered user name
+// and password (for kiosks and automation; false at start). Cleared by that dialog either way, so
+// a later "Login..." asks again.
+extern bool AcceptRememberedLogin;
 // The profile of the last welcome reply: "key=value" items without objects.
 extern KeyedList UserProfile;
 
@@ -103,5 +107,6 @@ bool OfferUpdate();
 
 // Runs the login dialog modally over owner with UserName, Password and RememberPassword; OK
 // stores the fields back (at most 127 characters each, CR and LF dropped) and returns IDOK.
-// Cancel changes nothing and returns IDCANCEL; -1 when the dialog can't be shown.
+// Cancel changes nothing and returns IDCANCEL; -1 when the dialog can't be shown. With
+// AcceptRememberedLogin and both fields filled it ends with IDOK at once, changing nothing.
 platform::LResult RunLoginDialog(platform::WindowHandle owner);

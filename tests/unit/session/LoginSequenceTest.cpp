@@ -479,4 +479,41 @@ TEST_F(LoginSequenceTest, LoginDialog) {
     EXPECT_STREQ(UserName, "Nicol\xF2");
 }
 
+// --auto-login: a dialog filled with remembered credentials is confirmed as it opens, once; one
+// missing a field is shown as usual. Either way the next dialog asks again.
+TEST_F(LoginSequenceTest, LoginDialogAcceptsRememberedCredentialsOnce) {
+    struct Case {
+        const char* user;
+        const char* password;
+        bool accepted;
+    };
+    for (const Case& c :
+         {Case{"anna", "segreta", true}, Case{"anna", "", false}, Case{"", "segreta", false}}) {
+        SCOPED_TRACE(std::string(c.user) + "/" + c.password);
+        std::strcpy(UserName, c.user);
+        std::strcpy(Password, c.password);
+        RememberPassword = true;
+        AcceptRememberedLogin = true;
+        bool scriptRan = false;
+        platform::null::ScriptDialogs({[&](platform::WindowHandle dialog) {
+            scriptRan = true;
+            platform::null::ClickButton(dialog, platform::IDCANCEL);
+        }});
+        EXPECT_EQ(RunLoginDialog(MainWindow), c.accepted ? platform::IDOK : platform::IDCANCEL);
+        EXPECT_EQ(scriptRan, !c.accepted);
+        EXPECT_FALSE(AcceptRememberedLogin);
+        EXPECT_STREQ(UserName, c.user);
+        EXPECT_STREQ(Password, c.password);
+        EXPECT_TRUE(RememberPassword);
+        EXPECT_EQ(platform::null::TakeShownDialogs().size(), 1u);
+
+        // The script left queued by an accepted dialog answers this one: it is shown.
+        if (c.accepted) {
+            EXPECT_EQ(RunLoginDialog(MainWindow), platform::IDCANCEL);
+            EXPECT_TRUE(scriptRan);
+        }
+        platform::null::ResetDialogs();
+    }
+}
+
 }  // namespace
