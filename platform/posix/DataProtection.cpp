@@ -6,6 +6,8 @@
 // this run. The Secret Service part is built when libsecret is (see CMakeLists.txt).
 #include "platform/DataProtection.h"
 
+#include "platform/UserFolders.h"
+
 #include <fcntl.h>
 #include <pwd.h>
 #include <sodium.h>
@@ -59,33 +61,7 @@ const char* NonEmptyEnv(const char* name) {
 }
 
 std::filesystem::path ChosenFolder() {
-    if (!folderOverride.empty()) {
-        return folderOverride;
-    }
-    if (const char* config = NonEmptyEnv("XDG_CONFIG_HOME");
-        config != nullptr && config[0] == '/') {
-        return std::filesystem::path(config) / "lirnato";
-    }
-    std::filesystem::path home;
-    if (const char* value = NonEmptyEnv("HOME")) {
-        home = value;
-    } else if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir) {
-        home = entry->pw_dir;
-    }
-    return home.empty() ? home : home / ".config" / "lirnato";
-}
-
-bool MakeFolders(const std::filesystem::path& folder) {
-    std::error_code error;
-    if (folder.empty() || std::filesystem::is_directory(folder, error)) {
-        return true;
-    }
-    std::filesystem::path parent = folder.parent_path();
-    if (!parent.empty() && parent != folder && !MakeFolders(parent)) {
-        return false;
-    }
-    return mkdir(folder.c_str(), 0700) == 0 ||
-           (errno == EEXIST && std::filesystem::is_directory(folder, error));
+    return folderOverride.empty() ? UserConfigFolder() : folderOverride;
 }
 
 enum class KeyFileState { Read, Missing, Broken, Unreadable };
@@ -113,7 +89,7 @@ KeyFileState ReadKeyFile(const std::filesystem::path& file, Key& key) {
 // process wrote meanwhile is kept, or with rename() over a broken file.
 bool WriteKeyFile(const std::filesystem::path& file, const Key& key, bool replace, bool& raced) {
     raced = false;
-    if (!MakeFolders(file.parent_path())) {
+    if (!MakePrivateFolders(file.parent_path())) {
         return false;
     }
     std::string temp = file.string() + ".XXXXXX";

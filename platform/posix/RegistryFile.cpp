@@ -15,6 +15,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/Registry.h"
+#include "platform/UserFolders.h"
 
 namespace platform {
 
@@ -41,31 +42,8 @@ std::filesystem::path ChosenFile() {
     if (const char* file = NonEmptyEnv("LIRNATO_REGISTRY")) {
         return file;
     }
-    // A relative XDG_CONFIG_HOME is invalid and is ignored, as the base-directory rules ask.
-    if (const char* config = NonEmptyEnv("XDG_CONFIG_HOME");
-        config != nullptr && config[0] == '/') {
-        return std::filesystem::path(config) / "lirnato" / "registry.reg";
-    }
-    std::filesystem::path home;
-    if (const char* value = NonEmptyEnv("HOME")) {
-        home = value;
-    } else if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir) {
-        home = entry->pw_dir;
-    }
-    return home.empty() ? home : home / ".config" / "lirnato" / "registry.reg";
-}
-
-bool MakeFolders(const std::filesystem::path& folder) {
-    std::error_code error;
-    if (folder.empty() || std::filesystem::is_directory(folder, error)) {
-        return true;
-    }
-    std::filesystem::path parent = folder.parent_path();
-    if (!parent.empty() && parent != folder && !MakeFolders(parent)) {
-        return false;
-    }
-    return mkdir(folder.c_str(), 0700) == 0 ||
-           (errno == EEXIST && std::filesystem::is_directory(folder, error));
+    const std::filesystem::path folder = UserConfigFolder();
+    return folder.empty() ? folder : folder / "registry.reg";
 }
 
 // Reads the file into document. A missing file reads as an empty one; false when it exists but
@@ -107,7 +85,7 @@ bool Load(const std::filesystem::path& file, RegistryDocument& document) {
 }
 
 bool Save(const std::filesystem::path& file, const RegistryDocument& document) {
-    return MakeFolders(file.parent_path()) &&
+    return MakePrivateFolders(file.parent_path()) &&
            ReplaceFileAtomically(file, FormatRegistryText(document), 0600);
 }
 
