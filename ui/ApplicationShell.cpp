@@ -19,6 +19,7 @@
 #include "resources/Resources.h"
 #include "session/ExitSequence.h"
 #include "session/LoginSequence.h"
+#include "session/SettingsStore.h"
 #include "ui/ChangeHighlighting.h"
 #include "ui/Commands.h"
 #include "ui/DetailsView.h"
@@ -370,6 +371,8 @@ int InitInstance(bool show) {
     }
     CreateSubscriptionSets();
     StartSocketLayer();
+    // The access servers: "My Documents\LRN-Config.txt", else the two configured defaults.
+    LoadServerList();
 
     platform::WindowSpec spec;
     spec.className = className;
@@ -399,6 +402,7 @@ int LirnatoMain() {
         platform::DestroyWindow(MainWindow);
     }
     StopSocketLayer();
+    ServerList.Clear();
     platform::ReleaseSingleInstance();
     return code;
 }
