@@ -13,7 +13,7 @@ packages=(
   zlib1g-dev
   fonts-dejavu-core
   tinyproxy-bin
-  imagemagick xvfb
+  imagemagick xvfb x11-utils
   locales
 )
 
