@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/Instrument.h"
+#include "core/NumberText.h"
 #include "feed/FeedDispatcher.h"
 #include "feed/Subscriptions.h"
 #include "net/TcpConnection.h"
@@ -119,9 +120,14 @@ protected:
         if (servedLogin_) {
             platform::SetConnectionManagerForTesting(nullptr);
             CmConnection = 0;
-            ServerList.Clear();
             Password[0] = '\0';
         }
+        // What the shell's start set for the whole process goes back to how a process begins, so
+        // that tests run after these in the same process see no trace of them.
+        ServerList.Clear();
+        DecimalSeparator[0] = u',';
+        ThousandSeparator[0] = u'.';
+        platform::SetDocumentsFolder({});
         std::error_code ignored;
         std::filesystem::remove_all(documents_, ignored);
     }
