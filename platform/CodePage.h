@@ -2,6 +2,7 @@
 // texts of windows. Implemented in platform/posix/CodePage.cpp.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -14,5 +15,10 @@ int MultiByteToWide(std::string_view text, char16_t* out, int capacity);
 // Converts 16-bit text into the device code page into out (room for capacity bytes). Characters
 // that the code page lacks become "?". Same cutting and result as MultiByteToWide.
 int WideToMultiByte(std::u16string_view text, char* out, int capacity);
+
+// Appends the UTF-8 form of one Unicode code point (at most 0x10FFFF; the caller has already
+// joined surrogate pairs) to out. Used where texts leave the program as UTF-8 (file names, the
+// settings file).
+void AppendUtf8(std::string& out, char32_t codePoint);
 
 }  // namespace platform

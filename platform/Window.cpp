@@ -412,53 +412,51 @@ bool MoveWindow(WindowHandle window, int x, int y, int width, int height, bool r
     return true;
 }
 
-bool GetClientRect(WindowHandle window, Rect* rect) {
+namespace {
+
+// Runs a geometry query on the back-end under the state's lock. False, without running it, when
+// the result has nowhere to go, the call is off the UI thread or the handle names no window.
+template <typename Query>
+bool QueryGeometry(WindowHandle window, const void* result, Query query) {
     State& s = TheState();
     Guard lock(s.mutex);
     WindowBackend* backend = UiBackend(s, false);
-    if (rect == nullptr || !backend || !Find(s, window)) {
+    if (result == nullptr || !backend || !Find(s, window)) {
         return false;
     }
-    const Size size = backend->NativeClientSize(window);
-    *rect = Rect{0, 0, size.width, size.height};
+    query(*backend);
     return true;
+}
+
+}  // namespace
+
+bool GetClientRect(WindowHandle window, Rect* rect) {
+    return QueryGeometry(window, rect, [&](WindowBackend& backend) {
+        const Size size = backend.NativeClientSize(window);
+        *rect = Rect{0, 0, size.width, size.height};
+    });
 }
 
 bool GetWindowRect(WindowHandle window, Rect* rect) {
-    State& s = TheState();
-    Guard lock(s.mutex);
-    WindowBackend* backend = UiBackend(s, false);
-    if (rect == nullptr || !backend || !Find(s, window)) {
-        return false;
-    }
-    const Size size = backend->NativeClientSize(window);
-    const Point origin = backend->NativeClientOrigin(window);
-    *rect = Rect{origin.x, origin.y, origin.x + size.width, origin.y + size.height};
-    return true;
+    return QueryGeometry(window, rect, [&](WindowBackend& backend) {
+        const Size size = backend.NativeClientSize(window);
+        const Point origin = backend.NativeClientOrigin(window);
+        *rect = Rect{origin.x, origin.y, origin.x + size.width, origin.y + size.height};
+    });
 }
 
 bool ClientToScreen(WindowHandle window, Point* point) {
-    State& s = TheState();
-    Guard lock(s.mutex);
-    WindowBackend* backend = UiBackend(s, false);
-    if (point == nullptr || !backend || !Find(s, window)) {
-        return false;
-    }
-    const Point origin = backend->NativeClientOrigin(window);
-    *point = Point{point->x + origin.x, point->y + origin.y};
-    return true;
+    return QueryGeometry(window, point, [&](WindowBackend& backend) {
+        const Point origin = backend.NativeClientOrigin(window);
+        *point = Point{point->x + origin.x, point->y + origin.y};
+    });
 }
 
 bool ScreenToClient(WindowHandle window, Point* point) {
-    State& s = TheState();
-    Guard lock(s.mutex);
-    WindowBackend* backend = UiBackend(s, false);
-    if (point == nullptr || !backend || !Find(s, window)) {
-        return false;
-    }
-    const Point origin = backend->NativeClientOrigin(window);
-    *point = Point{point->x - origin.x, point->y - origin.y};
-    return true;
+    return QueryGeometry(window, point, [&](WindowBackend& backend) {
+        const Point origin = backend.NativeClientOrigin(window);
+        *point = Point{point->x - origin.x, point->y - origin.y};
+    });
 }
 
 std::unique_ptr<PaintContext> GetDC(WindowHandle window) {
