@@ -13,7 +13,6 @@
 #include "feed/Subscriptions.h"
 #include "net/HttpTunnel.h"
 #include "net/TcpConnection.h"
-#include "platform/Browser.h"
 #include "platform/CodePage.h"
 #include "platform/MessageBox.h"
 #include "platform/TickCount.h"
@@ -22,6 +21,7 @@
 #include "session/SettingsStore.h"
 #include "ui/ApplicationShell.h"
 #include "ui/Commands.h"
+#include "ui/WebViews.h"
 
 char UserName[kUserNameSize] = {};
 char DataServerAddress[kDataServerAddressSize] = {};
@@ -29,14 +29,13 @@ char Ticket[kTicketSize] = {};
 char NewsUrl[kNewsUrlSize] = {};
 char ChartUrlTemplate[kChartUrlTemplateSize] = {};
 char AslValue[kAslValueSize] = {};
-char HelpUrl[kHelpUrlSize] = "http://help.lirnato.example/lrn/help/index.html";
+char HelpUrl[kHelpUrlSize] = {};
 bool UseTunnel = false;
 bool ShowBook = false;
 bool UpdateOffered = false;
 bool AcceptRememberedLogin = false;
 KeyedList UserProfile;
 
-static_assert(sizeof("http://help.lirnato.example/lrn/help/index.html") <= kHelpUrlSize);
 static_assert(kPasswordSize == kUserNameSize);
 
 namespace {
@@ -209,7 +208,7 @@ void ResetSessionValues() {
     NewsUrl[0] = '\0';
     ChartUrlTemplate[0] = '\0';
     AslValue[0] = '\0';
-    CopyCut(HelpUrl, kHelpUrlSize, kDefaultHelpUrl);
+    ResetHelpUrl();
     UseTunnel = false;
     ShowBook = false;
     UpdateOffered = false;
@@ -268,6 +267,11 @@ const char* ParseWelcomeReply(const char* reply) {
     return nullptr;
 }
 
+void ResetHelpUrl() {
+    const std::string text = "http://" + HelpHost.Value() + "/lrn/help/index.html";
+    CopyCut(HelpUrl, kHelpUrlSize, text.c_str());
+}
+
 const char* BuiltInChartUrlTemplate() {
     static std::string text;
     text = "http://" + ChartHost.Value() +
@@ -301,7 +305,7 @@ bool OfferUpdate() {
     if (answer != platform::IDYES) {
         return false;
     }
-    if (!platform::OpenInDesktopBrowser(ToWide(UserProfile.ValueOf("_LrnUpdateUrl")))) {
+    if (!OpenInBrowser(platform::kNoWindow, UserProfile.ValueOf("_LrnUpdateUrl"))) {
         return false;
     }
     platform::PostQuitMessage(0);

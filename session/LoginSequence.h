@@ -30,16 +30,13 @@ inline constexpr int kReplyAreaSize = 60000;
 // does not come in time counts as an empty one.
 inline constexpr int kLoginReplyTimeoutMs = 30000;
 
-// The built-in help page, until the profile names another.
-inline constexpr const char* kDefaultHelpUrl = "http://help.lirnato.example/lrn/help/index.html";
-
 // The login dialog's (resource 103) control ids.
 inline constexpr int kLoginUserEdit = 1020;
 inline constexpr int kLoginPasswordEdit = 1021;
 inline constexpr int kLoginRememberBox = 1024;
 
-// NUL-terminated 8-bit texts of the sizes above (NUL included); empty at start but HelpUrl.
-// Password and RememberPassword are the settings store's.
+// NUL-terminated 8-bit texts of the sizes above (NUL included); empty at start; HelpUrl is set by
+// ResetHelpUrl. Password and RememberPassword are the settings store's.
 extern char UserName[kUserNameSize];
 extern char DataServerAddress[kDataServerAddressSize];
 extern char Ticket[kTicketSize];
@@ -95,6 +92,10 @@ const char* ParseWelcomeReply(const char* reply);
 // Sets NewsUrl, ChartUrlTemplate (the built-in template when the profile has none), AslValue,
 // ShowBook, HelpUrl (only when the profile names one) and UseTunnel from the UserProfile.
 void ApplyUserProfile();
+
+// HelpUrl = the built-in help page: the help host of the settings and "/lrn/help/index.html".
+// InitInstance and ResetSessionValues call it; the profile may name another page.
+void ResetHelpUrl();
 
 // The built-in chart address template: the chart host of the settings and the chart path.
 const char* BuiltInChartUrlTemplate();

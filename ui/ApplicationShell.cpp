@@ -20,10 +20,12 @@
 #include "session/ExitSequence.h"
 #include "session/LoginSequence.h"
 #include "session/SettingsStore.h"
+#include "ui/AlertSetup.h"
 #include "ui/ChangeHighlighting.h"
 #include "ui/Commands.h"
 #include "ui/DetailsView.h"
 #include "ui/DibImage.h"
+#include "ui/InstrumentSearch.h"
 #include "ui/QuoteListView.h"
 #include "ui/Tables.h"
 
@@ -363,6 +365,9 @@ int InitInstance(bool show) {
         return 0;
     }
     ResetShellState();
+    ResetHelpUrl();
+    ResetSearchSettings();
+    ResetAlertSettings();
     if (!platform::RegisterWindowClass(className, MainWindowProcedure) ||
         !platform::RegisterWindowClass(kStatusLabelClass, StatusLabelProcedure)) {
         platform::UnregisterWindowClass(className);

@@ -13,7 +13,6 @@
 #include "feed/Subscriptions.h"
 #include "net/HttpTunnel.h"
 #include "net/TcpConnection.h"
-#include "platform/Browser.h"
 #include "platform/CodePage.h"
 #include "platform/Cursor.h"
 #include "platform/HtmlView.h"
@@ -25,8 +24,10 @@
 #include "session/SettingsStore.h"
 #include "ui/ApplicationShell.h"
 #include "ui/DetailsView.h"
+#include "ui/InstrumentSearch.h"
 #include "ui/QuoteListView.h"
 #include "ui/Tables.h"
+#include "ui/WebViews.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ void OnNews(WindowHandle window) {
                        platform::MB_OK | platform::MB_ICONINFORMATION);
     } else if (WebView) {
         platform::PostMessage(window, WM_SHOW_NEWS, 0, 0);
-    } else if (!platform::OpenInDesktopBrowser(ToWide(NewsUrl))) {
+    } else if (!OpenInBrowser(window, NewsUrl)) {
         const std::string text = "Errore " + std::to_string(platform::GetSocketLastError());
         ShowMessageBox(window, ToWide(text), u"Errore", platform::MB_OK);
     }
@@ -222,6 +223,18 @@ void OnLogin(WindowHandle window) {
     }
 }
 
+// "Guida": with a session up the quotes stop while the help is read; before any login the menu
+// stays as it is and nothing reaches a server.
+void OnHelp() {
+    if (IsConnected) {
+        UnsubscribeAll();
+        EnableToolsCommand(kCommandNews, true);
+        EnableToolsCommand(kCommandAlertList, true);
+        ApplyMenuPatternA();
+    }
+    ShowWaitPage(HelpUrl);
+}
+
 void OnShowDetails(LParam lParam) {
     ViewSelector = kViewDetails;
     if (QuoteListView) {
@@ -316,18 +329,16 @@ LResult HandleCommand(WindowHandle window, WParam wParam, LParam lParam) {
             OnNews(window);
             return 0;
         case kCommandAddSecurity:
-            // The search dialog comes with the instrument search; without a session nothing
-            // happens.
+            RunInstrumentSearch(window);
             return 0;
         case kCommandAlertList:
-            // The alert list page comes with the web views.
+            ShowAlertListPage();
             return 0;
         case kCommandMySecurities:
             OnMySecurities(window);
             return 0;
         case kCommandHelp:
-            // The help page comes with the web views; until then the quotes stay subscribed and the
-            // menu as it is.
+            OnHelp();
             return 0;
         default:
             return platform::DefaultWindowProcedure(window, platform::WM_COMMAND, wParam, lParam);
@@ -339,7 +350,6 @@ bool IsCustomMessage(Message message) {
 }
 
 LResult HandleCustomMessage(WindowHandle window, Message message, WParam wParam, LParam lParam) {
-    (void)window;
     switch (message) {
         case WM_EXIT_APP:
             ExitSequence();
@@ -354,8 +364,7 @@ LResult HandleCustomMessage(WindowHandle window, Message message, WParam wParam,
             OnDoLogin();
             break;
         case WM_SHOW_SEARCH_RESULTS:
-            platform::ClearWaitCursor();
-            // The search results dialog comes with the instrument search.
+            ShowSearchResults(window);
             break;
         case WM_SHOW_TABLE:
             ShowTableView();
@@ -364,7 +373,7 @@ LResult HandleCustomMessage(WindowHandle window, Message message, WParam wParam,
             OnShowDetails(lParam);
             break;
         case WM_SHOW_NEWS:
-            // The news page comes with the web views.
+            ShowNewsPage();
             break;
         case WM_RECONNECT:
             OnReconnect();

@@ -16,10 +16,12 @@
 #include "platform/Menu.h"
 #include "platform/MessageBox.h"
 #include "platform/ReportList.h"
+#include "ui/AlertSetup.h"
 #include "ui/ApplicationShell.h"
 #include "ui/Commands.h"
 #include "ui/DetailsView.h"
 #include "ui/QuoteListView.h"
+#include "ui/WebViews.h"
 
 KeyedList CurrentTable;
 
@@ -127,6 +129,10 @@ void LoadMySecurities() {
 }
 
 bool SaveMySecurities() {
+    // Only My Securities itself may reach its file, never a market table shown at the time.
+    if (ViewMode != 0) {
+        return false;
+    }
     const std::filesystem::path path = platform::MapDeviceFileName(MySecuritiesFile);
     if (path.empty()) {
         return false;
@@ -221,8 +227,12 @@ void ShowInstrumentMenu(platform::WindowHandle owner, platform::WindowHandle lis
         case kInstrumentDelete:
             DeleteFromMySecurities(owner, instrument);
             break;
-        // "Grafico" and "Imposta Alert..." open the chart page and the alert dialog,
-        // which are not in the program yet: the choice does nothing until they are.
+        case kInstrumentChart:
+            ShowChartPage(instrument->WebCode(), instrument->DisplayName());
+            break;
+        case kInstrumentAlert:
+            ShowAlertDialog(owner, instrument);
+            break;
         default:
             break;
     }

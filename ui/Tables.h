@@ -47,7 +47,8 @@ void LoadMySecurities();
 // Writes the CurrentTable to the My Securities file, one line code=name with a line feed per entry
 // that carries an Instrument, in order. The file is written beside the old one, flushed to disk
 // and renamed over it, so a crash or a full disk leaves the old file whole. Returns false, the
-// old file unchanged and nothing shown, when any step fails.
+// old file unchanged and nothing shown, when any step fails or when the CurrentTable is not My
+// Securities (ViewMode other than 0).
 bool SaveMySecurities();
 
 // Fills the CurrentTable with copies of table n of the TableList (ViewMode 9000 + n), sorted by

@@ -89,6 +89,13 @@ TEST_F(TablesTest, AMissingFileTakesTheSPMibTableAndWritesNothing) {
 
 TEST_F(TablesTest, SavesCodeEqualsNameLinesInTableOrder) {
     ShowTable({"B=alpha", "A=Beta=More", "C=GAMMA SPA"});
+    // A market table, or nothing loaded yet, never reaches the file.
+    for (const std::int32_t mode : {9000, -1}) {
+        ViewMode = mode;
+        EXPECT_FALSE(SaveMySecurities());
+    }
+    EXPECT_FALSE(std::filesystem::exists(MySecuritiesPath()));
+    ViewMode = 0;
     ASSERT_TRUE(SaveMySecurities());
     EXPECT_EQ(ReadMySecurities(), "B=alpha\nA=Beta=More\nC=GAMMA SPA\n");
     LoadMySecurities();
@@ -106,6 +113,7 @@ TEST_F(TablesTest, ASaveThatRunsOutOfRoomLeavesTheOldFileWhole) {
         many.push_back("C" + std::to_string(i) + "=A NAME LONG ENOUGH TO FILL THE ROOM");
     }
     ShowTable(many);
+    ViewMode = 0;
     // A file may grow to 4 KB only: the write fails as on a full disk.
     rlimit old{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
