@@ -4,6 +4,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/ReportList.h"
+
 std::u16string_view LoadResourceString(std::uint32_t id) {
     switch (id) {
         case IDS_TITLE:
@@ -57,19 +59,22 @@ std::vector<platform::Accelerator> LoadAcceleratorTable(std::uint32_t id) {
     return {platform::Accelerator{platform::FVIRTKEY | platform::FCONTROL, 'Q', 1}};
 }
 
-platform::DialogTemplate LoadDialogTemplate(std::uint32_t id) {
-    using platform::ControlKind;
-    platform::DialogTemplate dialog;
-    if (id != IDD_LOGIN) {
-        return dialog;
+namespace {
+
+// A dialog of the pocket screen's usual size (140 by 154 dialog units, "System" 8) being filled.
+class DialogBuilder {
+public:
+    explicit DialogBuilder(std::u16string title) {
+        dialog_.title = std::move(title);
+        dialog_.width = 140;
+        dialog_.height = 154;
+        dialog_.fontName = u"System";
+        dialog_.fontPointSize = 8;
     }
-    dialog.title = u"Login";
-    dialog.width = 140;
-    dialog.height = 154;
-    dialog.fontName = u"System";
-    dialog.fontPointSize = 8;
-    auto add = [&dialog](ControlKind kind, int controlId, std::u16string text, int x, int y,
-                         int width, int height, platform::ControlStyle style) {
+
+    void Add(platform::ControlKind kind, int controlId, std::u16string text, int x, int y,
+             int width, int height, platform::ControlStyle style,
+             std::u16string_view className = {}) {
         platform::DialogControl control;
         control.kind = kind;
         control.id = controlId;
@@ -79,9 +84,25 @@ platform::DialogTemplate LoadDialogTemplate(std::uint32_t id) {
         control.width = width;
         control.height = height;
         control.style = style;
-        dialog.controls.push_back(std::move(control));
+        control.className = std::u16string(className);
+        dialog_.controls.push_back(std::move(control));
+    }
+
+    platform::DialogTemplate Take() { return std::move(dialog_); }
+
+private:
+    platform::DialogTemplate dialog_;
+};
+
+constexpr int none = platform::kNoControlId;
+
+platform::DialogTemplate LoginDialog() {
+    using platform::ControlKind;
+    DialogBuilder dialog(u"Login");
+    auto add = [&dialog](ControlKind kind, int controlId, std::u16string text, int x, int y,
+                         int width, int height, platform::ControlStyle style) {
+        dialog.Add(kind, controlId, std::move(text), x, y, width, height, style);
     };
-    const int none = platform::kNoControlId;
     add(ControlKind::Icon, none, u"101", 12, 12, 23, 21, 0);
     add(ControlKind::Static, none,
         u"Inserire le informazioni personali necessarie per accedere al servizio.", 43, 10, 82, 31,
@@ -97,5 +118,87 @@ platform::DialogTemplate LoadDialogTemplate(std::uint32_t id) {
     add(ControlKind::Button, platform::IDOK, u"OK", 12, 133, 50, 14,
         platform::BS_DEFPUSHBUTTON | platform::WS_TABSTOP);
     add(ControlKind::Button, platform::IDCANCEL, u"Annulla", 75, 133, 50, 14, platform::WS_TABSTOP);
-    return dialog;
+    return dialog.Take();
+}
+
+platform::DialogTemplate SearchDialog() {
+    using platform::ControlKind;
+    DialogBuilder dialog(u"Ricerca titoli");
+    dialog.Add(ControlKind::Static, none,
+               u"Ricercare i titoli da inserire nella tabella del Portfolio di Lirnato.", 7, 2, 126,
+               18, 0);
+    dialog.Add(ControlKind::ComboBox, 1026, u"", 7, 22, 126, 30,
+               platform::CBS_DROPDOWNLIST | platform::WS_TABSTOP);
+    dialog.Add(ControlKind::ComboBox, 1029, u"", 7, 38, 126, 30,
+               platform::CBS_DROPDOWNLIST | platform::CBS_SORT | platform::WS_TABSTOP);
+    dialog.Add(ControlKind::Static, none, u"Denominazione:", 7, 52, 52, 8, 0);
+    dialog.Add(ControlKind::Edit, 1027, u"", 7, 62, 126, 14,
+               platform::ES_UPPERCASE | platform::ES_AUTOHSCROLL | platform::WS_BORDER |
+                   platform::WS_TABSTOP);
+    dialog.Add(ControlKind::Static, none, u"Codice:", 7, 78, 25, 8, 0);
+    dialog.Add(ControlKind::Edit, 1030, u"", 7, 87, 126, 14,
+               platform::ES_AUTOHSCROLL | platform::WS_BORDER | platform::WS_TABSTOP);
+    dialog.Add(ControlKind::Button, platform::IDOK, u"Cerca", 30, 133, 50, 14,
+               platform::BS_DEFPUSHBUTTON | platform::WS_TABSTOP);
+    dialog.Add(ControlKind::Button, platform::IDCANCEL, u"Annulla", 83, 133, 50, 14,
+               platform::WS_TABSTOP);
+    return dialog.Take();
+}
+
+platform::DialogTemplate SearchResultsDialog() {
+    using platform::ControlKind;
+    DialogBuilder dialog(u"Risultati ricerca");
+    dialog.Add(ControlKind::Static, none,
+               u"Contrassegnare i titoli da aggiungere al Portfolio e premere Aggiungi.", 9, 4, 123,
+               21, 0);
+    dialog.Add(ControlKind::Hosted, 1028, u"", 0, 29, 139, 105, platform::WS_TABSTOP,
+               platform::kReportListClass);
+    dialog.Add(ControlKind::Button, platform::IDOK, u"Aggiungi", 15, 136, 50, 14,
+               platform::BS_DEFPUSHBUTTON | platform::WS_TABSTOP);
+    dialog.Add(ControlKind::Button, platform::IDCANCEL, u"Annulla", 75, 136, 50, 14,
+               platform::WS_TABSTOP);
+    return dialog.Take();
+}
+
+platform::DialogTemplate AlertDialog() {
+    using platform::ControlKind;
+    DialogBuilder dialog(u"Imposta Alert");
+    const platform::ControlStyle edit =
+        platform::ES_AUTOHSCROLL | platform::WS_BORDER | platform::WS_TABSTOP;
+    dialog.Add(ControlKind::Static, 1034, u"", 3, 3, 131, 8, 0);
+    dialog.Add(ControlKind::Static, 1035, u"", 3, 15, 131, 8, 0);
+    dialog.Add(ControlKind::Static, none, u"Se:", 3, 26, 12, 8, 0);
+    dialog.Add(ControlKind::ComboBox, 1036, u"", 18, 25, 116, 30,
+               platform::CBS_DROPDOWNLIST | platform::WS_VSCROLL | platform::WS_TABSTOP);
+    dialog.Add(ControlKind::Static, none, u"\u00e8 maggiore di:", 3, 44, 46, 8, 0);
+    dialog.Add(ControlKind::Edit, 1037, u"", 59, 42, 75, 14, edit);
+    dialog.Add(ControlKind::Static, none, u"o \u00e8 minore di:", 3, 60, 44, 8, 0);
+    dialog.Add(ControlKind::Edit, 1038, u"", 59, 58, 75, 14, edit);
+    dialog.Add(ControlKind::RadioButton, 1041, u"SMS", 55, 76, 27, 10,
+               platform::WS_GROUP | platform::WS_TABSTOP);
+    dialog.Add(ControlKind::RadioButton, 1042, u"E-mail", 101, 76, 33, 10, 0);
+    dialog.Add(ControlKind::Static, none, u"Destinatario:", 3, 76, 42, 8, 0);
+    dialog.Add(ControlKind::Edit, 1043, u"", 3, 86, 131, 14, edit);
+    dialog.Add(ControlKind::Button, platform::IDOK, u"OK", 26, 137, 50, 14,
+               platform::BS_DEFPUSHBUTTON | platform::WS_TABSTOP);
+    dialog.Add(ControlKind::Button, platform::IDCANCEL, u"Annulla", 84, 137, 50, 14,
+               platform::WS_TABSTOP);
+    return dialog.Take();
+}
+
+}  // namespace
+
+platform::DialogTemplate LoadDialogTemplate(std::uint32_t id) {
+    switch (id) {
+        case IDD_LOGIN:
+            return LoginDialog();
+        case IDD_SEARCH:
+            return SearchDialog();
+        case IDD_SEARCH_RESULTS:
+            return SearchResultsDialog();
+        case IDD_ALERT:
+            return AlertDialog();
+        default:
+            return {};
+    }
 }

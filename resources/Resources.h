@@ -16,7 +16,10 @@ inline constexpr std::uint32_t IDS_TOOLS = 40016;     // "Strumenti"
 inline constexpr std::uint32_t IDR_MAIN_MENU = 102;   // menu and menu-bar record
 inline constexpr std::uint32_t IDR_ACCELERATORS = 3;  // Ctrl+Q gives command 1
 inline constexpr std::uint32_t IDI_PROGRAM = 101;
-inline constexpr std::uint32_t IDD_LOGIN = 103;  // the login dialog
+inline constexpr std::uint32_t IDD_LOGIN = 103;           // the login dialog
+inline constexpr std::uint32_t IDD_SEARCH = 121;          // "Ricerca titoli"
+inline constexpr std::uint32_t IDD_SEARCH_RESULTS = 123;  // "Risultati ricerca"
+inline constexpr std::uint32_t IDD_ALERT = 133;           // "Imposta Alert"
 
 // The text of a string resource; empty for an id that has none.
 std::u16string_view LoadResourceString(std::uint32_t id);
@@ -37,8 +40,12 @@ const MenuBarRecord* LoadMenuBarRecord(std::uint32_t id);
 std::vector<platform::MenuItem> LoadMenuResource(std::uint32_t id);
 
 // Dialog 103 (the login: caption "Login", the icon, the prompt, edits 1020 for the user and 1021
-// for the password, box 1024 "Ricorda la password", "OK" and "Annulla"). A template without
-// controls for any other id.
+// for the password, box 1024 "Ricorda la password", "OK" and "Annulla"); 121 (the search: combos
+// 1026 categories and 1029 exchanges (sorted), edits 1027 name (capitals) and 1030 code, "Cerca"
+// and "Annulla"); 123 (the search results: report list 1028, "Aggiungi" and "Annulla"); 133 (the
+// alert: statics 1034 name and 1035 prices, combo 1036 conditions, edits 1037 upper and 1038
+// lower, radio buttons 1041 "SMS" and 1042 "E-mail", edit 1043 recipient, "OK" and "Annulla").
+// A template without controls for any other id.
 platform::DialogTemplate LoadDialogTemplate(std::uint32_t id);
 
 // Accelerator table 3; empty for any other id.
