@@ -280,6 +280,20 @@ TEST_F(LoginSequenceTest, ProfileValues) {
               std::string::npos);
 }
 
+TEST_F(LoginSequenceTest, BuiltInAddressesFollowTheHostSettings) {
+    HelpHost.Override("127.0.0.1:8123");
+    ChartHost.Override("127.0.0.1:8124");
+    ResetHelpUrl();
+    EXPECT_STREQ(HelpUrl, "http://127.0.0.1:8123/lrn/help/index.html");
+    EXPECT_STREQ(BuiltInChartUrlTemplate(),
+                 "http://127.0.0.1:8124/~wsapi/cligibw?app=qvfeed&cod=%s&tpl=pda/"
+                 "lrnpush_detail.tpl");
+    HelpHost.ClearOverride();
+    ChartHost.ClearOverride();
+    ResetHelpUrl();
+    EXPECT_STREQ(HelpUrl, "http://help.lirnato.example/lrn/help/index.html");
+}
+
 TEST_F(LoginSequenceTest, PlainModeLogsInWithTheTicket) {
     ScriptedServer data("welcome demo\r\n", "\r\n", true);
     ScriptedServer access(Welcome(data.Address(), "_ASL=A1|_UseHTTPTunneling=0|", "TK-42"));
