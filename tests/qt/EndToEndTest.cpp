@@ -45,6 +45,7 @@
 #include "session/LoginSequence.h"
 #include "session/NetworkBringUp.h"
 #include "session/SettingsStore.h"
+#include "tests/qt/Screenshot.h"
 #include "tests/qt/SimProcess.h"
 #include "ui/ApplicationShell.h"
 #include "ui/Commands.h"
@@ -432,6 +433,7 @@ TEST_F(EndToEndTest, MySecuritiesFromTheFileTheDetailsViewAndDeleting) {
     ASSERT_TRUE(PumpUntil([&] { return Logged("AS-*,+" + code + "!"); }));
     EXPECT_EQ(ViewSelector, kViewDetails);
     EXPECT_TRUE(PumpUntil([] { return OrderBook[0].bidPrice != 0 || OrderBook[0].askPrice != 0; }));
+    EXPECT_TRUE(simtest::SaveScreenshot(platform::qt::WidgetOf(MainWindow), "dettagli.png"));
 
     // Back to the list, then the second instrument is deleted (the question answered Yes).
     platform::PostMessage(MainWindow, WM_SHOW_TABLE, 0, 0);
