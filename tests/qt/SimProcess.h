@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,20 @@ struct SimPorts {
     std::uint16_t web = 0;
     std::uint16_t control = 0;
 };
+
+// One record of the simulator's --log file: the connection's number, "tcp" or "http", the server
+// that received it ("access", "data", "tunnel", "web", "control", "carrier") and its text with
+// secrets masked.
+struct LoggedCommand {
+    int connection = 0;
+    std::string transport;
+    std::string server;
+    std::string text;
+};
+
+// The records of the log file in order; those that can't be read are left out, and a missing
+// file gives none.
+std::vector<LoggedCommand> ReadCommandLog(const std::filesystem::path& log);
 
 class SimProcess {
 public:

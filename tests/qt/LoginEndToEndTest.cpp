@@ -1,0 +1,721 @@
+// Logging in end to end: the real program offscreen, driven through "Login..." and its dialog as
+// a person would (typed edits, the remember box, OK), against lirnato-sim as a separate process.
+// What the user sees is read from the screen (status label, message boxes, the grabbed list);
+// what the program sent is read from the simulator's command log. Faults (refused logins, drops,
+// silence, an update offer) are switched on through the simulator's control port. The watchdog's
+// clock is driven, never waited for.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QImage>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/Instrument.h"
+#include "feed/FeedDispatcher.h"
+#include "feed/Subscriptions.h"
+#include "net/TcpConnection.h"
+#include "platform/ConnectionManagerBackend.h"
+#include "platform/DataProtection.h"
+#include "platform/Documents.h"
+#include "platform/Registry.h"
+#include "platform/ReportList.h"
+#include "platform/SingleInstance.h"
+#include "platform/TickCount.h"
+#include "platform/Window.h"
+#include "platform/WindowBackend.h"
+#include "platform/qt/QtWindowBackend.h"
+#include "session/LoginSequence.h"
+#include "session/NetworkBringUp.h"
+#include "session/SettingsStore.h"
+#include "tests/qt/SimProcess.h"
+#include "ui/ApplicationShell.h"
+#include "ui/ChangeHighlighting.h"
+#include "ui/Commands.h"
+#include "ui/DetailsView.h"
+#include "ui/QuoteListView.h"
+#include "ui/Tables.h"
+
+namespace {
+
+using simtest::LoggedCommand;
+
+// Handles Qt's events (the receive thread's sends among them) until done holds or timeoutMs pass.
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 10'000) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+void PumpFor(int milliseconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    PumpUntil([&] { return std::chrono::steady_clock::now() >= end; }, milliseconds + 100);
+}
+
+std::string Narrow(const QString& text) {
+    return text.toStdString();
+}
+
+// A network that is connected already: the bring-up goes on at once.
+class ConnectedNetwork final : public platform::ConnectionManagerBackend {
+public:
+    std::unique_ptr<platform::ConnectionManagerReadyEvent> ReadyEvent() override { return nullptr; }
+    platform::HResult MapUrl(std::u16string_view, platform::NetworkId*) override {
+        return platform::S_OK;
+    }
+    platform::HResult Establish(const platform::ConnectionInfoRecord&, std::uint32_t,
+                                platform::ConnectionHandle* connection,
+                                std::uint32_t* status) override {
+        *connection = 0x51;
+        *status = platform::kConnectionStatusConnected;
+        return platform::S_OK;
+    }
+    platform::HResult Release(platform::ConnectionHandle, std::int32_t) override {
+        return platform::S_OK;
+    }
+    std::uint32_t ActiveConnections(std::vector<platform::ActiveConnection>* connections) override {
+        connections->assign(1, platform::ActiveConnection{1, u"LAN", {}, {}, {}});
+        return 0;
+    }
+    bool Status(std::uint32_t connection, platform::ActiveConnection* found) override {
+        *found = platform::ActiveConnection{connection, u"LAN", {}, {}, {}};
+        return connection == 1;
+    }
+};
+
+// What the login dialog showed when it opened.
+struct DialogSeen {
+    bool shown = false;
+    std::string user;
+    std::string password;
+    bool remember = false;
+    bool passwordHidden = false;
+};
+
+// What a message box showed, with the status label's text behind it.
+struct BoxSeen {
+    std::string text;
+    std::string caption;
+    std::string status;
+};
+
+// Answers every message box that comes up with the given button, noting what it showed.
+class BoxAnswerer {
+public:
+    explicit BoxAnswerer(QMessageBox::StandardButton press) : press_(press) {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr || !box->isVisible()) {
+                return;
+            }
+            seen.push_back(
+                {Narrow(box->text()), Narrow(box->windowTitle()),
+                 Narrow(QString::fromStdU16String(platform::GetWindowText(StatusLabel)))});
+            QAbstractButton* button = box->button(press_);
+            if (button != nullptr) {
+                button->click();
+            } else {
+                box->reject();
+            }
+        });
+        timer_.start(10);
+    }
+
+    std::vector<BoxSeen> seen;
+
+private:
+    QMessageBox::StandardButton press_;
+    QTimer timer_;
+};
+
+class LoginEndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("lirnato-login-e2e-" + std::to_string(::getpid()) + "-" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directories(folder_);
+        platform::SetDocumentsFolder(folder_);
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        savedRuntime_ = runtime != nullptr ? std::optional<std::string>(runtime) : std::nullopt;
+        ::setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);  // our own single-instance check
+        ResetSessionValues();
+        // Settings and the key file in the test's folder; no desktop keyring is asked.
+        platform::SetRegistryFile(folder_ / "lirnato.reg");
+        platform::SetDataProtectionFolder(folder_ / "keys");
+        platform::SetSecretServiceEnabled(false);
+        platform::SetConnectionManagerForTesting(&network_);
+        CmConnection = 0;
+    }
+
+    void TearDown() override {
+        if (savedRuntime_) {
+            ::setenv("XDG_RUNTIME_DIR", savedRuntime_->c_str(), 1);
+        } else {
+            ::unsetenv("XDG_RUNTIME_DIR");
+        }
+        ServerList.Clear();
+        Password[0] = '\0';
+        UserName[0] = '\0';
+        if (running_) {
+            ShowDetails(nullptr);
+            if (platform::IsWindow(MainWindow)) {
+                platform::DestroyWindow(MainWindow);
+            }
+            ReleaseTableList();
+            ReleaseInstrumentList(CurrentTable);
+            StopSocketLayer();
+            platform::ReleaseSingleInstance();
+        }
+        EXPECT_TRUE(platform::ShutdownWindowSystem());
+        platform::UseRealTickCount();
+        simulator_.Stop();
+        platform::SetConnectionManagerForTesting(nullptr);
+        CmConnection = 0;
+        platform::SetRegistryFile({});
+        platform::SetDataProtectionFolder({});
+        platform::SetSecretServiceEnabled(true);
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+
+    // Starts the simulator (no spontaneous control lines, a moderate rate, its log in the
+    // folder) and the program, whose access server is the simulator's.
+    void StartProgram(std::vector<std::string> arguments = {}) {
+        arguments.insert(arguments.end(), {"--log", LogPath().string(), "--extras", "0", "--rate",
+                                           "200", "--compress", "0"});
+        std::string error;
+        ASSERT_TRUE(simulator_.Start(arguments, &error)) << error;
+        ASSERT_EQ(InitInstance(true), 1);
+        running_ = true;
+        ServerList.Clear();
+        ServerList.Append("127.0.0.1:" + std::to_string(simulator_.Ports().access));
+    }
+
+    std::filesystem::path LogPath() const { return folder_ / "commands.log"; }
+
+    // "Login...": when the dialog opens, notes what it shows, types user and password over it,
+    // sets the remember box and presses OK (or "Annulla" when cancel). Returns what it showed.
+    static DialogSeen LoginThroughDialog(const std::string& user, const std::string& password,
+                                         bool remember, bool cancel = false) {
+        DialogSeen seen;
+        QTimer filler;
+        QObject::connect(&filler, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr || seen.shown) {
+                return;
+            }
+            seen.shown = true;
+            const auto edits = dialog->findChildren<QLineEdit*>();
+            auto* box = dialog->findChild<QCheckBox*>();
+            if (edits.size() != 2 || box == nullptr) {
+                dialog->reject();
+                return;
+            }
+            seen.user = Narrow(edits[0]->text());
+            seen.password = Narrow(edits[1]->text());
+            seen.passwordHidden = edits[1]->echoMode() == QLineEdit::Password;
+            seen.remember = box->isChecked();
+            edits[0]->selectAll();
+            edits[0]->insert(QString::fromStdString(user));
+            edits[1]->selectAll();
+            edits[1]->insert(QString::fromStdString(password));
+            if (box->isChecked() != remember) {
+                box->click();
+            }
+            for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+                if (button->text() == (cancel ? QStringLiteral("Annulla") : QStringLiteral("OK"))) {
+                    button->click();
+                    return;
+                }
+            }
+            dialog->reject();
+        });
+        filler.start(10);
+        HandleCommand(MainWindow, kCommandLogin, 0);
+        return seen;
+    }
+
+    // "Login..." confirmed with these credentials; then waits until that login has run (a new
+    // ticket) and the table shows quotes.
+    bool LoginAndWait(const std::string& user, const std::string& password, bool remember = false) {
+        const std::string before = Ticket;
+        const std::size_t logins = Commands("access").size();
+        if (!LoginThroughDialog(user, password, remember).shown) {
+            return false;
+        }
+        return PumpUntil(
+            [&] {
+                return !SessionBusy && Commands("access").size() > logins && before != Ticket &&
+                       LiveQuotes();
+            },
+            20'000);
+    }
+
+    // The table's first rows are on screen with their quotes.
+    static bool LiveQuotes() {
+        if (!IsConnected || ViewMode != 0 || platform::RowCount(QuoteListView) == 0 ||
+            !platform::IsWindowVisible(QuoteListView)) {
+            return false;
+        }
+        const RowRange visible = VisibleRowRange();
+        int filled = 0;
+        for (int row = visible.first; row < visible.end; ++row) {
+            filled += platform::SubItemText(QuoteListView, row, kLastColumn).empty() ? 0 : 1;
+        }
+        return filled >= std::min(3, visible.end - visible.first);
+    }
+
+    // What the server received; transport "tcp" or "http" keeps one of them (the data server's
+    // commands through the tunnel are "http"), empty keeps both.
+    std::vector<LoggedCommand> Commands(const std::string& server,
+                                        const std::string& transport = {}) const {
+        std::vector<LoggedCommand> found;
+        for (const LoggedCommand& command : simtest::ReadCommandLog(LogPath())) {
+            if (command.server == server && (transport.empty() || command.transport == transport)) {
+                found.push_back(command);
+            }
+        }
+        return found;
+    }
+
+    // The data server's commands of the TCP connection that sent the last of them.
+    std::vector<std::string> LastDataConnection() const {
+        const std::vector<LoggedCommand> data = Commands("data", "tcp");
+        std::vector<std::string> texts;
+        for (const LoggedCommand& command : data) {
+            if (command.connection == data.back().connection) {
+                texts.push_back(command.text);
+            }
+        }
+        return texts;
+    }
+
+    bool Logged(const std::string& server, const std::string& text,
+                const std::string& transport = {}) const {
+        const std::vector<LoggedCommand> commands = Commands(server, transport);
+        return std::any_of(commands.begin(), commands.end(),
+                           [&](const LoggedCommand& c) { return c.text == text; });
+    }
+
+    int DataConnectionCount() const {
+        std::vector<int> connections;
+        for (const LoggedCommand& command : Commands("data", "tcp")) {
+            if (std::find(connections.begin(), connections.end(), command.connection) ==
+                connections.end()) {
+                connections.push_back(command.connection);
+            }
+        }
+        return static_cast<int>(connections.size());
+    }
+
+    bool Control(const std::string& command) const {
+        return simulator_.Control(command).rfind("OK", 0) == 0;
+    }
+
+    std::filesystem::path folder_;
+    std::optional<std::string> savedRuntime_;
+    simtest::SimProcess simulator_;
+    ConnectedNetwork network_;
+    bool running_ = false;
+};
+
+TEST_F(LoginEndToEndTest, LoginOverTcpAndThroughTheTunnelReachesLiveQuotes) {
+    StartProgram();
+    struct Case {
+        const char* account;
+        bool tunnel;
+    };
+    for (const Case& c : {Case{"demo", false}, Case{"tunnel", true}}) {
+        SCOPED_TRACE(c.account);
+        ASSERT_TRUE(LoginAndWait(c.account, c.account));
+        EXPECT_EQ(UseTunnel, c.tunnel);
+        EXPECT_STRNE(Ticket, "");
+        if (c.tunnel) {
+            // The session was opened with the ticket, the feed is polled, and the handshake
+            // and the subscription went through it.
+            EXPECT_TRUE(PumpUntil([&] {
+                const std::vector<LoggedCommand> commands = Commands("data", "http");
+                return Logged("tunnel", "WFD") && Logged("data", "ECHO START-MARKER", "http") &&
+                       std::any_of(commands.begin(), commands.end(), [](const LoggedCommand& x) {
+                           return x.text.rfind("AS-*,+", 0) == 0;
+                       });
+            }));
+        }
+    }
+    // The access server saw both users, never a password in the clear.
+    const std::vector<LoggedCommand> access = Commands("access");
+    ASSERT_EQ(access.size(), 2u);
+    EXPECT_EQ(access[0].text, "Bdemo:****");
+    EXPECT_EQ(access[1].text, "Btunnel:****");
+    // The splash is gone and the status label hidden once the table is up.
+    EXPECT_FALSE(platform::IsWindowVisible(StatusLabel));
+}
+
+TEST_F(LoginEndToEndTest, EachLoginFailureShowsItsStatusTextAndTheLoginFailedBox) {
+    StartProgram();
+    // A second simulator that names an address nobody listens on as its data server.
+    simtest::SimProcess elsewhere;
+    std::string error;
+    ASSERT_TRUE(elsewhere.Start({"--host", "127.0.0.2", "--extras", "0"}, &error)) << error;
+    const std::string access = "127.0.0.1:" + std::to_string(simulator_.Ports().access);
+    const std::string elsewhereAccess = "127.0.0.1:" + std::to_string(elsewhere.Ports().access);
+    // A port that was free a moment ago: nothing accepts there.
+    simtest::SimProcess gone;
+    ASSERT_TRUE(gone.Start({}, &error)) << error;
+    const std::string closed = "127.0.0.1:" + std::to_string(gone.Ports().access);
+    gone.Stop();
+
+    struct Case {
+        const char* name;
+        const char* control;  // LOGIN mode of the simulator
+        std::string server;
+        const char* account;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"invalid login", "LOGIN refuse", access, "demo", "Accesso negato"},
+        {"not available", "LOGIN unavailable", access, "demo", "Servizio non disponibile"},
+        {"account's own text", "LOGIN normal", access, "scaduto",
+         "Abbonamento scaduto: rinnovarlo per accedere\r\n"},
+        {"other reply", "LOGIN text Sistema in manutenzione", access, "demo",
+         "Sistema in manutenzione\r\n"},
+        {"welcome without space", "LOGIN text welcome 127.0.0.1:1", access, "demo",
+         "Risposta non valida(1)"},
+        {"welcome without bracket", "LOGIN text welcome 127.0.0.1:1 [_ASL=X|", access, "demo",
+         "Risposta non valida(2)"},
+        {"no access server", "LOGIN normal", closed, "demo", "Connessione fallita"},
+        {"data server unreachable", "LOGIN normal", elsewhereAccess, "demo", "Errore connessione"},
+        {"tunnel unreachable", "LOGIN normal", elsewhereAccess, "tunnel", "Login fallito"},
+    };
+    BoxAnswerer answerer(QMessageBox::Ok);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Control(c.control));
+        ServerList.Clear();
+        ServerList.Append(c.server);
+        std::strcpy(UserName, c.account);
+        std::strcpy(Password, c.account);
+        answerer.seen.clear();
+        platform::PostMessage(MainWindow, WM_DO_LOGIN, 0, 0);
+        ASSERT_TRUE(PumpUntil([&] { return !answerer.seen.empty() && !SessionBusy; }, 15'000));
+        ASSERT_EQ(answerer.seen.size(), 1u);
+        EXPECT_EQ(answerer.seen[0].text, "Login fallito");
+        EXPECT_EQ(answerer.seen[0].caption, "Errore");
+        EXPECT_EQ(answerer.seen[0].status, c.status);
+        EXPECT_FALSE(IsConnected);
+        EXPECT_FALSE(platform::IsWindowVisible(StatusLabel));
+        EXPECT_FALSE(platform::IsWindowVisible(QuoteListView));
+        EXPECT_EQ(ViewMode, -1);
+    }
+    // A failed login still leaves the next one free to succeed.
+    answerer.seen.clear();
+    ASSERT_TRUE(Control("LOGIN normal"));
+    ServerList.Clear();
+    ServerList.Append(access);
+    ASSERT_TRUE(LoginAndWait("demo", "demo"));
+    for (const BoxSeen& box : answerer.seen) {
+        ADD_FAILURE() << "box " << box.text << " / " << box.caption << " / " << box.status;
+    }
+}
+
+TEST_F(LoginEndToEndTest, TheUpdateOfferAsksOnceAndNoGoesOnToTheTable) {
+    StartProgram();
+    ASSERT_TRUE(Control("UPDATE 9.9.9"));
+    BoxAnswerer answerer(QMessageBox::No);
+    ASSERT_TRUE(LoginAndWait("demo", "demo"));
+    ASSERT_EQ(answerer.seen.size(), 1u);
+    EXPECT_EQ(answerer.seen[0].text,
+              "E' disponibile un aggiornamento dell'applicazione.\nVuoi eseguire "
+              "l'aggiornamento ora ?");
+    EXPECT_EQ(answerer.seen[0].caption, "Confermare");
+    // A second login in the same run asks nothing.
+    ASSERT_TRUE(LoginAndWait("demo", "demo"));
+    EXPECT_EQ(DataConnectionCount(), 2);
+    EXPECT_EQ(answerer.seen.size(), 1u);
+}
+
+TEST_F(LoginEndToEndTest, TheUpdateAcceptedWhenNoBrowserStartsGoesOnWithTheLogin) {
+    // The offscreen desktop has no URL handling: the browser can't start, so the login goes on
+    // instead of quitting.
+    StartProgram();
+    const std::string page =
+        "http://127.0.0.1:" + std::to_string(simulator_.Ports().web) + "/aggiornamento.html";
+    ASSERT_TRUE(Control("UPDATE 9.9.9 " + page));
+    BoxAnswerer answerer(QMessageBox::Yes);
+    ASSERT_TRUE(LoginAndWait("demo", "demo"));
+    ASSERT_EQ(answerer.seen.size(), 1u);
+    EXPECT_EQ(answerer.seen[0].caption, "Confermare");
+    EXPECT_FALSE(platform::windowsystem::PendingQuit(nullptr));
+    EXPECT_FALSE(IsLeaving);
+}
+
+TEST_F(LoginEndToEndTest, RememberedCredentialsFillTheNextDialogAndThePasswordIsNotInTheFile) {
+    const std::filesystem::path config = folder_ / "sim.conf";
+    std::ofstream(config) << "account rossi Pa55-Unico\n";
+    StartProgram({"--config", config.string()});
+
+    const DialogSeen first = LoginThroughDialog("rossi", "Pa55-Unico", true);
+    EXPECT_EQ(first.user, "");
+    EXPECT_EQ(first.password, "");
+    EXPECT_FALSE(first.remember);
+    EXPECT_TRUE(first.passwordHidden);
+    ASSERT_TRUE(PumpUntil(LiveQuotes, 20'000));
+
+    std::ifstream file(folder_ / "lirnato.reg");
+    std::stringstream content;
+    content << file.rdbuf();
+    const std::string settings = content.str();
+    EXPECT_NE(settings.find("rossi"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("RememberPassword"), std::string::npos) << settings;
+    // Neither the text nor its bytes written as hex, 8 or 16 bits wide.
+    std::string hex8;
+    std::string hex16;
+    char byte[8];
+    for (char c : std::string("Pa55-Unico")) {
+        std::snprintf(byte, sizeof byte, "%02x,", static_cast<unsigned char>(c));
+        hex8 += byte;
+        hex16 += std::string(byte) + "00,";
+    }
+    std::string lower = settings;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    lower.erase(std::remove_if(lower.begin(), lower.end(),
+                               [](char c) { return c == '\\' || c == '\n' || c == ' '; }),
+                lower.end());
+    EXPECT_EQ(settings.find("Pa55-Unico"), std::string::npos) << settings;
+    EXPECT_EQ(lower.find(hex8.substr(0, hex8.size() - 1)), std::string::npos) << settings;
+    EXPECT_EQ(lower.find(hex16.substr(0, hex16.size() - 1)), std::string::npos) << settings;
+    struct stat info {};
+    ASSERT_EQ(::stat((folder_ / "lirnato.reg").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    // The next "Login..." opens filled in; cancelled, it changes nothing.
+    const DialogSeen second = LoginThroughDialog("", "", true, true);
+    EXPECT_EQ(second.user, "rossi");
+    EXPECT_EQ(second.password, "Pa55-Unico");
+    EXPECT_TRUE(second.remember);
+    PumpFor(100);
+    EXPECT_EQ(DataConnectionCount(), 1);
+
+    // Confirmed without the tick: the following dialog opens empty.
+    ASSERT_TRUE(LoginAndWait("rossi", "Pa55-Unico"));
+    const DialogSeen third = LoginThroughDialog("", "", false, true);
+    EXPECT_EQ(third.user, "");
+    EXPECT_EQ(third.password, "");
+    EXPECT_FALSE(third.remember);
+}
+
+TEST_F(LoginEndToEndTest, AFeedLostToADropOrToSilenceIsLoggedInAgain) {
+    StartProgram();
+    struct Case {
+        const char* name;
+        const char* account;
+        bool silence;
+    };
+    const Case cases[] = {
+        {"tcp dropped", "demo", false},
+        {"tcp silent", "demo", true},
+        {"tunnel dropped", "tunnel", false},
+        {"tunnel silent", "tunnel", true},
+    };
+    int logins = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::UseRealTickCount();
+        ASSERT_TRUE(LoginAndWait(c.account, c.account));
+        EXPECT_EQ(UseTunnel, std::string(c.account) == "tunnel");
+        logins = static_cast<int>(Commands("access").size()) + 1;
+        const std::string ticket = Ticket;
+        if (c.silence) {
+            ASSERT_TRUE(Control("SILENT on"));
+            PumpFor(100);
+            platform::SetTickCountForTesting(LastFeedTick + kSilenceProbeMs + 1000);
+            WatchdogTick();
+            // The probe goes out; a silent server answers nothing.
+            ASSERT_TRUE(PumpUntil([&] { return Logged("data", "?", UseTunnel ? "http" : "tcp"); }));
+            EXPECT_TRUE(IsConnected);
+            ASSERT_TRUE(Control("SILENT off"));
+            platform::SetTickCountForTesting(LastFeedTick + kSilenceLostMs + 1);
+            WatchdogTick();
+        } else {
+            ASSERT_TRUE(Control("DROP"));
+            PumpFor(100);
+            // A closed connection may read as a quiet one: the watchdog finds it then.
+            if (IsConnected && !SessionBusy) {
+                platform::SetTickCountForTesting(LastFeedTick + kSilenceLostMs + 1);
+                WatchdogTick();
+            }
+        }
+        // The reconnection logs in once more at the access server (a new ticket), and quotes
+        // flow again: a price of the table moves after it.
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                return static_cast<int>(Commands("access").size()) >= logins && ticket != Ticket &&
+                       IsConnected && !SessionBusy;
+            },
+            20'000));
+        platform::UseRealTickCount();
+        std::vector<double> prices;
+        for (int row = 0; row < platform::RowCount(QuoteListView); ++row) {
+            prices.push_back(InstrumentAtRow(row)->lastPrice);
+        }
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                const RowRange visible = VisibleRowRange();
+                for (int row = visible.first; row < visible.end; ++row) {
+                    if (row < static_cast<int>(prices.size()) &&
+                        InstrumentAtRow(row)->lastPrice != prices[static_cast<std::size_t>(row)]) {
+                        return LiveQuotes();
+                    }
+                }
+                return false;
+            },
+            20'000));
+        EXPECT_EQ(UseTunnel, std::string(c.account) == "tunnel");
+    }
+}
+
+TEST_F(LoginEndToEndTest, EsciUnsubscribesAndLogsOutOverTcp) {
+    StartProgram();
+    ASSERT_TRUE(LoginAndWait("demo", "demo"));
+    HandleCommand(MainWindow, kCommandExit, 0);
+    EXPECT_TRUE(IsLeaving);
+    EXPECT_FALSE(platform::IsWindowVisible(MainWindow));
+    int code = -1;
+    ASSERT_TRUE(PumpUntil([&] { return platform::windowsystem::PendingQuit(&code); }));
+    EXPECT_EQ(code, 0);
+    ASSERT_TRUE(PumpUntil([&] { return Logged("data", "LOGOUT"); }));
+    const std::vector<std::string> last = LastDataConnection();
+    ASSERT_GE(last.size(), 2u);
+    EXPECT_EQ(last[last.size() - 2], "YS-*");
+    EXPECT_EQ(last.back(), "LOGOUT");
+}
+
+TEST_F(LoginEndToEndTest, EsciThroughTheTunnelEndsTheSessionWithLogout) {
+    StartProgram();
+    ASSERT_TRUE(LoginAndWait("tunnel", "tunnel"));
+    HandleCommand(MainWindow, kCommandExit, 0);
+    int code = -1;
+    ASSERT_TRUE(PumpUntil([&] { return platform::windowsystem::PendingQuit(&code); }));
+    // The data server's commands through the tunnel end with the logout; none came over TCP.
+    ASSERT_TRUE(PumpUntil([&] { return Logged("data", "LOGOUT", "http"); }));
+    const std::vector<LoggedCommand> tunnel = Commands("data", "http");
+    EXPECT_EQ(tunnel.back().text, "LOGOUT");
+    EXPECT_TRUE(Commands("data", "tcp").empty());
+}
+
+TEST_F(LoginEndToEndTest, CloseCommandEndsWithoutALogout) {
+    StartProgram();
+    ASSERT_TRUE(LoginAndWait("demo", "demo"));
+    const std::size_t before = Commands("data").size();
+    HandleCommand(MainWindow, kCommandClose, 0);
+    EXPECT_FALSE(platform::IsWindow(MainWindow));
+    int code = -1;
+    ASSERT_TRUE(PumpUntil([&] { return platform::windowsystem::PendingQuit(&code); }));
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(IsLeaving);
+    PumpFor(300);
+    const std::vector<LoggedCommand> data = Commands("data");
+    for (std::size_t i = before; i < data.size(); ++i) {
+        EXPECT_NE(data[i].text, "LOGOUT");
+        EXPECT_NE(data[i].text, "YS-*");
+    }
+}
+
+TEST_F(LoginEndToEndTest, AChangedPriceFlashesInItsTrendsColourAndFadesOverTheTimersSteps) {
+    StartProgram();
+    ASSERT_TRUE(LoginAndWait("demo", "demo"));
+    // The walk stops; the fade is stepped by hand from here on.
+    ASSERT_TRUE(Control("RATE 0"));
+    PumpFor(200);
+    platform::KillTimer(MainWindow, kFadeTimer);
+    for (int i = 0; i < kFadeSteps; ++i) {
+        FadeTick();
+    }
+    ASSERT_GE(VisibleRowRange().end - VisibleRowRange().first, 3);
+    const int first = VisibleRowRange().first;
+
+    // Three quotes of our own: up, down and unchanged, on the first three visible rows.
+    const char* records[] = {"r", "t", "s"};
+    const platform::Colour colours[] = {kRiseColour, kFallColour, kNeutralColour};
+    const FadeTable* tables[] = {&RiseFade, &FallFade, &NeutralFade};
+    for (int i = 0; i < 3; ++i) {
+        const std::string line =
+            std::string("a") + InstrumentAtRow(first + i)->Code() + records[i] + "777";
+        ASSERT_TRUE(Control("LINE " + line)) << line;
+    }
+    ASSERT_TRUE(PumpUntil([&] {
+        for (int i = 0; i < 3; ++i) {
+            if (InstrumentAtRow(first + i)->fadeStep != kFadeSteps) {
+                return false;
+            }
+        }
+        return true;
+    }));
+    EXPECT_EQ(InstrumentAtRow(first)->trend, '+');
+    EXPECT_EQ(InstrumentAtRow(first + 1)->trend, '-');
+    EXPECT_EQ(InstrumentAtRow(first + 2)->trend, '=');
+
+    auto pixel = [](const QImage& image, int row) {
+        const platform::Rect r = platform::SubItemRect(QuoteListView, row, kLastColumn).value();
+        const QRgb found = image.pixel(r.left + 2, r.bottom - 2);
+        return platform::MakeColour(static_cast<std::uint8_t>(qRed(found)),
+                                    static_cast<std::uint8_t>(qGreen(found)),
+                                    static_cast<std::uint8_t>(qBlue(found)));
+    };
+    auto grab = [] {
+        QCoreApplication::processEvents();
+        return platform::qt::WidgetOf(QuoteListView)->grab().toImage();
+    };
+    QImage image = grab();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(pixel(image, first + i), colours[i]) << records[i];
+    }
+    // The rows the quotes did not touch keep the background.
+    if (VisibleRowRange().end - first > 3) {
+        EXPECT_EQ(pixel(image, first + 3), ListBackground);
+    }
+    // Step by step towards the background, at every step the table's colour.
+    for (int step = kFadeSteps - 1; step >= 0; --step) {
+        FadeTick();
+        if (step % 6 != 0) {
+            continue;
+        }
+        image = grab();
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(pixel(image, first + i), (*tables[i])[static_cast<std::size_t>(step)])
+                << records[i] << " at step " << step;
+        }
+    }
+    EXPECT_EQ(pixel(image, first), ListBackground);
+}
+
+}  // namespace
