@@ -1,0 +1,389 @@
+// The login and the tunnel's feed end to end: the market simulator in-process on loopback, the
+// program's real shell, login sequence, receive loops, dispatcher and quote list on the Qt
+// back-end offscreen. A measurement, not a test: nothing is asserted.
+//
+// BM_LoginToFirstTable: from WM_DO_LOGIN (what "Login..." posts once its dialog is confirmed) to
+// the first table on screen, for a freshly started program each run; also when IsConnected was
+// set (the login sequence and the handler's fixed pause of 400 ms before the receive thread).
+//
+// BM_QuoteLatency/0 (TCP) and /1 (tunnel): a moderate quote rate, and probes of our own
+// ("a<code>r<price>", a price the walk never reaches) sent through the simulator's feed in order
+// with its quotes. The latency runs from the moment the simulator was handed the probe to the new
+// text in its cell; over TCP also from the simulator's write, which the tunnel's responses do not
+// record.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QEvent>
+#include <QObject>
+#include <QTimer>
+#include <QtGlobal>
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/Instrument.h"
+#include "feed/FeedDispatcher.h"
+#include "net/TcpConnection.h"
+#include "platform/DataProtection.h"
+#include "platform/Documents.h"
+#include "platform/Registry.h"
+#include "platform/ReportList.h"
+#include "platform/SingleInstance.h"
+#include "platform/Window.h"
+#include "session/LoginSequence.h"
+#include "session/SettingsStore.h"
+#include "sim/Simulator.h"
+#include "ui/ApplicationShell.h"
+#include "ui/Commands.h"
+#include "ui/QuoteListView.h"
+#include "ui/Tables.h"
+
+namespace {
+
+constexpr int kLatencyRate = 300;  // quote lines per second
+constexpr int kLatencySeconds = 4;
+
+using Clock = std::chrono::steady_clock;
+
+int64_t NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+        .count();
+}
+
+// Handles Qt's events, sleeping while there are none, until done holds or timeoutMs pass.
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    QTimer wake;
+    wake.start(5);
+    while (!done()) {
+        if (Clock::now() > deadline) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+void PumpFor(int milliseconds) {
+    const auto end = Clock::now() + std::chrono::milliseconds(milliseconds);
+    PumpUntil([&] { return Clock::now() >= end; }, milliseconds + 100);
+}
+
+bool TableShown() {
+    return ViewMode == 0 && platform::RowCount(QuoteListView) > 0 &&
+           platform::IsWindowVisible(QuoteListView);
+}
+
+// Looks at the probe's cell before every event the UI thread handles, so a probe is seen right
+// after the event that wrote it, before later quotes can overwrite it.
+class ProbeWatch final : public QObject {
+public:
+    void Look() {
+        if (instrument != nullptr && seen < 0 && instrument->lastPrice == price &&
+            platform::SubItemText(QuoteListView, row, kLastColumn) != before) {
+            seen = NowNs();
+        }
+    }
+    bool eventFilter(QObject* /*watched*/, QEvent* /*event*/) override {
+        Look();
+        return false;
+    }
+
+    Instrument* instrument = nullptr;
+    int row = 0;
+    double price = 0;
+    std::u16string before;
+    int64_t seen = -1;
+};
+
+// The simulator and a folder of our own for the program's files; the program itself is started
+// and ended by the benchmarks.
+class Bench {
+public:
+    static Bench& Get() {
+        static Bench bench;
+        return bench;
+    }
+
+    const std::string& Error() const { return error_; }
+    sim::Simulator& Simulator() { return *simulator_; }
+
+    // A freshly started program whose access server is the simulator's.
+    bool StartProgram() {
+        EndProgram();
+        ResetSessionValues();
+        if (InitInstance(true) != 1) {
+            return false;
+        }
+        running_ = true;
+        ServerList.Clear();
+        ServerList.Append("127.0.0.1:" + std::to_string(simulator_->Ports().access));
+        return true;
+    }
+
+    void EndProgram() {
+        if (!running_) {
+            return;
+        }
+        if (platform::IsWindow(MainWindow)) {
+            platform::DestroyWindow(MainWindow);
+        }
+        ReleaseTableList();
+        ReleaseInstrumentList(CurrentTable);
+        StopSocketLayer();
+        platform::ReleaseSingleInstance();
+        platform::ShutdownWindowSystem();
+        running_ = false;
+    }
+
+    // Posts WM_DO_LOGIN for the account (its password is its name).
+    static void PostLogin(const char* account) {
+        std::strcpy(UserName, account);
+        std::strcpy(Password, account);
+        platform::PostMessage(MainWindow, WM_DO_LOGIN, 0, 0);
+    }
+
+    // Logs in as the account, unless already, and waits for live cells in the table.
+    bool LoggedInAs(const char* account) {
+        if (!running_ && !StartProgram()) {
+            return false;
+        }
+        if (IsConnected && std::strcmp(UserName, account) == 0) {
+            return true;
+        }
+        const std::string before = Ticket;
+        PostLogin(account);
+        return PumpUntil(
+            [&] {
+                if (SessionBusy || before == Ticket || !IsConnected || !TableShown()) {
+                    return false;
+                }
+                const RowRange visible = VisibleRowRange();
+                for (int row = visible.first; row < visible.end; ++row) {
+                    if (platform::SubItemText(QuoteListView, row, kLastColumn).empty()) {
+                        return false;
+                    }
+                }
+                return visible.end > visible.first;
+            },
+            20'000);
+    }
+
+    // Sends a probe for the instrument of row and waits for its cell. The latencies in
+    // nanoseconds from the hand-over to the simulator and from its write (-1 when unknown);
+    // false when the probe was not seen within timeoutMs.
+    bool Probe(int row, int timeoutMs, int64_t* fromHandOver, int64_t* fromWrite) {
+        Instrument* instrument = InstrumentAtRow(row);
+        if (instrument == nullptr) {
+            return false;
+        }
+        watch_.instrument = instrument;
+        watch_.row = row;
+        watch_.price = 90000.0 + static_cast<double>(++probes_ % 9000);
+        watch_.before = platform::SubItemText(QuoteListView, row, kLastColumn);
+        watch_.seen = -1;
+        std::string line = "a";
+        line.append(instrument->Code());
+        line.append("r");
+        line.append(std::to_string(static_cast<int>(watch_.price)));
+        const int64_t handedOver = NowNs();
+        const uint64_t sequence = simulator_->SendFeedLine(std::move(line));
+        PumpUntil(
+            [&] {
+                watch_.Look();
+                return watch_.seen >= 0;
+            },
+            timeoutMs);
+        watch_.instrument = nullptr;
+        if (watch_.seen < 0) {
+            return false;
+        }
+        *fromHandOver = watch_.seen - handedOver;
+        const int64_t written = simulator_->FeedLineWriteTime(sequence);
+        *fromWrite = written < 0 ? -1 : watch_.seen - written;
+        return true;
+    }
+
+    ~Bench() {
+        EndProgram();
+        if (simulator_) {
+            simulator_->Stop();
+        }
+        platform::SetRegistryFile({});
+        platform::SetDataProtectionFolder({});
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+
+private:
+    Bench() {
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("lirnato-loginbench-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directories(folder_);
+        platform::SetDocumentsFolder(folder_);
+        ::setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);  // our own single-instance check
+        platform::SetRegistryFile(folder_ / "lirnato.reg");
+        platform::SetDataProtectionFolder(folder_ / "keys");
+        platform::SetSecretServiceEnabled(false);
+        QCoreApplication::instance()->installEventFilter(&watch_);
+        sim::SimOptions options;
+        options.controlPortEnabled = false;
+        options.extrasSeconds = 0;
+        simulator_ = std::make_unique<sim::Simulator>(options);
+        std::string error;
+        if (!simulator_->Start(&error)) {
+            error_ = "simulator: " + error;
+        }
+    }
+
+    ProbeWatch watch_;
+    std::filesystem::path folder_;
+    std::unique_ptr<sim::Simulator> simulator_;
+    std::string error_;
+    bool running_ = false;
+    uint64_t probes_ = 0;
+};
+
+void BM_LoginToFirstTable(benchmark::State& state) {
+    Bench& bench = Bench::Get();
+    if (!bench.Error().empty()) {
+        state.SkipWithError(bench.Error().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        if (!bench.StartProgram()) {
+            state.SkipWithError("InitInstance refused");
+            return;
+        }
+        int64_t connected = -1;
+        const auto start = Clock::now();
+        Bench::PostLogin("demo");
+        const bool shown = PumpUntil(
+            [&] {
+                if (connected < 0 && IsConnected) {
+                    connected =
+                        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start)
+                            .count();
+                }
+                return TableShown();
+            },
+            20'000);
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        if (!shown) {
+            state.SkipWithError("no table was shown");
+            return;
+        }
+        state.SetIterationTime(seconds);
+        state.counters["connected_ms"] = static_cast<double>(connected) / 1000.0;
+        state.counters["rows"] = platform::RowCount(QuoteListView);
+        bench.EndProgram();
+    }
+}
+BENCHMARK(BM_LoginToFirstTable)
+    ->Iterations(1)
+    ->Repetitions(7)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// One probe in flight at a time, a few milliseconds apart, on the rows below the visible ones in
+// turn: the walk quotes only the subscribed, visible rows, so no later quote of the same response
+// can overwrite a probe before it is looked at (through the tunnel a response carries everything
+// of the last third of a second). A probe not seen within 1 s counts as missed.
+void BM_QuoteLatency(benchmark::State& state) {
+    Bench& bench = Bench::Get();
+    if (!bench.Error().empty()) {
+        state.SkipWithError(bench.Error().c_str());
+        return;
+    }
+    const bool tunnel = state.range(0) == 1;
+    sim::Simulator& simulator = bench.Simulator();
+    simulator.SetQuoteRate(kLatencyRate);
+    if (!bench.LoggedInAs(tunnel ? "tunnel" : "demo") || UseTunnel != tunnel) {
+        state.SkipWithError("no session");
+        return;
+    }
+    for (auto _ : state) {
+        PumpFor(500);
+        std::vector<int64_t> handOver;
+        std::vector<int64_t> written;
+        int missed = 0;
+        const RowRange visible = VisibleRowRange();
+        const int rows = platform::RowCount(QuoteListView) - visible.end;
+        if (rows < 1) {
+            state.SkipWithError("no rows below the visible ones");
+            return;
+        }
+        const auto start = Clock::now();
+        // Through the tunnel a probe sent right after a response would always wait the whole
+        // pause before the next poll: a random offset spreads the probes over the poll cycle.
+        const auto end =
+            start + std::chrono::seconds(tunnel ? 3 * kLatencySeconds : kLatencySeconds);
+        std::minstd_rand random(7);
+        for (int i = 0; Clock::now() < end; ++i) {
+            int64_t fromHandOver = -1;
+            int64_t fromWrite = -1;
+            if (!bench.Probe(visible.end + i % rows, 1000, &fromHandOver, &fromWrite)) {
+                ++missed;
+            } else {
+                handOver.push_back(fromHandOver);
+                if (fromWrite >= 0) {
+                    written.push_back(fromWrite);
+                }
+            }
+            PumpFor(tunnel ? 5 + static_cast<int>(random() % 400) : 5);
+        }
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        auto percentile = [](std::vector<int64_t>& values, double p) {
+            if (values.empty()) {
+                return 0.0;
+            }
+            std::sort(values.begin(), values.end());
+            const auto at = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1));
+            return static_cast<double>(values[at]) / 1000.0;
+        };
+        state.counters["probes"] = static_cast<double>(handOver.size());
+        state.counters["missed"] = missed;
+        state.counters["p50_us"] = percentile(handOver, 0.50);
+        state.counters["p99_us"] = percentile(handOver, 0.99);
+        if (!written.empty()) {
+            state.counters["write_p50_us"] = percentile(written, 0.50);
+            state.counters["write_p99_us"] = percentile(written, 0.99);
+        }
+    }
+}
+BENCHMARK(BM_QuoteLatency)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    // The program goes before the window system, and the window system before the QApplication.
+    Bench::Get().EndProgram();
+    platform::ShutdownWindowSystem();
+    return 0;
+}
