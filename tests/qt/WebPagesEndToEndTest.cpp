@@ -248,7 +248,10 @@ protected:
         const std::string reply = WelcomeFrom(simulator_->Ports().access);
         ASSERT_EQ(ParseWelcomeReply(reply.c_str()), nullptr) << reply;
         ApplyUserProfile();
-        ASSERT_TRUE(StartDataSession(DataServerAddress, Ticket));
+        // The session copies both into the globals they came from: copies are handed over.
+        const std::string address = DataServerAddress;
+        const std::string ticket = Ticket;
+        ASSERT_TRUE(StartDataSession(address.c_str(), ticket.c_str()));
         ASSERT_TRUE(PumpUntil([] {
             return ViewMode == 0 && platform::RowCount(QuoteListView) > 0 &&
                    InstrumentAtRow(0)->lastPrice != 0 && InstrumentAtRow(0)->WebCode()[0] != '\0';
