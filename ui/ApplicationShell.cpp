@@ -458,8 +458,14 @@ bool StartDataSession(const char* address, const char* ticket, int timeoutMs) {
         DataConnection->Close();
         return false;
     }
-    std::strcpy(DataServerAddress, address);
-    std::strcpy(Ticket, ticket);
+    // The caller may pass the session's own texts back in: copy only what differs, and with a
+    // move, so that the two areas may overlap.
+    if (address != DataServerAddress) {
+        std::memmove(DataServerAddress, address, std::strlen(address) + 1);
+    }
+    if (ticket != Ticket) {
+        std::memmove(Ticket, ticket, std::strlen(ticket) + 1);
+    }
     LastFeedTick = platform::GetTickCount();
     SubscribeTickCount = 0;
 

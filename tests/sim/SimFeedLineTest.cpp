@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 #include "SimTestSupport.h"
 #include "sim/Simulator.h"
@@ -32,8 +33,8 @@ std::unique_ptr<Client> Connect(sim::Simulator& simulator) {
     auto data = std::make_unique<Client>(simulator.Ports().data);
     data->Send("B" + reply.substr(bracket + 2, reply.find('\r') - bracket - 2) +
                "\r\nECHO START-MARKER\r\nAS-*,+40IDX1?\r\n");
-    EXPECT_TRUE(data->ReadUntil([](const FeedLine& l) { return l.text.rfind("a40IDX1", 0) == 0; },
-                                3000));
+    EXPECT_TRUE(
+        data->ReadUntil([](const FeedLine& l) { return l.text.rfind("a40IDX1", 0) == 0; }, 3000));
     return data;
 }
 
@@ -52,8 +53,8 @@ TEST(SimFeedLine, GoesOutOnceAsGivenWithItsWriteTime) {
     ASSERT_NE(first, 0u);
     ASSERT_EQ(answer, "OK " + std::to_string(first + 1));
     std::vector<FeedLine> seen;
-    ASSERT_TRUE(data->ReadUntil([](const FeedLine& l) { return l.text == "a40IDX1r98766"; }, 3000,
-                                &seen));
+    ASSERT_TRUE(
+        data->ReadUntil([](const FeedLine& l) { return l.text == "a40IDX1r98766"; }, 3000, &seen));
     int copies = 0;
     for (const FeedLine& line : seen) {
         if (line.text == "a40IDX1r98765") {
@@ -63,7 +64,14 @@ TEST(SimFeedLine, GoesOutOnceAsGivenWithItsWriteTime) {
     }
     EXPECT_EQ(copies, 1);
 
-    // Received means written: both times are there, in order, after the request.
+    // Received means written, but the simulator stores the time only once its send() has
+    // returned, which may be a moment after the bytes arrived here.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (simulator.FeedLineWriteTime(first + 1) < 0 &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // Both times are there, in order, after the request.
     const int64_t written = simulator.FeedLineWriteTime(first);
     EXPECT_GE(written, before);
     EXPECT_LE(written, SteadyNanoseconds());
