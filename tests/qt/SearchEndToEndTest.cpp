@@ -259,8 +259,8 @@ TEST_F(SearchEndToEndTest, ASearchFindsInstrumentsThatAreAddedToMySecurities) {
     }));
 
     // My Securities with one instrument of the first table, as the user left it.
-    const Instrument* kept = InstrumentAtRow(0);
-    const std::string keptText = kept->CodeNameText();
+    const std::string keptText = InstrumentAtRow(0)->CodeNameText();
+    const std::string keptCode = keptText.substr(0, keptText.find('=') + 1);
     std::ofstream(platform::MapDeviceFileName(MySecuritiesFile), std::ios::binary)
         << keptText << "\n";
     platform::SendMessage(MainWindow, platform::WM_COMMAND, 9000, 0);
@@ -303,7 +303,7 @@ TEST_F(SearchEndToEndTest, ASearchFindsInstrumentsThatAreAddedToMySecurities) {
         rows = list->topLevelItemCount();
         for (int row = 0; row < rows && ticked.size() < 3; ++row) {
             const std::string item = SearchResults.KeyAt(row);
-            if (item.rfind(std::string(kept->Code()) + "=", 0) != 0) {
+            if (item.rfind(keptCode, 0) != 0) {
                 ticked.push_back(item.substr(0, item.find('{')));
             }
             list->topLevelItem(row)->setCheckState(0, Qt::Checked);
