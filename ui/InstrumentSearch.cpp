@@ -20,7 +20,6 @@
 #include "resources/Resources.h"
 #include "ui/ApplicationShell.h"
 #include "ui/Commands.h"
-#include "ui/DetailsView.h"
 #include "ui/QuoteListView.h"
 #include "ui/Tables.h"
 
@@ -144,22 +143,7 @@ void StoreSearchChoices(platform::WindowHandle dialog) {
 platform::LResult InitResultsDialog(platform::WindowHandle dialog) {
     platform::ShellInitDialog(dialog,
                               platform::SHIDIF_SIZEDLGFULLSCREEN | platform::SHIDIF_SIPDOWN);
-    // The template's list control is a plain window of the list's class: the report list itself
-    // is made in its place, with the same id, and the stand-in is hidden.
-    const platform::WindowHandle placeholder = platform::GetDlgItem(dialog, kSearchResultsList);
-    platform::Rect place;
-    platform::GetWindowRect(placeholder, &place);
-    platform::Point topLeft{place.left, place.top};
-    platform::ScreenToClient(dialog, &topLeft);
-    platform::ReportListSpec spec;
-    spec.parent = dialog;
-    spec.id = kSearchResultsList;
-    spec.x = topLeft.x;
-    spec.y = topLeft.y;
-    spec.width = place.Width();
-    spec.height = place.Height();
-    platform::ShowWindow(placeholder, false);
-    ResultsList = platform::CreateReportList(spec);
+    ResultsList = platform::GetDlgItem(dialog, kSearchResultsList);
     const platform::WindowHandle list = ResultsList;
     platform::SetCheckBoxes(list, true);
     platform::DeleteAllRows(list);
@@ -200,21 +184,20 @@ int AddTickedResults() {
 }
 
 // Appends the usable, new ones of these SearchResults items to the CurrentTable; the count added.
-int AppendNewResults(const int* indices, int count) {
+int AppendNewResults(KeyedList& list, const int* indices, int count) {
     int added = 0;
     for (int i = 0; i < count; ++i) {
         const char* item = SearchResults.KeyAt(indices[i]);
         std::string_view codeName;
         std::string_view code;
-        if (item == nullptr || !SplitSearchResult(item, &codeName, &code) ||
-            CurrentTable.Find(code) >= 0) {
+        if (item == nullptr || !SplitSearchResult(item, &codeName, &code) || list.Find(code) >= 0) {
             continue;
         }
         auto* instrument = new (std::nothrow) Instrument(codeName);
         if (instrument == nullptr) {
             break;
         }
-        if (CurrentTable.Append(code, instrument) < 0) {
+        if (list.Append(code, instrument) < 0) {
             delete instrument;
             break;
         }
@@ -310,33 +293,19 @@ int AddSearchResults(const int* indices, int count) {
         return 0;
     }
     if (ViewMode == 0) {
-        return AppendNewResults(indices, count);
+        return AppendNewResults(CurrentTable, indices, count);
     }
     // A market table is shown (or nothing yet): the additions belong to My Securities, never to
-    // the table. My Securities is loaded beside the table, which keeps its Instruments (the rows
-    // and the details view point to them) until it is clear whether anything is new.
-    KeyedList shown = std::move(CurrentTable);
-    const std::int32_t shownMode = ViewMode;
-    const platform::WindowHandle list = QuoteListView;
-    QuoteListView = platform::kNoWindow;  // the table's rows stay while My Securities loads
-    LoadMySecurities();
-    QuoteListView = list;
-    const int added = AppendNewResults(indices, count);
+    // the table. My Securities is read beside the table, which stays on screen untouched unless
+    // something is new.
+    KeyedList mine;
+    ReadMySecurities(mine);
+    const int added = AppendNewResults(mine, indices, count);
     if (added == 0) {
-        ReleaseInstrumentList(CurrentTable);
-        CurrentTable = std::move(shown);
-        ViewMode = shownMode;
+        ReleaseInstrumentList(mine);
         return 0;
     }
-    // The table goes: nothing on screen may keep pointing to its Instruments (the caller
-    // refills the list with My Securities).
-    if (DetailsInstrument != nullptr && shown.FindObject(DetailsInstrument) >= 0) {
-        DetailsInstrument = nullptr;
-    }
-    if (QuoteListView) {
-        platform::DeleteAllRows(QuoteListView);
-    }
-    ReleaseInstrumentList(shown);
+    AdoptAsMySecurities(mine);
     return added;
 }
 

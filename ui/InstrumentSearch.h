@@ -73,9 +73,9 @@ bool SplitSearchResult(std::string_view item, std::string_view* codeName, std::s
 // Adds the given SearchResults items (by index) to My Securities: each one whose code My
 // Securities does not hold yet (in any letter case; of two with the same code the first)
 // becomes a new Instrument appended to the CurrentTable with its code as key. When a market table
-// is shown (or nothing yet, ViewMode -1), My Securities is loaded first and becomes the
-// CurrentTable (ViewMode 0), the table's rows and the details view let go of the old
-// Instruments; when nothing is new it is all put back as it was. Returns the number added.
+// is shown (or nothing yet, ViewMode -1), My Securities is read beside it; when something is
+// new it becomes the CurrentTable (ViewMode 0) and the table's rows and the details view let go
+// of the old Instruments, else the table stays as it was. Returns the number added.
 // Indices outside the SearchResults and unusable items are skipped.
 int AddSearchResults(const int* indices, int count);
 

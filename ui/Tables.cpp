@@ -46,28 +46,28 @@ void ReleaseCurrentTable() {
     ReleaseInstrumentList(CurrentTable);
 }
 
-// Appends a new Instrument made from code=name with key; false when memory runs
-// out.
-bool AppendCopy(std::string_view key, std::string_view codeName) {
+// Appends a new Instrument made from code=name with key to list; false when memory
+// runs out.
+bool AppendCopy(KeyedList& list, std::string_view key, std::string_view codeName) {
     auto* instrument = new (std::nothrow) Instrument(codeName);
     if (instrument == nullptr) {
         return false;
     }
-    if (CurrentTable.Append(key, instrument) < 0) {
+    if (list.Append(key, instrument) < 0) {
         delete instrument;
         return false;
     }
     return true;
 }
 
-// Appends copies of every Instrument of a TableList table to the CurrentTable.
-void CopyTable(const KeyedList& table) {
+// Appends copies of every Instrument of a TableList table to list.
+void CopyTable(KeyedList& list, const KeyedList& table) {
     for (int i = 0; i < table.Count(); ++i) {
         const auto* source = static_cast<const Instrument*>(table.ObjectAt(i));
         if (source == nullptr) {
             continue;
         }
-        if (!AppendCopy(table.KeyAt(i), source->CodeNameText())) {
+        if (!AppendCopy(list, table.KeyAt(i), source->CodeNameText())) {
             return;
         }
     }
@@ -92,7 +92,10 @@ int CompareInstrumentNames(const KeyedListEntry& a, const KeyedListEntry& b) {
 void LoadMySecurities() {
     ViewMode = 0;
     ReleaseCurrentTable();
+    ReadMySecurities(CurrentTable);
+}
 
+void ReadMySecurities(KeyedList& list) {
     const std::filesystem::path path = platform::MapDeviceFileName(MySecuritiesFile);
     std::FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "r");
     if (file != nullptr) {
@@ -112,7 +115,7 @@ void LoadMySecurities() {
             if (equals == std::string_view::npos) {
                 continue;
             }
-            if (!AppendCopy(text.substr(0, equals), text)) {
+            if (!AppendCopy(list, text.substr(0, equals), text)) {
                 break;
             }
         }
@@ -121,11 +124,18 @@ void LoadMySecurities() {
         int index = -1;
         if (TableList.TryFind(kFallbackTable, index)) {
             if (const auto* table = static_cast<const KeyedList*>(TableList.ObjectAt(index))) {
-                CopyTable(*table);
+                CopyTable(list, *table);
             }
         }
     }
-    CurrentTable.Sort(CompareInstrumentNames);
+    list.Sort(CompareInstrumentNames);
+}
+
+void AdoptAsMySecurities(KeyedList& list) {
+    ViewMode = 0;
+    ReleaseCurrentTable();
+    CurrentTable = std::move(list);
+    list.Clear();
 }
 
 bool SaveMySecurities() {
@@ -158,7 +168,7 @@ bool SelectTable(int n) {
     ViewMode = kTableCommandBase + n;
     ReleaseCurrentTable();
     if (const auto* table = static_cast<const KeyedList*>(TableList.ObjectAt(n))) {
-        CopyTable(*table);
+        CopyTable(CurrentTable, *table);
     }
     CurrentTable.Sort(CompareInstrumentNames);
     return true;

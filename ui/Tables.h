@@ -44,6 +44,15 @@ int CompareInstrumentNames(const KeyedListEntry& a, const KeyedListEntry& b);
 // written to the file); without that table My Securities is empty. No message either way.
 void LoadMySecurities();
 
+// My Securities as LoadMySecurities reads it (the file, else the "S&P/MIB" stand-in), appended to
+// list and sorted, leaving the CurrentTable, the rows and ViewMode alone.
+void ReadMySecurities(KeyedList& list);
+
+// Makes list (filled by ReadMySecurities) the CurrentTable with ViewMode 0: the shown table's
+// Instruments are released as by LoadMySecurities (rows deleted, the details view let go) and
+// list is left empty.
+void AdoptAsMySecurities(KeyedList& list);
+
 // Writes the CurrentTable to the My Securities file, one line code=name with a line feed per entry
 // that carries an Instrument, in order. The file is written beside the old one, flushed to disk
 // and renamed over it, so a crash or a full disk leaves the old file whole. Returns false, the
