@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/DialogBackend.h"
+#include "platform/ReportList.h"
 
 namespace platform {
 
@@ -269,17 +270,29 @@ LResult DialogBox(const DialogTemplate& dialogTemplate, WindowHandle owner,
         }
         PixelRect r = backend->ToPixels(dialog, control.spec.x, control.spec.y, control.spec.width,
                                         control.spec.height);
-        WindowSpec child;
-        child.className = control.spec.className;
-        child.text = control.spec.text;
-        child.style = WindowStyle::Visible | WindowStyle::Child;
-        child.x = r.x;
-        child.y = r.y;
-        child.width = r.width;
-        child.height = r.height;
-        child.parent = dialog;
-        child.id = control.spec.id;
-        control.hosted = CreateWindow(child);
+        if (control.spec.className == kReportListClass) {
+            // A report list is more than a window of its class: it needs its native control.
+            ReportListSpec list;
+            list.parent = dialog;
+            list.id = control.spec.id;
+            list.x = r.x;
+            list.y = r.y;
+            list.width = r.width;
+            list.height = r.height;
+            control.hosted = CreateReportList(list);
+        } else {
+            WindowSpec child;
+            child.className = control.spec.className;
+            child.text = control.spec.text;
+            child.style = WindowStyle::Visible | WindowStyle::Child;
+            child.x = r.x;
+            child.y = r.y;
+            child.width = r.width;
+            child.height = r.height;
+            child.parent = dialog;
+            child.id = control.spec.id;
+            control.hosted = CreateWindow(child);
+        }
         built = static_cast<bool>(control.hosted);
     }
     if (!built) {

@@ -20,6 +20,7 @@
 #include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -30,6 +31,9 @@
 namespace platform {
 
 namespace {
+
+// Height of a closed drop-down list, in dialog units.
+constexpr int kClosedComboHeight = 12;
 
 QString ToQString(std::u16string_view text) {
     return QString(reinterpret_cast<const QChar*>(text.data()),
@@ -139,6 +143,11 @@ public:
                 continue;
             }
             PixelRect r = Scale(native, control.x, control.y, control.width, control.height);
+            if (control.kind == ControlKind::ComboBox) {
+                // A drop-down list's template height is that of its open list; closed, it is one
+                // line high, like the device's.
+                r.height = std::min(r.height, Scale(native, 0, 0, 0, kClosedComboHeight).height);
+            }
             widget->setGeometry(r.x, r.y, r.width, r.height);
             widget->setEnabled((control.style & WS_DISABLED) == 0);
             widget->show();
