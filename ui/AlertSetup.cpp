@@ -214,15 +214,16 @@ int ShowAlertDialog(platform::WindowHandle owner, Instrument* instrument) {
     if (instrument == nullptr) {
         return platform::IDCANCEL;
     }
+    // The dialog's nested loop handles the feed meanwhile, and a table reloaded by it may free the
+    // Instrument: what the address needs of it is taken now.
+    const std::u16string webCode = WideText(instrument->WebCode());
+    const std::u16string name = WideText(instrument->Name());
     const platform::LResult result =
         platform::DialogBox(LoadDialogTemplate(IDD_ALERT), owner, AlertDialogProcedure,
                             reinterpret_cast<platform::LParam>(instrument));
     if (result != platform::IDOK) {
         return static_cast<int>(result);
     }
-    // The dialog's nested loop may have run anything; the instrument is still the one chosen.
-    const std::u16string webCode = WideText(instrument->WebCode());
-    const std::u16string name = WideText(instrument->Name());
     const std::u16string ticket = WideText(Ticket);
     const std::string host = AlertHost.Value();
     SetAlertRequest request;
