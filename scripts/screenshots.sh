@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Takes the README's pictures of the real program: `lirnato --demo --auto-login` in a window of
 # its own on a private Xvfb screen, with its demo files in a temporary folder, so that nothing of
-# the user's (settings, keyring, documents, display) is touched. Writes docs/lista.png.
+# the user's (settings, keyring, documents, display) is touched. Writes docs/lista.png; the
+# end-to-end tests then bring up the details view, the search and a web page in the real windows
+# against the simulator and leave docs/dettagli.png, ricerca.png, risultati.png, grafico.png and
+# alert.png.
 #
 # Usage: scripts/screenshots.sh [path/to/lirnato]   (default: build/release/lirnato, built here)
 set -euo pipefail
@@ -53,3 +56,12 @@ done
 sleep "${SCREENSHOT_WAIT:-6}"
 DISPLAY=":$display" import -window "$window" -strip docs/lista.png
 echo "screenshots: docs/lista.png"
+
+# The other views: the end-to-end tests that show them save their pictures when told where.
+tests="$(dirname "$program")/tests/lirnato_qt_tests"
+[ -x "$tests" ] || { echo "screenshots: no Qt tests at $tests" >&2; exit 1; }
+LIRNATO_SCREENSHOT_DIR="$PWD/docs" LC_ALL=it_IT.UTF-8 QT_QPA_PLATFORM=offscreen \
+  XDG_RUNTIME_DIR="$work/runtime" "$tests" \
+  --gtest_filter='EndToEndTest.MySecurities*:SearchEndToEnd*:WebPagesEndToEnd*' >"$work/tests.log" 2>&1 ||
+  { echo "screenshots: the end-to-end tests failed" >&2; cat "$work/tests.log" >&2; exit 1; }
+echo "screenshots: docs/dettagli.png ricerca.png risultati.png grafico.png alert.png"
