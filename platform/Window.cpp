@@ -70,6 +70,7 @@ struct State {
     std::map<std::u16string, ClassRecord> classes;  // by folded name
     std::unordered_map<std::uint64_t, std::shared_ptr<WindowRecord>> windows;
     std::uint64_t nextHandle = 1;
+    std::uint64_t focus = 0;  // the window SetFocus gave the keyboard to last
     std::deque<PostedMessage> posted;
     std::deque<PendingSend*> sends;
     std::vector<PendingSend*> handling;  // sends whose procedure runs now, innermost last
@@ -388,6 +389,26 @@ bool SetWindowText(WindowHandle window, std::u16string_view text) {
     lock.unlock();
     backend->SetNativeWindowText(window, text);
     return true;
+}
+
+WindowHandle SetFocus(WindowHandle window) {
+    State& s = TheState();
+    Guard lock(s.mutex);
+    WindowBackend* backend = UiBackend(s, false);
+    if (!backend || !Find(s, window)) {
+        return kNoWindow;
+    }
+    const WindowHandle before{Find(s, WindowHandle{s.focus}) ? s.focus : 0};
+    s.focus = window.value;
+    lock.unlock();
+    backend->FocusNativeWindow(window);
+    return before;
+}
+
+WindowHandle GetFocus() {
+    State& s = TheState();
+    Guard lock(s.mutex);
+    return WindowHandle{Find(s, WindowHandle{s.focus}) ? s.focus : 0};
 }
 
 std::u16string GetWindowText(WindowHandle window) {

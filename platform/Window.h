@@ -112,6 +112,14 @@ bool ShowWindow(WindowHandle window, bool visible);
 // Whether the window and every parent above it are shown; false for a bad handle.
 bool IsWindowVisible(WindowHandle window);
 
+// Gives the window the keyboard focus (keys then go to it, or to the control it shows). Returns
+// the window that had it through an earlier SetFocus (kNoWindow when none, or when that window is
+// gone); kNoWindow, changing nothing, for a bad handle or off the UI thread.
+WindowHandle SetFocus(WindowHandle window);
+
+// The window the last SetFocus gave the focus to, while it exists; kNoWindow otherwise.
+WindowHandle GetFocus();
+
 // Sets the window's text. Returns false for a bad handle or off the UI thread.
 bool SetWindowText(WindowHandle window, std::u16string_view text);
 

@@ -61,6 +61,7 @@ void BringListForward() {
     if (QuoteListView) {
         platform::ShowWindow(QuoteListView, true);
         platform::InvalidateRect(QuoteListView, nullptr, false);
+        platform::SetFocus(QuoteListView);
     }
 }
 

@@ -194,6 +194,7 @@ void ShowPageInWebView(std::u16string_view loadingText, std::optional<std::u16st
     }
     platform::ShowWindow(WebView, true);
     platform::InvalidateRect(WebView, nullptr, false);
+    platform::SetFocus(WebView);
     if (address) {
         platform::HtmlNavigate(WebView, *address, flags);
     }

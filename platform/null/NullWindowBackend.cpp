@@ -72,6 +72,7 @@ public:
         places_.erase(window.value);
     }
     void ShowNativeWindow(WindowHandle, bool) override {}
+    void FocusNativeWindow(WindowHandle) override {}
     void SetNativeWindowText(WindowHandle, std::u16string_view) override {}
 
     void MoveNativeWindow(WindowHandle window, int x, int y, int width, int height, bool) override {

@@ -292,6 +292,7 @@ public:
         auto v = std::make_unique<QtView>();
         v->handle = view;
         v->browser = new PageBrowser(view, window);
+        window->setFocusProxy(v->browser);  // the view's focus is the page's
         v->browser->setOpenLinks(false);
         v->browser->setOpenExternalLinks(false);
         v->network = new QNetworkAccessManager(v->browser);

@@ -366,6 +366,8 @@ public:
         }
         std::erase_if(views_, [](const auto& entry) { return entry.second.isNull(); });
         views_[list.value] = new ReportView(list, container, spec.headers);
+        container->setFocusProxy(views_[list.value]);  // the list's focus is its rows'
+
         return true;
     }
 

@@ -192,6 +192,13 @@ public:
         }
     }
 
+    // A window that shows a control (a list, a page) passes the focus on to it by its proxy.
+    void FocusNativeWindow(WindowHandle window) override {
+        if (QWidget* widget = Widget(window)) {
+            widget->setFocus(Qt::OtherFocusReason);
+        }
+    }
+
     void SetNativeWindowText(WindowHandle window, std::u16string_view text) override {
         if (QWidget* widget = Widget(window)) {
             widget->setWindowTitle(ToQString(text));

@@ -110,6 +110,19 @@ TEST_F(WindowTest, CreateDeliversWmCreateThenShowsAVisibleWindow) {
     EXPECT_TRUE(platform::ShowWindow(child, true));  // its own flag: it was shown all along
 }
 
+TEST_F(WindowTest, TheFocusGoesToTheWindowLastGivenItWhileItExists) {
+    const WindowHandle first = Create();
+    const WindowHandle second = Create();
+    EXPECT_EQ(platform::GetFocus(), platform::kNoWindow);
+    EXPECT_EQ(platform::SetFocus(first), platform::kNoWindow);
+    EXPECT_EQ(platform::SetFocus(second), first);
+    EXPECT_EQ(platform::SetFocus(WindowHandle{9999}), platform::kNoWindow);  // no such window
+    EXPECT_EQ(platform::GetFocus(), second);
+    platform::DestroyWindow(second);
+    EXPECT_EQ(platform::GetFocus(), platform::kNoWindow);
+    EXPECT_EQ(platform::SetFocus(first), platform::kNoWindow);
+}
+
 TEST_F(WindowTest, CreationRefusedByWmCreateDestroysTheWindow) {
     hook = [](WindowHandle, Message m, WParam, LParam) -> LResult {
         return m == platform::WM_CREATE ? -1 : 0;

@@ -198,6 +198,7 @@ TEST_F(WebViewsTest, EachPageShowsItsLoadingTextThenNavigatesAndSetsTheMenu) {
         EXPECT_EQ(platform::null::TakeHtmlOperations(WebView), c.operations);
         EXPECT_TRUE(platform::IsWindowVisible(WebView));
         EXPECT_FALSE(platform::IsWindowVisible(QuoteListView));
+        EXPECT_EQ(platform::GetFocus(), WebView);
         EXPECT_EQ(MenuState(), c.menu);
         EXPECT_EQ(Sent(), "YS-*\r\n");
     }
@@ -206,6 +207,7 @@ TEST_F(WebViewsTest, EachPageShowsItsLoadingTextThenNavigatesAndSetsTheMenu) {
     platform::SendMessage(MainWindow, platform::WM_COMMAND, 9001, 0);
     EXPECT_EQ(ViewSelector, kViewList);
     EXPECT_FALSE(platform::IsWindowVisible(WebView));
+    EXPECT_EQ(platform::GetFocus(), QuoteListView);
     EXPECT_EQ(MenuState(), "111010");
     delete instrument;
 }
