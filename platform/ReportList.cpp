@@ -253,6 +253,19 @@ std::optional<ItemValue> RowItemValue(WindowHandle list, int row) {
     return s->rows[static_cast<std::size_t>(row)].value;
 }
 
+int FindRowByValue(WindowHandle list, const std::function<bool(ItemValue)>& match) {
+    ListState* s = Find(list);
+    if (s == nullptr || !match) {
+        return -1;
+    }
+    for (std::size_t row = 0; row < s->rows.size(); ++row) {
+        if (match(s->rows[row].value)) {
+            return static_cast<int>(row);
+        }
+    }
+    return -1;
+}
+
 int TopIndex(WindowHandle list) {
     ListState* s = Find(list);
     return s != nullptr && !s->rows.empty() ? Backend()->TopIndex(list) : 0;

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -140,6 +141,10 @@ std::u16string SubItemText(WindowHandle list, int row, int subItem);
 
 // The row's item value; none when there is no such row.
 std::optional<ItemValue> RowItemValue(WindowHandle list, int row);
+
+// The first row, from the top, whose item value match accepts; -1 when none does or for a bad
+// list. One look-up of the list for all its rows: the feed finds a quote's row this way.
+int FindRowByValue(WindowHandle list, const std::function<bool(ItemValue)>& match);
 
 // The first row shown (0 when empty or bad), and how many rows fit fully on a page.
 int TopIndex(WindowHandle list);

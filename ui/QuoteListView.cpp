@@ -53,17 +53,11 @@ void RefillQuoteList(std::string_view title) {
 }
 
 int RowOfCode(std::string_view code) {
-    const int rows = platform::RowCount(QuoteListView);
-    for (int row = 0; row < rows; ++row) {
-        const Instrument* instrument = InstrumentAtRow(row);
-        if (instrument == nullptr || instrument->Code() == nullptr) {
-            continue;
-        }
-        if (std::string_view(instrument->Code()) == code) {
-            return row;
-        }
-    }
-    return -1;
+    return platform::FindRowByValue(QuoteListView, [code](platform::ItemValue value) {
+        const auto* instrument = reinterpret_cast<const Instrument*>(value);
+        return instrument != nullptr && instrument->Code() != nullptr &&
+               std::string_view(instrument->Code()) == code;
+    });
 }
 
 Instrument* InstrumentAtRow(int row) {

@@ -78,6 +78,12 @@ TEST_F(ReportListTest, KeepsRowsColumnsAndTexts) {
     EXPECT_EQ(RowItemValue(list, 1), 100);
     EXPECT_EQ(RowItemValue(list, 4), 7);
     EXPECT_EQ(RowItemValue(list, 5), std::nullopt);
+    // The first row from the top whose value matches.
+    EXPECT_EQ(InsertRow(list, 5, u"again", 7), 5);
+    EXPECT_EQ(FindRowByValue(list, [](ItemValue v) { return v == 7; }), 4);
+    EXPECT_EQ(FindRowByValue(list, [](ItemValue v) { return v == 8; }), 0);
+    EXPECT_EQ(FindRowByValue(list, [](ItemValue v) { return v == 55; }), -1);
+    EXPECT_EQ(FindRowByValue(platform::kNoWindow, [](ItemValue) { return true; }), -1);
 
     EXPECT_TRUE(SetSubItemText(list, 1, 3, u"12,50"));
     EXPECT_TRUE(SetSubItemText(list, 1, 1, u"+1,00"));
