@@ -8,24 +8,14 @@
 // reaches) sent through the simulator's feed in order with its quotes; the simulator tells when
 // its write returned (steady clock, shared in-process). The UI loop runs as the program's does,
 // sleeping until an event comes; after each wake the probe's cell is looked at.
-#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <QApplication>
-#include <QEvent>
-#include <QObject>
-#include <QTimer>
 #include <QtGlobal>
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -34,12 +24,10 @@
 #include "core/Instrument.h"
 #include "feed/FeedDispatcher.h"
 #include "feed/Subscriptions.h"
-#include "net/TcpConnection.h"
-#include "platform/Documents.h"
 #include "platform/ReportList.h"
-#include "platform/SingleInstance.h"
 #include "platform/Window.h"
 #include "sim/Simulator.h"
+#include "tests/qt/ProgramFixture.h"
 #include "ui/ApplicationShell.h"
 #include "ui/Commands.h"
 #include "ui/QuoteListView.h"
@@ -54,89 +42,22 @@ constexpr int kLatencySeconds = 3;
 
 using Clock = std::chrono::steady_clock;
 
-int64_t NowNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
-        .count();
-}
-
 double CpuSeconds(clockid_t clock) {
     timespec t{};
     clock_gettime(clock, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// Handles Qt's events, sleeping while there are none, until done holds or timeoutMs pass. A
-// timer bounds every sleep.
+// The UI loop sleeps until an event comes, as the program's does; a timer bounds every sleep.
+constexpr int kWakeMs = 20;
+
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    QTimer wake;
-    wake.start(20);
-    while (!done()) {
-        if (Clock::now() > deadline) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
+    return simtest::PumpUntil(done, timeoutMs, kWakeMs);
 }
 
 void PumpFor(int milliseconds) {
-    const auto end = Clock::now() + std::chrono::milliseconds(milliseconds);
-    PumpUntil([&] { return Clock::now() >= end; }, milliseconds + 100);
+    simtest::PumpFor(milliseconds, kWakeMs);
 }
-
-// The access server's exchange as a client speaks it; the ticket is the text after "] ".
-std::string TicketFrom(uint16_t accessPort) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(accessPort);
-    std::string reply;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-        const std::string credentials = "Bdemo:demo\r\n";
-        ::send(fd, credentials.data(), credentials.size(), MSG_NOSIGNAL);
-        const auto deadline = Clock::now() + std::chrono::seconds(5);
-        char byte = 0;
-        while (reply.find("\r\n") == std::string::npos && Clock::now() < deadline) {
-            pollfd poller{fd, POLLIN, 0};
-            if (::poll(&poller, 1, 500) != 1 || ::recv(fd, &byte, 1, 0) != 1) {
-                break;
-            }
-            reply += byte;
-        }
-    }
-    ::close(fd);
-    const std::size_t start = reply.find("] ");
-    const std::size_t end = reply.find("\r\n");
-    if (reply.rfind("welcome ", 0) != 0 || start == std::string::npos || end < start) {
-        return {};
-    }
-    return reply.substr(start + 2, end - start - 2);
-}
-
-// Looks at the probe's cell before every event the UI thread handles, so a probe is seen right
-// after the event that wrote it, before later quotes of the walk can overwrite it.
-class ProbeWatch final : public QObject {
-public:
-    void Look() {
-        if (instrument != nullptr && seen < 0 && instrument->lastPrice == price &&
-            platform::SubItemText(QuoteListView, row, kLastColumn) != before) {
-            seen = NowNs();
-        }
-    }
-
-    bool eventFilter(QObject* /*watched*/, QEvent* /*event*/) override {
-        Look();
-        return false;
-    }
-
-    Instrument* instrument = nullptr;
-    int row = 0;
-    double price = 0;
-    std::u16string before;
-    int64_t seen = -1;
-};
 
 // The program with its session and a table of at least kVisibleRows rows, all on screen and
 // subscribed. Made once; an error text says why it could not be.
@@ -158,29 +79,14 @@ public:
     // nanoseconds from the simulator's write, or -1 when the probe was not seen within timeoutMs
     // (or a quote of the walk in the same read overwrote it before anyone looked).
     int64_t Probe(int row, int timeoutMs) {
-        Instrument* instrument = InstrumentAtRow(row);
-        if (instrument == nullptr) {
+        std::string line = watch_.Arm(row, ++probes_);
+        if (line.empty()) {
             return -1;
         }
-        watch_.instrument = instrument;
-        watch_.row = row;
-        watch_.price = 90000.0 + static_cast<double>(++probes_ % 9000);
-        watch_.before = platform::SubItemText(QuoteListView, row, kLastColumn);
-        watch_.seen = -1;
-        std::string line = "a";
-        line.append(instrument->Code());
-        line.append("r");
-        line.append(std::to_string(static_cast<int>(watch_.price)));
         const uint64_t sequence = simulator_->SendFeedLine(std::move(line));
-        PumpUntil(
-            [&] {
-                watch_.Look();
-                return watch_.seen >= 0;
-            },
-            timeoutMs);
-        watch_.instrument = nullptr;
+        const int64_t seen = watch_.Await(timeoutMs, kWakeMs);
         const int64_t written = simulator_->FeedLineWriteTime(sequence);
-        return watch_.seen < 0 || written < 0 ? -1 : watch_.seen - written;
+        return seen < 0 || written < 0 ? -1 : seen - written;
     }
 
     // Stops the flow of quotes and waits until everything sent so far has been handled: the
@@ -194,27 +100,12 @@ public:
         if (!running_) {
             return;
         }
-        if (platform::IsWindow(MainWindow)) {
-            platform::DestroyWindow(MainWindow);
-        }
-        ReleaseTableList();
-        ReleaseInstrumentList(CurrentTable);
-        StopSocketLayer();
-        platform::ReleaseSingleInstance();
+        simtest::EndProgram();
         simulator_->Stop();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
     }
 
 private:
-    Program() {
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("lirnato-feedbench-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(folder_);
-        std::filesystem::create_directories(folder_);
-        platform::SetDocumentsFolder(folder_);
-        ::setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);  // our own single-instance check
-
+    Program() : folder_("lirnato-feedbench-" + std::to_string(::getpid())) {
         QCoreApplication::instance()->installEventFilter(&watch_);
         sim::SimOptions options;
         options.controlPortEnabled = false;
@@ -231,9 +122,8 @@ private:
             return;
         }
         running_ = true;
-        const std::string ticket = TicketFrom(simulator_->Ports().access);
-        const std::string address = "127.0.0.1:" + std::to_string(simulator_->Ports().data);
-        if (ticket.empty() || !StartDataSession(address.c_str(), ticket.c_str())) {
+        if (!simtest::StartSessionWithTicket(simulator_->Ports().access, simulator_->Ports().data,
+                                             &error)) {
             error_ = "no data session";
             return;
         }
@@ -283,8 +173,8 @@ private:
 
     static inline std::unique_ptr<Program> instance_;
 
-    ProbeWatch watch_;
-    std::filesystem::path folder_;
+    simtest::ProbeWatch watch_;
+    simtest::ProgramFolder folder_;
     std::unique_ptr<sim::Simulator> simulator_;
     std::string error_;
     bool running_ = false;

@@ -15,15 +15,10 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QEvent>
-#include <QObject>
-#include <QTimer>
 #include <QtGlobal>
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <random>
@@ -32,16 +27,12 @@
 
 #include "core/Instrument.h"
 #include "feed/FeedDispatcher.h"
-#include "net/TcpConnection.h"
-#include "platform/DataProtection.h"
-#include "platform/Documents.h"
-#include "platform/Registry.h"
 #include "platform/ReportList.h"
-#include "platform/SingleInstance.h"
 #include "platform/Window.h"
 #include "session/LoginSequence.h"
 #include "session/SettingsStore.h"
 #include "sim/Simulator.h"
+#include "tests/qt/ProgramFixture.h"
 #include "ui/ApplicationShell.h"
 #include "ui/Commands.h"
 #include "ui/QuoteListView.h"
@@ -54,56 +45,23 @@ constexpr int kLatencySeconds = 4;
 
 using Clock = std::chrono::steady_clock;
 
-int64_t NowNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
-        .count();
-}
+using simtest::NowNs;
 
-// Handles Qt's events, sleeping while there are none, until done holds or timeoutMs pass.
+// The UI loop sleeps until an event comes, as the program's does; a timer bounds every sleep.
+constexpr int kWakeMs = 5;
+
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    QTimer wake;
-    wake.start(5);
-    while (!done()) {
-        if (Clock::now() > deadline) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
+    return simtest::PumpUntil(done, timeoutMs, kWakeMs);
 }
 
 void PumpFor(int milliseconds) {
-    const auto end = Clock::now() + std::chrono::milliseconds(milliseconds);
-    PumpUntil([&] { return Clock::now() >= end; }, milliseconds + 100);
+    simtest::PumpFor(milliseconds, kWakeMs);
 }
 
 bool TableShown() {
     return ViewMode == 0 && platform::RowCount(QuoteListView) > 0 &&
            platform::IsWindowVisible(QuoteListView);
 }
-
-// Looks at the probe's cell before every event the UI thread handles, so a probe is seen right
-// after the event that wrote it, before later quotes can overwrite it.
-class ProbeWatch final : public QObject {
-public:
-    void Look() {
-        if (instrument != nullptr && seen < 0 && instrument->lastPrice == price &&
-            platform::SubItemText(QuoteListView, row, kLastColumn) != before) {
-            seen = NowNs();
-        }
-    }
-    bool eventFilter(QObject* /*watched*/, QEvent* /*event*/) override {
-        Look();
-        return false;
-    }
-
-    Instrument* instrument = nullptr;
-    int row = 0;
-    double price = 0;
-    std::u16string before;
-    int64_t seen = -1;
-};
 
 // The simulator and a folder of our own for the program's files; the program itself is started
 // and ended by the benchmarks.
@@ -134,14 +92,7 @@ public:
         if (!running_) {
             return;
         }
-        if (platform::IsWindow(MainWindow)) {
-            platform::DestroyWindow(MainWindow);
-        }
-        ReleaseTableList();
-        ReleaseInstrumentList(CurrentTable);
-        StopSocketLayer();
-        platform::ReleaseSingleInstance();
-        platform::ShutdownWindowSystem();
+        simtest::EndProgram();
         running_ = false;
     }
 
@@ -182,34 +133,19 @@ public:
     // nanoseconds from the hand-over to the simulator and from its write (-1 when unknown);
     // false when the probe was not seen within timeoutMs.
     bool Probe(int row, int timeoutMs, int64_t* fromHandOver, int64_t* fromWrite) {
-        Instrument* instrument = InstrumentAtRow(row);
-        if (instrument == nullptr) {
+        std::string line = watch_.Arm(row, ++probes_);
+        if (line.empty()) {
             return false;
         }
-        watch_.instrument = instrument;
-        watch_.row = row;
-        watch_.price = 90000.0 + static_cast<double>(++probes_ % 9000);
-        watch_.before = platform::SubItemText(QuoteListView, row, kLastColumn);
-        watch_.seen = -1;
-        std::string line = "a";
-        line.append(instrument->Code());
-        line.append("r");
-        line.append(std::to_string(static_cast<int>(watch_.price)));
         const int64_t handedOver = NowNs();
         const uint64_t sequence = simulator_->SendFeedLine(std::move(line));
-        PumpUntil(
-            [&] {
-                watch_.Look();
-                return watch_.seen >= 0;
-            },
-            timeoutMs);
-        watch_.instrument = nullptr;
-        if (watch_.seen < 0) {
+        const int64_t seen = watch_.Await(timeoutMs, kWakeMs);
+        if (seen < 0) {
             return false;
         }
-        *fromHandOver = watch_.seen - handedOver;
+        *fromHandOver = seen - handedOver;
         const int64_t written = simulator_->FeedLineWriteTime(sequence);
-        *fromWrite = written < 0 ? -1 : watch_.seen - written;
+        *fromWrite = written < 0 ? -1 : seen - written;
         return true;
     }
 
@@ -218,23 +154,10 @@ public:
         if (simulator_) {
             simulator_->Stop();
         }
-        platform::SetRegistryFile({});
-        platform::SetDataProtectionFolder({});
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
     }
 
 private:
-    Bench() {
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("lirnato-loginbench-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(folder_);
-        std::filesystem::create_directories(folder_);
-        platform::SetDocumentsFolder(folder_);
-        ::setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);  // our own single-instance check
-        platform::SetRegistryFile(folder_ / "lirnato.reg");
-        platform::SetDataProtectionFolder(folder_ / "keys");
-        platform::SetSecretServiceEnabled(false);
+    Bench() : folder_("lirnato-loginbench-" + std::to_string(::getpid())) {
         QCoreApplication::instance()->installEventFilter(&watch_);
         sim::SimOptions options;
         options.controlPortEnabled = false;
@@ -246,8 +169,9 @@ private:
         }
     }
 
-    ProbeWatch watch_;
-    std::filesystem::path folder_;
+    simtest::ProbeWatch watch_;
+    // The login's real network check runs: no Connection Manager stands in here.
+    simtest::ProgramFolder folder_;
     std::unique_ptr<sim::Simulator> simulator_;
     std::string error_;
     bool running_ = false;

@@ -1,13 +1,8 @@
-// End to end: the program's window on the Qt back-end (offscreen) against the market simulator
-// in-process. The ticket comes from the simulator's access server through its wire exchange; the
-// program's data-server session is then made directly, as the login's success makes it. The
+// End to end: the program's window on the Qt back-end (offscreen) against lirnato-sim as a
+// separate process. The ticket comes from the simulator's access server through its wire exchange;
+// the program's data-server session is then made directly, as the login's success makes it. The
 // simulator's command log shows what the program sent, in order.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -16,14 +11,9 @@
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
+#include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
-#include <functional>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -32,11 +22,8 @@
 #include "feed/FeedDispatcher.h"
 #include "feed/Subscriptions.h"
 #include "net/TcpConnection.h"
-#include "platform/ConnectionManagerBackend.h"
-#include "platform/DataProtection.h"
 #include "platform/Documents.h"
 #include "platform/Menu.h"
-#include "platform/Registry.h"
 #include "platform/ReportList.h"
 #include "platform/SingleInstance.h"
 #include "platform/TickCount.h"
@@ -45,8 +32,8 @@
 #include "session/LoginSequence.h"
 #include "session/NetworkBringUp.h"
 #include "session/SettingsStore.h"
+#include "tests/qt/ProgramTest.h"
 #include "tests/qt/Screenshot.h"
-#include "tests/qt/SimProcess.h"
 #include "ui/ApplicationShell.h"
 #include "ui/Commands.h"
 #include "ui/DetailsView.h"
@@ -55,233 +42,42 @@
 
 namespace {
 
-// Handles Qt's events (the receive thread's sends among them) until done holds or timeoutMs pass.
-bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 10'000) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
-}
+using simtest::LoggedCommand;
+using simtest::PumpUntil;
 
-// Reads text up to and including the first CR LF from fd, waiting at most 5 s in all.
-std::string ReadLine(int fd) {
-    std::string got;
-    char byte = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (got.size() < 2 || got.compare(got.size() - 2, 2, "\r\n") != 0) {
-        pollfd poller{fd, POLLIN, 0};
-        if (std::chrono::steady_clock::now() > deadline || ::poll(&poller, 1, 1000) != 1 ||
-            ::recv(fd, &byte, 1, 0) != 1) {
-            break;
-        }
-        got += byte;
-    }
-    return got;
-}
-
-// The access server's exchange, as a client speaks it: "B<user>:<password>" and the welcome
-// reply, whose text after "] " is the ticket.
-std::string TicketFrom(std::uint16_t accessPort) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(accessPort);
-    std::string ticket;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-        const std::string credentials = "Bdemo:demo\r\n";
-        ::send(fd, credentials.data(), credentials.size(), MSG_NOSIGNAL);
-        const std::string reply = ReadLine(fd);
-        const std::size_t start = reply.find("] ");
-        if (reply.rfind("welcome ", 0) == 0 && start != std::string::npos) {
-            ticket = reply.substr(start + 2, reply.size() - start - 4);
-        }
-    }
-    ::close(fd);
-    return ticket;
-}
-
-// A Connection Manager with one network connected already: every bring-up goes on at once and
-// is counted, so that a test sees how many logins ran.
-class ConnectedNetwork final : public platform::ConnectionManagerBackend {
-public:
-    std::unique_ptr<platform::ConnectionManagerReadyEvent> ReadyEvent() override { return nullptr; }
-    platform::HResult MapUrl(std::u16string_view, platform::NetworkId*) override {
-        ++bringUps;
-        return platform::S_OK;
-    }
-    platform::HResult Establish(const platform::ConnectionInfoRecord&, std::uint32_t,
-                                platform::ConnectionHandle* connection,
-                                std::uint32_t* status) override {
-        *connection = 0x51;
-        *status = platform::kConnectionStatusConnected;
-        return platform::S_OK;
-    }
-    platform::HResult Release(platform::ConnectionHandle, std::int32_t) override {
-        return platform::S_OK;
-    }
-    std::uint32_t ActiveConnections(std::vector<platform::ActiveConnection>* connections) override {
-        connections->assign(1, platform::ActiveConnection{1, u"LAN", {}, {}, {}});
-        return 0;
-    }
-    bool Status(std::uint32_t connection, platform::ActiveConnection* found) override {
-        *found = platform::ActiveConnection{connection, u"LAN", {}, {}, {}};
-        return connection == 1;
-    }
-
-    int bringUps = 0;
-};
-
-struct LoggedCommand {
-    int connection = 0;
-    std::string text;
-};
-
-std::string JsonField(const std::string& record, const std::string& name) {
-    const std::string key = "\"" + name + "\":";
-    std::size_t at = record.find(key);
-    if (at == std::string::npos) {
-        return {};
-    }
-    at += key.size();
-    if (record[at] != '"') {
-        return record.substr(at, record.find_first_of(",}", at) - at);
-    }
-    std::string value;
-    for (std::size_t i = at + 1; i < record.size() && record[i] != '"'; ++i) {
-        if (record[i] == '\\' && i + 1 < record.size()) {
-            ++i;
-        }
-        value += record[i];
-    }
-    return value;
-}
-
-class EndToEndTest : public ::testing::Test {
+class EndToEndTest : public simtest::ProgramTest {
 protected:
-    void SetUp() override {
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("lirnato-e2e-" + std::to_string(::getpid()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(folder_);
-        std::filesystem::create_directories(folder_);
-        platform::SetDocumentsFolder(folder_);
-        // The single-instance check lives in the runtime folder: each test's program is the only
-        // one there, also while ctest runs other test processes of this binary beside it.
-        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-        savedRuntime_ = runtime != nullptr ? std::optional<std::string>(runtime) : std::nullopt;
-        ::setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
-        ResetSessionValues();
-        // The settings and the key file stay in the test's folder; no desktop keyring is asked.
-        platform::SetRegistryFile(folder_ / "lirnato.reg");
-        platform::SetDataProtectionFolder(folder_ / "keys");
-        platform::SetSecretServiceEnabled(false);
-        platform::SetConnectionManagerForTesting(&network_);
-        CmConnection = 0;
+    EndToEndTest() : ProgramTest("lirnato-e2e") {}
 
+    void SetUp() override {
+        ProgramTest::SetUp();
         // The simulator runs as its own process, as a server would: no spontaneous probes or
         // echoes in the log, a moderate quote rate.
-        std::string error;
-        ASSERT_TRUE(simulator_.Start(
-            {"--log", (folder_ / "commands.log").string(), "--extras", "0", "--rate", "200"},
-            &error))
-            << error;
-        ASSERT_EQ(InitInstance(true), 1);
-        running_ = true;
+        StartSimulator(200);
+        if (HasFatalFailure()) {
+            return;
+        }
         // A reconnection logs in at the simulator's access server with its demo account.
-        ServerList.Clear();
-        ServerList.Append("127.0.0.1:" + std::to_string(simulator_.Ports().access));
+        StartProgram(simulator_.Ports().access);
         std::strcpy(UserName, "demo");
         std::strcpy(Password, "demo");
     }
 
-    void TearDown() override {
-        if (savedRuntime_) {
-            ::setenv("XDG_RUNTIME_DIR", savedRuntime_->c_str(), 1);
-        } else {
-            ::unsetenv("XDG_RUNTIME_DIR");
-        }
-        ServerList.Clear();
-        Password[0] = '\0';
-        if (!running_) {
-            platform::ShutdownWindowSystem();
-            ResetPlatformSettings();
-            return;
-        }
-        ShowDetails(nullptr);
-        if (platform::IsWindow(MainWindow)) {
-            platform::DestroyWindow(MainWindow);
-        }
-        ReleaseTableList();
-        ReleaseInstrumentList(CurrentTable);
-        StopSocketLayer();
-        platform::ReleaseSingleInstance();
-        EXPECT_TRUE(platform::ShutdownWindowSystem());
-        platform::UseRealTickCount();
-        simulator_.Stop();
-        ResetPlatformSettings();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
-
-    static void ResetPlatformSettings() {
-        platform::SetConnectionManagerForTesting(nullptr);
-        CmConnection = 0;
-        platform::SetRegistryFile({});
-        platform::SetDataProtectionFolder({});
-        platform::SetSecretServiceEnabled(true);
-    }
-
-    // A data-server session with a fresh ticket; then waits for the first table on screen.
+    // A data-server session with a fresh ticket, as the login's success makes it.
     void StartSession() {
-        const std::string ticket = TicketFrom(simulator_.Ports().access);
-        ASSERT_FALSE(ticket.empty());
-        const std::string address = "127.0.0.1:" + std::to_string(simulator_.Ports().data);
-        ASSERT_TRUE(StartDataSession(address.c_str(), ticket.c_str()));
+        std::string error;
+        ASSERT_TRUE(simtest::StartSessionWithTicket(simulator_.Ports().access,
+                                                    simulator_.Ports().data, &error))
+            << error;
     }
 
-    // What the data server received, connection by connection in order, without the ticket.
-    std::vector<LoggedCommand> DataCommands() {
-        std::vector<LoggedCommand> commands;
-        std::ifstream log(folder_ / "commands.log");
-        std::string record;
-        while (std::getline(log, record)) {
-            if (JsonField(record, "server") == "data") {
-                commands.push_back(
-                    {std::stoi(JsonField(record, "conn")), JsonField(record, "text")});
-            }
-        }
-        return commands;
-    }
+    // What the data server received, connection by connection in order.
+    std::vector<LoggedCommand> DataCommands() const { return Commands("data"); }
 
     // The commands of the connection that sent the last of them, from its greeting on.
-    std::vector<std::string> LastConnectionCommands() {
-        const auto commands = DataCommands();
-        std::vector<std::string> texts;
-        if (commands.empty()) {
-            return texts;
-        }
-        for (const LoggedCommand& command : commands) {
-            if (command.connection == commands.back().connection) {
-                texts.push_back(command.text);
-            }
-        }
-        return texts;
-    }
+    std::vector<std::string> LastConnectionCommands() const { return LastConnection("data"); }
 
-    bool Logged(const std::string& text) {
-        for (const LoggedCommand& command : DataCommands()) {
-            if (command.text == text) {
-                return true;
-            }
-        }
-        return false;
-    }
+    bool Logged(const std::string& text) const { return ProgramTest::Logged("data", text); }
 
     // The AS command the program sends for these rows of the list, with "?" or "!".
     static std::string FullSubscription(int first, int end, char suffix) {
@@ -307,17 +103,11 @@ protected:
         std::ofstream file(platform::MapDeviceFileName(MySecuritiesFile), std::ios::binary);
         file << content;
     }
-
-    std::filesystem::path folder_;
-    std::optional<std::string> savedRuntime_;
-    simtest::SimProcess simulator_;
-    ConnectedNetwork network_;
-    bool running_ = false;
 };
 
 TEST_F(EndToEndTest, AFirstSessionShowsTheFallbackTableWithLiveQuotes) {
     StartSession();
-    ASSERT_TRUE(PumpUntil([] { return ViewMode == 0 && platform::RowCount(QuoteListView) > 0; }));
+    ASSERT_TRUE(PumpUntil(simtest::FirstTableShown));
 
     // Handshake of a first connection, in order, then the full subscription of the visible rows.
     const RowRange visible = VisibleRowRange();
@@ -385,7 +175,7 @@ TEST_F(EndToEndTest, AFirstSessionShowsTheFallbackTableWithLiveQuotes) {
 
 TEST_F(EndToEndTest, ScrollingSubscribesTheRowsThatCameIntoView) {
     StartSession();
-    ASSERT_TRUE(PumpUntil([] { return ViewMode == 0 && platform::RowCount(QuoteListView) > 0; }));
+    ASSERT_TRUE(PumpUntil(simtest::FirstTableShown));
     const RowRange before = VisibleRowRange();
     ASSERT_TRUE(PumpUntil([&] { return Logged(FullSubscription(before.first, before.end, '?')); }));
     ASSERT_GT(platform::RowCount(QuoteListView), before.end) << "the table fits on one page";
@@ -462,7 +252,7 @@ TEST_F(EndToEndTest, MySecuritiesFromTheFileTheDetailsViewAndDeleting) {
 
 TEST_F(EndToEndTest, AReconnectionSendsNoExchangeRequestAndResubscribes) {
     StartSession();
-    ASSERT_TRUE(PumpUntil([] { return ViewMode == 0 && platform::RowCount(QuoteListView) > 0; }));
+    ASSERT_TRUE(PumpUntil(simtest::FirstTableShown));
     const RowRange visible = VisibleRowRange();
     const std::string subscription = FullSubscription(visible.first, visible.end, '?');
     ASSERT_TRUE(PumpUntil([&] { return Logged(subscription); }));
@@ -485,7 +275,7 @@ TEST_F(EndToEndTest, AReconnectionSendsNoExchangeRequestAndResubscribes) {
 
 TEST_F(EndToEndTest, TheWatchdogProbesASilentFeedAndDeclaresItLost) {
     StartSession();
-    ASSERT_TRUE(PumpUntil([] { return ViewMode == 0 && platform::RowCount(QuoteListView) > 0; }));
+    ASSERT_TRUE(PumpUntil(simtest::FirstTableShown));
     ASSERT_EQ(simulator_.Control("SILENT on").rfind("OK", 0), 0U);
     QThread::msleep(100);
     QCoreApplication::processEvents();
@@ -504,7 +294,7 @@ TEST_F(EndToEndTest, TheWatchdogProbesASilentFeedAndDeclaresItLost) {
 
 TEST_F(EndToEndTest, ADroppedConnectionIsFoundLostAndLoggedInAgain) {
     StartSession();
-    ASSERT_TRUE(PumpUntil([] { return ViewMode == 0 && platform::RowCount(QuoteListView) > 0; }));
+    ASSERT_TRUE(PumpUntil(simtest::FirstTableShown));
     const int firstConnection = DataCommands().back().connection;
     // A closed connection reads as one without bytes: the loop idles and the watchdog finds the
     // silence.

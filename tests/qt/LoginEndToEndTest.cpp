@@ -6,7 +6,6 @@
 // clock is driven, never waited for.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -20,13 +19,10 @@
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -35,12 +31,7 @@
 #include "feed/FeedDispatcher.h"
 #include "feed/Subscriptions.h"
 #include "net/TcpConnection.h"
-#include "platform/ConnectionManagerBackend.h"
-#include "platform/DataProtection.h"
-#include "platform/Documents.h"
-#include "platform/Registry.h"
 #include "platform/ReportList.h"
-#include "platform/SingleInstance.h"
 #include "platform/TickCount.h"
 #include "platform/Window.h"
 #include "platform/WindowBackend.h"
@@ -48,6 +39,7 @@
 #include "session/LoginSequence.h"
 #include "session/NetworkBringUp.h"
 #include "session/SettingsStore.h"
+#include "tests/qt/ProgramTest.h"
 #include "tests/qt/SimProcess.h"
 #include "ui/ApplicationShell.h"
 #include "ui/ChangeHighlighting.h"
@@ -60,54 +52,12 @@ namespace {
 
 using simtest::LoggedCommand;
 
-// Handles Qt's events (the receive thread's sends among them) until done holds or timeoutMs pass.
-bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 10'000) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
-void PumpFor(int milliseconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    PumpUntil([&] { return std::chrono::steady_clock::now() >= end; }, milliseconds + 100);
-}
+using simtest::PumpFor;
+using simtest::PumpUntil;
 
 std::string Narrow(const QString& text) {
     return text.toStdString();
 }
-
-// A network that is connected already: the bring-up goes on at once.
-class ConnectedNetwork final : public platform::ConnectionManagerBackend {
-public:
-    std::unique_ptr<platform::ConnectionManagerReadyEvent> ReadyEvent() override { return nullptr; }
-    platform::HResult MapUrl(std::u16string_view, platform::NetworkId*) override {
-        return platform::S_OK;
-    }
-    platform::HResult Establish(const platform::ConnectionInfoRecord&, std::uint32_t,
-                                platform::ConnectionHandle* connection,
-                                std::uint32_t* status) override {
-        *connection = 0x51;
-        *status = platform::kConnectionStatusConnected;
-        return platform::S_OK;
-    }
-    platform::HResult Release(platform::ConnectionHandle, std::int32_t) override {
-        return platform::S_OK;
-    }
-    std::uint32_t ActiveConnections(std::vector<platform::ActiveConnection>* connections) override {
-        connections->assign(1, platform::ActiveConnection{1, u"LAN", {}, {}, {}});
-        return 0;
-    }
-    bool Status(std::uint32_t connection, platform::ActiveConnection* found) override {
-        *found = platform::ActiveConnection{connection, u"LAN", {}, {}, {}};
-        return connection == 1;
-    }
-};
 
 // What the login dialog showed when it opened.
 struct DialogSeen {
@@ -154,72 +104,20 @@ private:
     QTimer timer_;
 };
 
-class LoginEndToEndTest : public ::testing::Test {
+class LoginEndToEndTest : public simtest::ProgramTest {
 protected:
-    void SetUp() override {
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("lirnato-login-e2e-" + std::to_string(::getpid()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(folder_);
-        std::filesystem::create_directories(folder_);
-        platform::SetDocumentsFolder(folder_);
-        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-        savedRuntime_ = runtime != nullptr ? std::optional<std::string>(runtime) : std::nullopt;
-        ::setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);  // our own single-instance check
-        ResetSessionValues();
-        // Settings and the key file in the test's folder; no desktop keyring is asked.
-        platform::SetRegistryFile(folder_ / "lirnato.reg");
-        platform::SetDataProtectionFolder(folder_ / "keys");
-        platform::SetSecretServiceEnabled(false);
-        platform::SetConnectionManagerForTesting(&network_);
-        CmConnection = 0;
-    }
-
-    void TearDown() override {
-        if (savedRuntime_) {
-            ::setenv("XDG_RUNTIME_DIR", savedRuntime_->c_str(), 1);
-        } else {
-            ::unsetenv("XDG_RUNTIME_DIR");
-        }
-        ServerList.Clear();
-        Password[0] = '\0';
-        UserName[0] = '\0';
-        if (running_) {
-            ShowDetails(nullptr);
-            if (platform::IsWindow(MainWindow)) {
-                platform::DestroyWindow(MainWindow);
-            }
-            ReleaseTableList();
-            ReleaseInstrumentList(CurrentTable);
-            StopSocketLayer();
-            platform::ReleaseSingleInstance();
-        }
-        EXPECT_TRUE(platform::ShutdownWindowSystem());
-        platform::UseRealTickCount();
-        simulator_.Stop();
-        platform::SetConnectionManagerForTesting(nullptr);
-        CmConnection = 0;
-        platform::SetRegistryFile({});
-        platform::SetDataProtectionFolder({});
-        platform::SetSecretServiceEnabled(true);
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
+    LoginEndToEndTest() : ProgramTest("lirnato-login-e2e") {}
 
     // Starts the simulator (no spontaneous control lines, a moderate rate, its log in the
-    // folder) and the program, whose access server is the simulator's.
+    // folder, uncompressed frames) and the program, whose access server is the simulator's.
     void StartProgram(std::vector<std::string> arguments = {}) {
-        arguments.insert(arguments.end(), {"--log", LogPath().string(), "--extras", "0", "--rate",
-                                           "200", "--compress", "0"});
-        std::string error;
-        ASSERT_TRUE(simulator_.Start(arguments, &error)) << error;
-        ASSERT_EQ(InitInstance(true), 1);
-        running_ = true;
-        ServerList.Clear();
-        ServerList.Append("127.0.0.1:" + std::to_string(simulator_.Ports().access));
+        arguments.insert(arguments.end(), {"--compress", "0"});
+        StartSimulator(200, arguments);
+        if (HasFatalFailure()) {
+            return;
+        }
+        ProgramTest::StartProgram(simulator_.Ports().access);
     }
-
-    std::filesystem::path LogPath() const { return folder_ / "commands.log"; }
 
     // "Login...": when the dialog opens, notes what it shows, types user and password over it,
     // sets the remember box and presses OK (or "Annulla" when cancel). Returns what it showed.
@@ -293,37 +191,8 @@ protected:
         return filled >= std::min(3, visible.end - visible.first);
     }
 
-    // What the server received; transport "tcp" or "http" keeps one of them (the data server's
-    // commands through the tunnel are "http"), empty keeps both.
-    std::vector<LoggedCommand> Commands(const std::string& server,
-                                        const std::string& transport = {}) const {
-        std::vector<LoggedCommand> found;
-        for (const LoggedCommand& command : simtest::ReadCommandLog(LogPath())) {
-            if (command.server == server && (transport.empty() || command.transport == transport)) {
-                found.push_back(command);
-            }
-        }
-        return found;
-    }
-
     // The data server's commands of the TCP connection that sent the last of them.
-    std::vector<std::string> LastDataConnection() const {
-        const std::vector<LoggedCommand> data = Commands("data", "tcp");
-        std::vector<std::string> texts;
-        for (const LoggedCommand& command : data) {
-            if (command.connection == data.back().connection) {
-                texts.push_back(command.text);
-            }
-        }
-        return texts;
-    }
-
-    bool Logged(const std::string& server, const std::string& text,
-                const std::string& transport = {}) const {
-        const std::vector<LoggedCommand> commands = Commands(server, transport);
-        return std::any_of(commands.begin(), commands.end(),
-                           [&](const LoggedCommand& c) { return c.text == text; });
-    }
+    std::vector<std::string> LastDataConnection() const { return LastConnection("data", "tcp"); }
 
     int DataConnectionCount() const {
         std::vector<int> connections;
@@ -335,16 +204,6 @@ protected:
         }
         return static_cast<int>(connections.size());
     }
-
-    bool Control(const std::string& command) const {
-        return simulator_.Control(command).rfind("OK", 0) == 0;
-    }
-
-    std::filesystem::path folder_;
-    std::optional<std::string> savedRuntime_;
-    simtest::SimProcess simulator_;
-    ConnectedNetwork network_;
-    bool running_ = false;
 };
 
 TEST_F(LoginEndToEndTest, LoginOverTcpAndThroughTheTunnelReachesLiveQuotes) {
@@ -478,7 +337,7 @@ TEST_F(LoginEndToEndTest, TheUpdateAcceptedWhenNoBrowserStartsGoesOnWithTheLogin
 }
 
 TEST_F(LoginEndToEndTest, RememberedCredentialsFillTheNextDialogAndThePasswordIsNotInTheFile) {
-    const std::filesystem::path config = folder_ / "sim.conf";
+    const std::filesystem::path config = Folder() / "sim.conf";
     std::ofstream(config) << "account rossi Pa55-Unico\n";
     StartProgram({"--config", config.string()});
 
@@ -489,7 +348,7 @@ TEST_F(LoginEndToEndTest, RememberedCredentialsFillTheNextDialogAndThePasswordIs
     EXPECT_TRUE(first.passwordHidden);
     ASSERT_TRUE(PumpUntil(LiveQuotes, 20'000));
 
-    std::ifstream file(folder_ / "lirnato.reg");
+    std::ifstream file(Folder() / "lirnato.reg");
     std::stringstream content;
     content << file.rdbuf();
     const std::string settings = content.str();
@@ -514,7 +373,7 @@ TEST_F(LoginEndToEndTest, RememberedCredentialsFillTheNextDialogAndThePasswordIs
     EXPECT_EQ(lower.find(hex8.substr(0, hex8.size() - 1)), std::string::npos) << settings;
     EXPECT_EQ(lower.find(hex16.substr(0, hex16.size() - 1)), std::string::npos) << settings;
     struct stat info {};
-    ASSERT_EQ(::stat((folder_ / "lirnato.reg").c_str(), &info), 0);
+    ASSERT_EQ(::stat((Folder() / "lirnato.reg").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
     // The next "Login..." opens filled in; cancelled, it changes nothing.

@@ -2,12 +2,7 @@
 // lirnato-sim as a separate process. The search dialog is filled as a person would, the
 // simulator's command log shows the exact request, and the ticked results land in My
 // Securities, its file and the subscription of the rows.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -18,34 +13,21 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
-#include <chrono>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <functional>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/Instrument.h"
 #include "feed/FeedDispatcher.h"
-#include "net/TcpConnection.h"
-#include "platform/ConnectionManagerBackend.h"
 #include "platform/Cursor.h"
-#include "platform/DataProtection.h"
 #include "platform/Documents.h"
-#include "platform/Registry.h"
 #include "platform/ReportList.h"
-#include "platform/SingleInstance.h"
-#include "platform/TickCount.h"
 #include "platform/Window.h"
 #include "session/LoginSequence.h"
-#include "session/NetworkBringUp.h"
-#include "session/SettingsStore.h"
+#include "tests/qt/ProgramTest.h"
 #include "tests/qt/Screenshot.h"
-#include "tests/qt/SimProcess.h"
 #include "ui/ApplicationShell.h"
 #include "ui/Commands.h"
 #include "ui/DetailsView.h"
@@ -55,97 +37,7 @@
 
 namespace {
 
-bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 10'000) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
-// The ticket of a "demo" login at the simulator's access server.
-std::string DemoTicket(std::uint16_t accessPort) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(accessPort);
-    std::string reply;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-        const std::string credentials = "Bdemo:demo\r\n";
-        ::send(fd, credentials.data(), credentials.size(), MSG_NOSIGNAL);
-        char byte = 0;
-        pollfd poller{fd, POLLIN, 0};
-        while (reply.size() < 2 || reply.compare(reply.size() - 2, 2, "\r\n") != 0) {
-            if (::poll(&poller, 1, 5000) != 1 || ::recv(fd, &byte, 1, 0) != 1) {
-                break;
-            }
-            reply += byte;
-        }
-    }
-    ::close(fd);
-    const std::size_t start = reply.find("] ");
-    if (reply.rfind("welcome ", 0) != 0 || start == std::string::npos || reply.size() < 4) {
-        return {};
-    }
-    return reply.substr(start + 2, reply.size() - start - 4);
-}
-
-class ConnectedNetwork final : public platform::ConnectionManagerBackend {
-public:
-    std::unique_ptr<platform::ConnectionManagerReadyEvent> ReadyEvent() override { return nullptr; }
-    platform::HResult MapUrl(std::u16string_view, platform::NetworkId*) override {
-        return platform::S_OK;
-    }
-    platform::HResult Establish(const platform::ConnectionInfoRecord&, std::uint32_t,
-                                platform::ConnectionHandle* connection,
-                                std::uint32_t* status) override {
-        *connection = 0x51;
-        *status = platform::kConnectionStatusConnected;
-        return platform::S_OK;
-    }
-    platform::HResult Release(platform::ConnectionHandle, std::int32_t) override {
-        return platform::S_OK;
-    }
-    std::uint32_t ActiveConnections(std::vector<platform::ActiveConnection>* connections) override {
-        connections->assign(1, platform::ActiveConnection{1, u"LAN", {}, {}, {}});
-        return 0;
-    }
-    bool Status(std::uint32_t connection, platform::ActiveConnection* found) override {
-        *found = platform::ActiveConnection{connection, u"LAN", {}, {}, {}};
-        return connection == 1;
-    }
-};
-
-// The "text" of every data-server record in the simulator's log, in order.
-std::vector<std::string> DataTexts(const std::filesystem::path& log) {
-    std::vector<std::string> texts;
-    std::ifstream in(log);
-    std::string record;
-    while (std::getline(in, record)) {
-        if (record.find("\"server\":\"data\"") == std::string::npos) {
-            continue;
-        }
-        const std::string key = "\"text\":\"";
-        const std::size_t at = record.find(key);
-        if (at == std::string::npos) {
-            continue;
-        }
-        std::string value;
-        for (std::size_t i = at + key.size(); i < record.size() && record[i] != '"'; ++i) {
-            if (record[i] == '\\' && i + 1 < record.size()) {
-                ++i;
-            }
-            value += record[i];
-        }
-        texts.push_back(value);
-    }
-    return texts;
-}
+using simtest::PumpUntil;
 
 // Runs act on the open modal dialog titled title as soon as it shows (checked every 20 ms).
 void WhenDialogShows(const QString& title, std::function<void(QDialog*)> act) {
@@ -168,72 +60,20 @@ QPushButton* Button(QDialog* dialog, const QString& text) {
     return nullptr;
 }
 
-class SearchEndToEndTest : public ::testing::Test {
+class SearchEndToEndTest : public simtest::ProgramTest {
 protected:
+    SearchEndToEndTest() : ProgramTest("lirnato-search", false) {}
+
     void SetUp() override {
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("lirnato-search-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(folder_);
-        std::filesystem::create_directories(folder_);
-        platform::SetDocumentsFolder(folder_);
-        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-        savedRuntime_ = runtime != nullptr ? std::optional<std::string>(runtime) : std::nullopt;
-        ::setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
-        ResetSessionValues();
-        platform::SetRegistryFile(folder_ / "lirnato.reg");
-        platform::SetDataProtectionFolder(folder_ / "keys");
-        platform::SetSecretServiceEnabled(false);
-        platform::SetConnectionManagerForTesting(&network_);
-        CmConnection = 0;
-        std::string error;
-        ASSERT_TRUE(simulator_.Start(
-            {"--log", (folder_ / "commands.log").string(), "--extras", "0", "--rate", "100"},
-            &error))
-            << error;
-        ASSERT_EQ(InitInstance(true), 1);
-        running_ = true;
+        ProgramTest::SetUp();
+        StartSimulator(100);
+        if (HasFatalFailure()) {
+            return;
+        }
+        StartProgram();
     }
 
-    void TearDown() override {
-        if (savedRuntime_) {
-            ::setenv("XDG_RUNTIME_DIR", savedRuntime_->c_str(), 1);
-        } else {
-            ::unsetenv("XDG_RUNTIME_DIR");
-        }
-        if (running_) {
-            ShowDetails(nullptr);
-            if (platform::IsWindow(MainWindow)) {
-                platform::DestroyWindow(MainWindow);
-            }
-            ReleaseTableList();
-            ReleaseInstrumentList(CurrentTable);
-            SearchResults.Clear();
-            ExchangeList.Clear();
-            StopSocketLayer();
-            platform::ReleaseSingleInstance();
-        }
-        EXPECT_TRUE(platform::ShutdownWindowSystem());
-        platform::ClearWaitCursor();
-        ResetSearchSettings();
-        simulator_.Stop();
-        platform::SetConnectionManagerForTesting(nullptr);
-        CmConnection = 0;
-        platform::SetRegistryFile({});
-        platform::SetDataProtectionFolder({});
-        platform::SetSecretServiceEnabled(true);
-        platform::SetDocumentsFolder({});
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
-
-    bool Logged(const std::string& text) {
-        for (const std::string& logged : DataTexts(folder_ / "commands.log")) {
-            if (logged == text) {
-                return true;
-            }
-        }
-        return false;
-    }
+    bool Logged(const std::string& text) const { return ProgramTest::Logged("data", text); }
 
     std::string MySecuritiesText() {
         std::ifstream in(platform::MapDeviceFileName(MySecuritiesFile), std::ios::binary);
@@ -241,19 +81,13 @@ protected:
         text << in.rdbuf();
         return text.str();
     }
-
-    std::filesystem::path folder_;
-    std::optional<std::string> savedRuntime_;
-    simtest::SimProcess simulator_;
-    ConnectedNetwork network_;
-    bool running_ = false;
 };
 
 TEST_F(SearchEndToEndTest, ASearchFindsInstrumentsThatAreAddedToMySecurities) {
-    const std::string ticket = DemoTicket(simulator_.Ports().access);
-    ASSERT_FALSE(ticket.empty());
-    const std::string address = "127.0.0.1:" + std::to_string(simulator_.Ports().data);
-    ASSERT_TRUE(StartDataSession(address.c_str(), ticket.c_str()));
+    std::string error;
+    ASSERT_TRUE(
+        simtest::StartSessionWithTicket(simulator_.Ports().access, simulator_.Ports().data, &error))
+        << error;
     ASSERT_TRUE(PumpUntil([] {
         return ViewMode == 0 && platform::RowCount(QuoteListView) > 0 && ExchangeList.Count() > 1;
     }));

@@ -12,7 +12,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <thread>
 
 namespace simtest {
@@ -51,50 +50,7 @@ bool ReadLine(int fd, Clock::time_point deadline, std::string* line) {
     return false;
 }
 
-// The value of "name": in one JSON record: a string with its escapes undone (\u00XX as that
-// byte), or the bare text of a number; empty when missing.
-std::string JsonField(const std::string& record, const std::string& name) {
-    const std::string key = "\"" + name + "\":";
-    std::size_t at = record.find(key);
-    if (at == std::string::npos) {
-        return {};
-    }
-    at += key.size();
-    if (at >= record.size() || record[at] != '"') {
-        return record.substr(at, record.find_first_of(",}", at) - at);
-    }
-    std::string value;
-    for (std::size_t i = at + 1; i < record.size() && record[i] != '"'; ++i) {
-        if (record[i] == '\\' && i + 1 < record.size()) {
-            ++i;
-            if (record[i] == 'u' && i + 4 < record.size()) {
-                value +=
-                    static_cast<char>(std::strtol(record.substr(i + 1, 4).c_str(), nullptr, 16));
-                i += 4;
-                continue;
-            }
-        }
-        value += record[i];
-    }
-    return value;
-}
-
 }  // namespace
-
-std::vector<LoggedCommand> ReadCommandLog(const std::filesystem::path& log) {
-    std::vector<LoggedCommand> commands;
-    std::ifstream file(log);
-    std::string record;
-    while (std::getline(file, record)) {
-        const std::string connection = JsonField(record, "conn");
-        if (connection.empty() || record.back() != '}') {
-            continue;  // a record the simulator is still writing
-        }
-        commands.push_back({std::atoi(connection.c_str()), JsonField(record, "transport"),
-                            JsonField(record, "server"), JsonField(record, "text")});
-    }
-    return commands;
-}
 
 bool SimProcess::Start(const std::vector<std::string>& arguments, std::string* error) {
     int out[2];

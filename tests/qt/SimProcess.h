@@ -1,12 +1,12 @@
 // The market simulator as a separate process, the peer of the end-to-end tests: starts the built
 // lirnato-sim on 127.0.0.1 with ephemeral ports, reads the ports from its JSON line, drives it
-// through its control port, and stops it (SIGTERM, then SIGKILL) when the test ends.
+// through its control port, and stops it (SIGTERM, then SIGKILL) when the test ends. Its command
+// log is read with tests/qt/ProgramFixture.h.
 #pragma once
 
 #include <sys/types.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -19,20 +19,6 @@ struct SimPorts {
     std::uint16_t web = 0;
     std::uint16_t control = 0;
 };
-
-// One record of the simulator's --log file: the connection's number, "tcp" or "http", the server
-// that received it ("access", "data", "tunnel", "web", "control", "carrier") and its text with
-// secrets masked.
-struct LoggedCommand {
-    int connection = 0;
-    std::string transport;
-    std::string server;
-    std::string text;
-};
-
-// The records of the log file in order; those that can't be read are left out, and a missing
-// file gives none.
-std::vector<LoggedCommand> ReadCommandLog(const std::filesystem::path& log);
 
 class SimProcess {
 public:

@@ -3,12 +3,7 @@
 // welcome reply and profile (so the news, chart and help addresses are the simulator's), the
 // built-in hosts point at the simulator's web server as the demo does, and the pages really load
 // into the Qt viewer. The simulator's log shows what reached the data and web servers.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -22,14 +17,9 @@
 #include <QTimer>
 #include <QUrl>
 #include <cctype>
-#include <chrono>
 #include <clocale>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,21 +27,15 @@
 #include "core/Instrument.h"
 #include "core/NumberText.h"
 #include "feed/FeedDispatcher.h"
-#include "net/TcpConnection.h"
-#include "platform/ConnectionManagerBackend.h"
-#include "platform/DataProtection.h"
-#include "platform/Documents.h"
 #include "platform/HtmlView.h"
 #include "platform/Menu.h"
-#include "platform/Registry.h"
 #include "platform/ReportList.h"
-#include "platform/SingleInstance.h"
 #include "platform/Window.h"
 #include "platform/qt/QtWindowBackend.h"
 #include "session/LoginSequence.h"
-#include "session/NetworkBringUp.h"
 #include "session/SettingsStore.h"
 #include "sim/Simulator.h"
+#include "tests/qt/ProgramTest.h"
 #include "tests/qt/Screenshot.h"
 #include "ui/AlertSetup.h"
 #include "ui/ApplicationShell.h"
@@ -63,59 +47,7 @@
 
 namespace {
 
-bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 10'000) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
-// The access server's welcome reply to the demo account, without its CR LF.
-std::string WelcomeFrom(std::uint16_t accessPort) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(accessPort);
-    std::string reply;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-        const std::string credentials = "Bdemo:demo\r\n";
-        ::send(fd, credentials.data(), credentials.size(), MSG_NOSIGNAL);
-        char byte = 0;
-        pollfd poller{fd, POLLIN, 0};
-        while (reply.find("\r\n") == std::string::npos && ::poll(&poller, 1, 5000) == 1 &&
-               ::recv(fd, &byte, 1, 0) == 1) {
-            reply += byte;
-        }
-    }
-    ::close(fd);
-    return reply.substr(0, reply.find("\r\n"));
-}
-
-std::string JsonField(const std::string& record, const std::string& name) {
-    const std::string key = "\"" + name + "\":";
-    std::size_t at = record.find(key);
-    if (at == std::string::npos) {
-        return {};
-    }
-    at += key.size();
-    if (record[at] != '"') {
-        return record.substr(at, record.find_first_of(",}", at) - at);
-    }
-    std::string value;
-    for (std::size_t i = at + 1; i < record.size() && record[i] != '"'; ++i) {
-        if (record[i] == '\\' && i + 1 < record.size()) {
-            ++i;
-        }
-        value += record[i];
-    }
-    return value;
-}
+using simtest::PumpUntil;
 
 std::string ViewText() {
     return QString::fromStdU16String(platform::HtmlViewText(WebView)).toStdString();
@@ -124,32 +56,6 @@ std::string ViewText() {
 bool Shows(const std::string& text) {
     return ViewText().find(text) != std::string::npos;
 }
-
-class ConnectedNetwork final : public platform::ConnectionManagerBackend {
-public:
-    std::unique_ptr<platform::ConnectionManagerReadyEvent> ReadyEvent() override { return nullptr; }
-    platform::HResult MapUrl(std::u16string_view, platform::NetworkId*) override {
-        return platform::S_OK;
-    }
-    platform::HResult Establish(const platform::ConnectionInfoRecord&, std::uint32_t,
-                                platform::ConnectionHandle* connection,
-                                std::uint32_t* status) override {
-        *connection = 0x51;
-        *status = platform::kConnectionStatusConnected;
-        return platform::S_OK;
-    }
-    platform::HResult Release(platform::ConnectionHandle, std::int32_t) override {
-        return platform::S_OK;
-    }
-    std::uint32_t ActiveConnections(std::vector<platform::ActiveConnection>* connections) override {
-        connections->assign(1, platform::ActiveConnection{1, u"LAN", {}, {}, {}});
-        return 0;
-    }
-    bool Status(std::uint32_t connection, platform::ActiveConnection* found) override {
-        *found = platform::ActiveConnection{connection, u"LAN", {}, {}, {}};
-        return connection == 1;
-    }
-};
 
 // Replaces an edit's text as typing does.
 void Type(QLineEdit* edit, const QString& text) {
@@ -173,39 +79,25 @@ std::string MenuState() {
     return state;
 }
 
-class WebPagesEndToEndTest : public ::testing::Test {
+class WebPagesEndToEndTest : public simtest::ProgramTest {
 protected:
-    void SetUp() override {
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("lirnato-web-" + std::to_string(::getpid()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(folder_);
-        std::filesystem::create_directories(folder_);
-        platform::SetDocumentsFolder(folder_);
-        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-        savedRuntime_ = runtime != nullptr ? std::optional<std::string>(runtime) : std::nullopt;
-        ::setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
-        ResetSessionValues();
-        platform::SetRegistryFile(folder_ / "lirnato.reg");
-        platform::SetDataProtectionFolder(folder_ / "keys");
-        platform::SetSecretServiceEnabled(false);
-        platform::SetConnectionManagerForTesting(&network_);
-        CmConnection = 0;
+    WebPagesEndToEndTest() : ProgramTest("lirnato-web") {}
 
+    void SetUp() override {
+        ProgramTest::SetUp();
         sim::SimOptions options;
-        options.logPath = (folder_ / "commands.log").string();
+        options.logPath = LogPath().string();
         options.extrasSeconds = 0;
         options.rate = 200;
-        simulator_.emplace(options);
+        market_.emplace(options);
         std::string error;
-        ASSERT_TRUE(simulator_->Start(&error)) << error;
+        ASSERT_TRUE(market_->Start(&error)) << error;
         // The built-in addresses lead to the simulator's web server, as in the demo.
-        const std::string web = "127.0.0.1:" + std::to_string(simulator_->Ports().web);
+        const std::string web = "127.0.0.1:" + std::to_string(market_->Ports().web);
         ChartHost.Override(web);
         AlertHost.Override(web);
         HelpHost.Override(web);
-        ASSERT_EQ(InitInstance(true), 1);
-        running_ = true;
+        StartProgram();
     }
 
     void TearDown() override {
@@ -213,39 +105,16 @@ protected:
         ChartHost.ClearOverride();
         AlertHost.ClearOverride();
         HelpHost.ClearOverride();
-        if (savedRuntime_) {
-            ::setenv("XDG_RUNTIME_DIR", savedRuntime_->c_str(), 1);
-        } else {
-            ::unsetenv("XDG_RUNTIME_DIR");
-        }
-        if (running_) {
-            ShowDetails(nullptr);
-            if (platform::IsWindow(MainWindow)) {
-                platform::DestroyWindow(MainWindow);
-            }
-            ReleaseTableList();
-            ReleaseInstrumentList(CurrentTable);
-            StopSocketLayer();
-            platform::ReleaseSingleInstance();
-            EXPECT_TRUE(platform::ShutdownWindowSystem());
-        } else {
-            platform::ShutdownWindowSystem();
-        }
-        simulator_.reset();
-        ResetSessionValues();
-        platform::SetConnectionManagerForTesting(nullptr);
-        CmConnection = 0;
-        platform::SetRegistryFile({});
-        platform::SetDataProtectionFolder({});
-        platform::SetSecretServiceEnabled(true);
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
+        // The program ends before the simulator that is its peer.
+        EndRunningProgram();
+        market_.reset();
+        ProgramTest::TearDown();
     }
 
     // The login's result as the program takes it: the welcome reply's ticket and profile, then
     // the data-server session; waits for My Securities' stand-in table with quotes on row 0.
     void StartSession() {
-        const std::string reply = WelcomeFrom(simulator_->Ports().access);
+        const std::string reply = simtest::WelcomeReply(market_->Ports().access);
         ASSERT_EQ(ParseWelcomeReply(reply.c_str()), nullptr) << reply;
         ApplyUserProfile();
         // The session copies both into the globals they came from: copies are handed over.
@@ -256,19 +125,6 @@ protected:
             return ViewMode == 0 && platform::RowCount(QuoteListView) > 0 &&
                    InstrumentAtRow(0)->lastPrice != 0 && InstrumentAtRow(0)->WebCode()[0] != '\0';
         }));
-    }
-
-    // The log's texts received by one server ("data", "web").
-    std::vector<std::string> Received(const std::string& server) {
-        std::vector<std::string> texts;
-        std::ifstream log(folder_ / "commands.log");
-        std::string record;
-        while (std::getline(log, record)) {
-            if (JsonField(record, "server") == server) {
-                texts.push_back(JsonField(record, "text"));
-            }
-        }
-        return texts;
     }
 
     int Unsubscriptions() {
@@ -283,11 +139,9 @@ protected:
         platform::SendMessage(MainWindow, platform::WM_COMMAND, id, 0);
     }
 
-    std::filesystem::path folder_;
-    std::optional<std::string> savedRuntime_;
-    std::optional<sim::Simulator> simulator_;
-    ConnectedNetwork network_;
-    bool running_ = false;
+    // In-process: the alert test asks it for what it recorded. The base class's lirnato-sim
+    // process stays unstarted.
+    std::optional<sim::Simulator> market_;
 };
 
 TEST_F(WebPagesEndToEndTest, TheHelpChartNewsAndAlertListPagesLoadIntoTheViewer) {
@@ -321,7 +175,7 @@ TEST_F(WebPagesEndToEndTest, TheHelpChartNewsAndAlertListPagesLoadIntoTheViewer)
     EXPECT_FALSE(platform::IsWindowVisible(QuoteListView));
     EXPECT_EQ(MenuState(), "1110");
     EXPECT_EQ(QString::fromStdU16String(platform::HtmlViewAddress(WebView)).toStdString(),
-              "http://127.0.0.1:" + std::to_string(simulator_->Ports().web) +
+              "http://127.0.0.1:" + std::to_string(market_->Ports().web) +
                   "/grafico.html?cod=" + std::string(instrument->WebCode() + 1));
     ASSERT_TRUE(PumpUntil([&] { return Unsubscriptions() == unsubscribed + 1; }));
     // The picture's request, then a moment for it to be drawn.
@@ -361,7 +215,7 @@ TEST_F(WebPagesEndToEndTest, TheHelpChartNewsAndAlertListPagesLoadIntoTheViewer)
 TEST_F(WebPagesEndToEndTest, AnAlertSetInTheDialogReachesTheSimulator) {
     StartSession();
     // A still market, so that the proposals can be known; the user's locale writes ",".
-    simulator_->SetSilent(true);
+    market_->SetSilent(true);
     PumpUntil([] { return false; }, 300);
     const bool italian = std::setlocale(LC_ALL, "it_IT.UTF-8") != nullptr;
     Instrument* instrument = InstrumentAtRow(0);
@@ -434,7 +288,7 @@ TEST_F(WebPagesEndToEndTest, AnAlertSetInTheDialogReachesTheSimulator) {
     EXPECT_TRUE(seen.sms);
 
     // The SetAlert request reaches the simulator, which records the alert and confirms it.
-    ASSERT_TRUE(PumpUntil([&] { return simulator_->AlertCount() == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return market_->AlertCount() == 1; }));
     ASSERT_TRUE(PumpUntil([] { return Shows("Alert impostato"); })) << ViewText();
     EXPECT_TRUE(Shows("Condizione: Bid maggiore di 123.450000 o minore di 1.000000")) << ViewText();
     EXPECT_TRUE(Shows("Avviso via E-mail a mario rossi@posta.it")) << ViewText();
