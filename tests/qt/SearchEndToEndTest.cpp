@@ -179,4 +179,80 @@ TEST_F(SearchEndToEndTest, ASearchFindsInstrumentsThatAreAddedToMySecurities) {
     EXPECT_TRUE(PumpUntil([&] { return Logged(subscription); })) << subscription;
 }
 
+// Runs a search for name (any market) through the real dialog; returns once it was sent.
+void SearchFor(const QString& name) {
+    WhenDialogShows(QStringLiteral("Ricerca titoli"), [name](QDialog* dialog) {
+        const auto edits = dialog->findChildren<QLineEdit*>();
+        ASSERT_EQ(edits.size(), 2);
+        edits[0]->setText(name);
+        emit edits[0]->textEdited(name);
+        Button(dialog, QStringLiteral("Cerca"))->click();
+    });
+    platform::SendMessage(MainWindow, platform::WM_COMMAND, kCommandAddSecurity, 0);
+}
+
+TEST_F(SearchEndToEndTest, AnAnswerOverAMarketTableGoesToMySecuritiesAndAnEmptyOneChangesNothing) {
+    std::string error;
+    ASSERT_TRUE(
+        simtest::StartSessionWithTicket(simulator_.Ports().access, simulator_.Ports().data, &error))
+        << error;
+    ASSERT_TRUE(PumpUntil([] {
+        return ViewMode == 0 && platform::RowCount(QuoteListView) > 0 && ExchangeList.Count() > 1;
+    }));
+    const std::string keptText = InstrumentAtRow(0)->CodeNameText();
+    std::ofstream(platform::MapDeviceFileName(MySecuritiesFile), std::ios::binary)
+        << keptText << "\n";
+    // Shown already, My Securities is read again only after another table.
+    platform::SendMessage(MainWindow, platform::WM_COMMAND, kTableCommandBase, 0);
+    platform::SendMessage(MainWindow, platform::WM_COMMAND, kCommandMySecurities, 0);
+    ASSERT_TRUE(PumpUntil([] { return ViewMode == 0 && platform::RowCount(QuoteListView) == 1; }));
+
+    // The request goes out from My Securities; before its answer is read the user picks the
+    // first market table.
+    SearchFor(QStringLiteral("a"));
+    platform::SendMessage(MainWindow, platform::WM_COMMAND, kTableCommandBase, 0);
+    ASSERT_EQ(ViewMode, kTableCommandBase);
+    const int tableRows = platform::RowCount(QuoteListView);
+    std::string added;
+    WhenDialogShows(QStringLiteral("Risultati ricerca"), [&](QDialog* dialog) {
+        QTreeWidget* list = dialog->findChildren<QTreeWidget*>().value(0);
+        ASSERT_NE(list, nullptr);
+        for (int row = 0; row < list->topLevelItemCount(); ++row) {
+            const std::string item = SearchResults.KeyAt(row);
+            if (item.substr(0, item.find('=')) != keptText.substr(0, keptText.find('='))) {
+                added = item.substr(0, item.find('{'));
+                list->topLevelItem(row)->setCheckState(0, Qt::Checked);
+                break;
+            }
+        }
+        Button(dialog, QStringLiteral("Aggiungi"))->click();
+    });
+    // My Securities comes back with the addition; the market table was neither changed nor saved.
+    ASSERT_TRUE(PumpUntil([] { return ViewMode == 0 && platform::RowCount(QuoteListView) == 2; }));
+    ASSERT_FALSE(added.empty());
+    std::vector<std::string> file = {keptText, added};
+    std::sort(file.begin(), file.end(), [](const std::string& a, const std::string& b) {
+        return CompareTextNoCase(a.c_str() + a.find('=') + 1, b.c_str() + b.find('=') + 1) < 0;
+    });
+    EXPECT_EQ(MySecuritiesText(), file[0] + "\n" + file[1] + "\n");
+    EXPECT_EQ(static_cast<const KeyedList*>(TableList.ObjectAt(0))->Count(), tableRows);
+
+    // An answer without items opens an empty list; "Aggiungi" then changes nothing.
+    const std::string before = MySecuritiesText();
+    int rows = -1;
+    SearchFor(QStringLiteral("QQQZZZXXYY"));
+    WhenDialogShows(QStringLiteral("Risultati ricerca"), [&](QDialog* dialog) {
+        QTreeWidget* list = dialog->findChildren<QTreeWidget*>().value(0);
+        ASSERT_NE(list, nullptr);
+        rows = list->topLevelItemCount();
+        Button(dialog, QStringLiteral("Aggiungi"))->click();
+    });
+    ASSERT_TRUE(PumpUntil([&] { return rows >= 0 && !platform::IsWaitCursorShown(); }));
+    EXPECT_TRUE(Logged("IFIND2 0|$FFFFFFFFFFFFFFFF|QQQZZZXXYY||"));
+    EXPECT_EQ(rows, 0);
+    EXPECT_EQ(SearchResults.Count(), 0);
+    EXPECT_EQ(MySecuritiesText(), before);
+    EXPECT_EQ(platform::RowCount(QuoteListView), 2);
+}
+
 }  // namespace
