@@ -3,16 +3,17 @@
 #include "platform/Registry.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/TempFolder.h"
+#include "tests/support/Utf16Bytes.h"
 
 namespace {
 
@@ -27,41 +28,22 @@ std::vector<std::uint8_t> Bytes(std::initializer_list<int> values) {
     return out;
 }
 
-std::vector<std::uint8_t> Utf16(std::u16string_view text) {
-    std::vector<std::uint8_t> out;
-    for (char16_t c : text) {
-        out.push_back(static_cast<std::uint8_t>(c & 0xFF));
-        out.push_back(static_cast<std::uint8_t>(c >> 8));
-    }
-    return out;
-}
-
 class RegistryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/lirnato-registry-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
-        file = root / "config" / "lirnato" / "registry.reg";
+        ASSERT_FALSE(folder.Path().empty());
+        file = folder.Path() / "config" / "lirnato" / "registry.reg";
         platform::SetRegistryFile(file);
     }
-    void TearDown() override {
-        platform::SetRegistryFile({});
-        fs::remove_all(root);
-    }
+    void TearDown() override { platform::SetRegistryFile({}); }
 
-    std::string FileText() const {
-        std::ifstream in(file, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string FileText() const { return ::FileText(file); }
     void WriteFile(const std::string& text) const {
         fs::create_directories(file.parent_path());
         std::ofstream(file, std::ios::binary) << text;
     }
 
-    fs::path root;
+    TempFolder folder{"lirnato-registry"};
     fs::path file;
 };
 
@@ -75,15 +57,15 @@ TEST_F(RegistryTest, EveryValueComesBackExactlyAndTheFileIsPrivate) {
     const std::vector<ValueCase> cases = {
         {"dword", platform::kRegDword, Bytes({0x01, 0x00, 0x00, 0x80})},
         {"short dword", platform::kRegDword, Bytes({0x07})},
-        {"text", platform::kRegString, Utf16(u"mario \"il\" \\rossi\\ è €")},
+        {"text", platform::kRegString, Utf16Bytes(u"mario \"il\" \\rossi\\ è €")},
         {"empty text", platform::kRegString, {}},
-        {"text with line break", platform::kRegString, Utf16(u"a\r\nb")},
-        {"text with NUL", platform::kRegString, Utf16(std::u16string(u"a\0b", 3))},
-        {"broken pair", platform::kRegString, Utf16(std::u16string(1, char16_t(0xD800)))},
+        {"text with line break", platform::kRegString, Utf16Bytes(u"a\r\nb")},
+        {"text with NUL", platform::kRegString, Utf16Bytes(std::u16string(u"a\0b", 3))},
+        {"broken pair", platform::kRegString, Utf16Bytes(std::u16string(1, char16_t(0xD800)))},
         {"odd-sized text", platform::kRegString, Bytes({0x41})},
         {"binary", platform::kRegBinary, std::vector<std::uint8_t>(200, 0xA5)},
         {"empty binary", platform::kRegBinary, {}},
-        {"expandable", platform::kRegExpandString, Utf16(u"%HOME%")},
+        {"expandable", platform::kRegExpandString, Utf16Bytes(u"%HOME%")},
         {"odd type", 0x1234, Bytes({0, 1, 2})},
     };
     const auto key =
@@ -164,7 +146,7 @@ TEST_F(RegistryTest, ForeignAndDamagedLinesAreReadAsFarAsTheyGoAndKept) {
         platform::OpenRegistryKey(platform::RegistryRoot::CurrentUser, u"Software\\Quorvia\\VXT",
                                   platform::RegistryOpen::Existing);
     ASSERT_NE(key, platform::kNoRegistryKey);
-    EXPECT_EQ(platform::QueryRegistryValue(key, u"uid")->data, Utf16(u"later wins"));
+    EXPECT_EQ(platform::QueryRegistryValue(key, u"uid")->data, Utf16Bytes(u"later wins"));
     EXPECT_EQ(platform::QueryRegistryValue(key, u"Pw")->data, Bytes({1, 2, 3, 4}));
     EXPECT_EQ(platform::QueryRegistryValue(key, u"")->type, platform::kRegDword);
     EXPECT_FALSE(platform::QueryRegistryValue(key, u"Broken").has_value());

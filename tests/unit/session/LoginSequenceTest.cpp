@@ -29,6 +29,7 @@
 #include "platform/null/NullWindowBackend.h"
 #include "session/NetworkBringUp.h"
 #include "session/SettingsStore.h"
+#include "tests/support/StatusWindow.h"
 #include "tests/unit/net/LoopbackPeer.h"
 #include "ui/ApplicationShell.h"
 #include "ui/Commands.h"
@@ -101,20 +102,7 @@ protected:
     void SetUp() override {
         platform::null::ResetMessageBoxes();
         platform::null::ResetDialogs();
-        ASSERT_TRUE(platform::RegisterWindowClass(
-            u"LIRNATO",
-            [this](platform::WindowHandle w, platform::Message m, platform::WParam wp,
-                   platform::LParam lp) -> platform::LResult {
-                if (m == WM_SET_STATUS) {
-                    statusTexts.emplace_back(reinterpret_cast<const char*>(lp));
-                    return 0;
-                }
-                return platform::DefaultWindowProcedure(w, m, wp, lp);
-            }));
-        platform::WindowSpec spec;
-        spec.className = u"LIRNATO";
-        MainWindow = platform::CreateWindow(spec);
-        ASSERT_TRUE(MainWindow);
+        ASSERT_TRUE(CreateStatusMainWindow(&statusTexts));
         ViewMode = -1;
         CmConnection = 0;
         cm.active.push_back({});

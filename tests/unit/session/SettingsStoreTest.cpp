@@ -5,39 +5,29 @@
 #include "session/SettingsStore.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/DataProtection.h"
 #include "platform/Documents.h"
 #include "session/LoginSequence.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/Utf16Bytes.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::uint8_t> Utf16(std::u16string_view text) {
-    std::vector<std::uint8_t> out;
-    for (char16_t c : text) {
-        out.push_back(static_cast<std::uint8_t>(c & 0xFF));
-        out.push_back(static_cast<std::uint8_t>(c >> 8));
-    }
-    return out;
-}
-
 class SettingsStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/lirnato-settings-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
+        ASSERT_FALSE(folder.Path().empty());
+        root = folder.Path();
         registry = root / "config" / "registry.reg";
         platform::SetRegistryFile(registry);
         platform::SetDocumentsFolder(root / "documents");
@@ -50,7 +40,6 @@ protected:
         platform::SetRegistryFile({});
         platform::SetDocumentsFolder({});
         platform::SetDataProtectionFolder({});
-        fs::remove_all(root);
     }
     static void Forget() {
         ServerList.Clear();
@@ -61,12 +50,7 @@ protected:
             s->ClearOverride();
         }
     }
-    std::string RegistryText() const {
-        std::ifstream in(registry, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string RegistryText() const { return FileText(registry); }
     // Writes a value straight into the settings key, as another program or a person would.
     static void Store(std::u16string_view name, std::uint32_t type,
                       const std::vector<std::uint8_t>& data) {
@@ -83,6 +67,7 @@ protected:
         return out;
     }
 
+    TempFolder folder{"lirnato-settings"};
     fs::path root;
     fs::path registry;
 };
@@ -103,8 +88,8 @@ TEST_F(SettingsStoreTest, ServerListComesFromTheFileElseTheBuiltInSettings) {
     // value that is not a host and port is ignored.
     ServerList.Clear();
     std::ofstream(root / "documents" / "LRN-Config.txt", std::ios::trunc);
-    Store(u"AccessServer1", platform::kRegString, Utf16(u"127.0.0.1:4001"));
-    Store(u"AccessServer2", platform::kRegString, Utf16(u"evil.example/x?y=1"));
+    Store(u"AccessServer1", platform::kRegString, Utf16Bytes(u"127.0.0.1:4001"));
+    Store(u"AccessServer2", platform::kRegString, Utf16Bytes(u"evil.example/x?y=1"));
     LoadServerList();
     EXPECT_EQ(Servers(),
               (std::vector<std::string>{"127.0.0.1:4001", "access2.lirnato.example:9901"}));
@@ -113,7 +98,7 @@ TEST_F(SettingsStoreTest, ServerListComesFromTheFileElseTheBuiltInSettings) {
     LoadServerList();
     EXPECT_EQ(Servers(), (std::vector<std::string>{"127.0.0.1:4001", "[::1]:4002"}));
 
-    Store(u"HelpHost", platform::kRegString, Utf16(std::u16string(300, u'h')));
+    Store(u"HelpHost", platform::kRegString, Utf16Bytes(std::u16string(300, u'h')));
     EXPECT_EQ(HelpHost.Value(), "help.lirnato.example");  // too long: never cut to another host
     Store(u"ChartHost", platform::kRegDword, {1, 0, 0, 0});
     EXPECT_EQ(ChartHost.Value(), "chart.lirnato.example");
@@ -174,9 +159,9 @@ TEST_F(SettingsStoreTest, CredentialsRoundTripKeepsThePasswordOnlyProtected) {
 }
 
 TEST_F(SettingsStoreTest, OldPlainPasswordIsReadAndStoredProtectedAtTheNextConfirmation) {
-    Store(u"RememberPassword", platform::kRegString, Utf16(u"1"));
-    Store(u"Uid", platform::kRegString, Utf16(u"anna"));
-    Store(u"Pw", platform::kRegString, Utf16(u"vecchia"));
+    Store(u"RememberPassword", platform::kRegString, Utf16Bytes(u"1"));
+    Store(u"Uid", platform::kRegString, Utf16Bytes(u"anna"));
+    Store(u"Pw", platform::kRegString, Utf16Bytes(u"vecchia"));
     RegistryKey key;
     LoadCredentials(key);
     EXPECT_TRUE(RememberPassword);
@@ -204,12 +189,12 @@ TEST_F(SettingsStoreTest, ReadsFollowTheValueType) {
     const std::vector<Case> cases = {
         {"missing", 0xFFFFFFFF, {}, 7, "dflt"},
         {"none", platform::kRegNone, {1}, 7, ""},
-        {"digits then text", platform::kRegString, Utf16(u"42abc"), 42, "42abc"},
-        {"no digits", platform::kRegString, Utf16(u"x1"), 0, "x1"},
-        {"long text", platform::kRegExpandString, Utf16(u"123456789"), 123456789, "12345"},
+        {"digits then text", platform::kRegString, Utf16Bytes(u"42abc"), 42, "42abc"},
+        {"no digits", platform::kRegString, Utf16Bytes(u"x1"), 0, "x1"},
+        {"long text", platform::kRegExpandString, Utf16Bytes(u"123456789"), 123456789, "12345"},
         {"dword", platform::kRegDword, {0xFF, 0xFF, 0xFF, 0xFF}, -1, "-1"},
         {"short binary", platform::kRegBinary, {0x10, 0x01}, 272, "272"},
-        {"multi", 7, Utf16(u"a"), 7, ""},
+        {"multi", 7, Utf16Bytes(u"a"), 7, ""},
     };
     for (const Case& c : cases) {
         if (c.type != 0xFFFFFFFF) {
