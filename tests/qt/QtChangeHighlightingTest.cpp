@@ -13,6 +13,7 @@
 #include "platform/ReportList.h"
 #include "platform/Window.h"
 #include "platform/qt/QtWindowBackend.h"
+#include "tests/support/QuoteListScene.h"
 #include "ui/ApplicationShell.h"
 #include "ui/ChangeHighlighting.h"
 #include "ui/DibImage.h"
@@ -23,9 +24,6 @@ namespace {
 
 using namespace platform;
 
-constexpr Colour kWhite = MakeColour(255, 255, 255);
-constexpr Colour kCream = MakeColour(255, 250, 220);
-
 QRgb ToQRgb(Colour c) {
     return qRgb(RedOf(c), GreenOf(c), BlueOf(c));
 }
@@ -33,44 +31,11 @@ QRgb ToQRgb(Colour c) {
 class QtChangeHighlightingTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(RegisterWindowClass(
-            u"LIRNATO", [](WindowHandle w, Message m, WParam wp, LParam lp) -> LResult {
-                if (m == WM_NOTIFY && wp == kQuoteListId &&
-                    reinterpret_cast<const NotifyHeader*>(lp)->code == NM_CUSTOMDRAW) {
-                    return PaintQuoteCell(*reinterpret_cast<CustomDrawNotify*>(lp));
-                }
-                return DefaultWindowProcedure(w, m, wp, lp);
-            }));
-        WindowSpec spec;
-        spec.className = u"LIRNATO";
-        spec.style = WindowStyle::Visible;
-        spec.width = 240;
-        spec.height = 220;
-        MainWindow = CreateWindow(spec);
-        ASSERT_TRUE(MainWindow);
-        QuoteListView = CreateReportList(MainWindow, kQuoteListId, true);
-        ASSERT_TRUE(QuoteListView);
-        MoveReportList(QuoteListView, 0, 0, 240, 200, true);
-        ASSERT_TRUE(LoadProgramImages());
-        for (const char* item : {"A1=Alfa", "B2=Beta", "C3=Gamma", "D4=Delta"}) {
-            auto* instrument = new Instrument(item);
-            CurrentTable.Append(instrument->Code(), instrument);
-        }
-        RefillQuoteList("T");
-        // What the feed's first start marker does.
-        SetReportListBackground(QuoteListView, kCream);
-        ListBackground = ReportListBackground(QuoteListView);
-        BuildFadeTables();
+        ASSERT_NO_FATAL_FAILURE(OpenQuoteListWindow(220, true));
+        ASSERT_NO_FATAL_FAILURE(FillQuoteList({"A1=Alfa", "B2=Beta", "C3=Gamma", "D4=Delta"}));
     }
 
-    void TearDown() override {
-        ReleaseInstrumentList(CurrentTable);
-        ReleaseProgramImages();
-        EXPECT_TRUE(ShutdownWindowSystem());
-        MainWindow = QuoteListView = kNoWindow;
-        ListBackground = kWhite;
-        BuildFadeTables();
-    }
+    void TearDown() override { CloseQuoteList(); }
 
     static QImage Grab() {
         QCoreApplication::processEvents();

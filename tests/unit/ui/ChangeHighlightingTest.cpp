@@ -15,6 +15,7 @@
 #include "platform/null/NullPaint.h"
 #include "platform/null/NullReportList.h"
 #include "platform/null/NullWindowBackend.h"
+#include "tests/support/QuoteListScene.h"
 #include "ui/ApplicationShell.h"
 #include "ui/DibImage.h"
 #include "ui/QuoteListView.h"
@@ -25,53 +26,20 @@ namespace {
 using namespace platform;
 
 constexpr int kPageRows = 3;
-constexpr Colour kWhite = MakeColour(255, 255, 255);
-// A background other than the list's default, so that its use is seen.
-constexpr Colour kCream = MakeColour(255, 250, 220);
 
 // A main window whose WM_NOTIFY from the quote list is answered as the shell answers it, with the
 // quote list in it: rows A1, B2, C3, D4, E5, three of them on a page.
 class ChangeHighlightingTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(RegisterWindowClass(
-            u"LIRNATO", [](WindowHandle w, Message m, WParam wp, LParam lp) -> LResult {
-                if (m == WM_NOTIFY && wp == kQuoteListId &&
-                    reinterpret_cast<const NotifyHeader*>(lp)->code == NM_CUSTOMDRAW) {
-                    return PaintQuoteCell(*reinterpret_cast<CustomDrawNotify*>(lp));
-                }
-                return DefaultWindowProcedure(w, m, wp, lp);
-            }));
-        WindowSpec spec;
-        spec.className = u"LIRNATO";
-        spec.style = WindowStyle::Visible;
-        MainWindow = CreateWindow(spec);
-        ASSERT_TRUE(MainWindow);
-        QuoteListView = CreateReportList(MainWindow, kQuoteListId, true);
-        ASSERT_TRUE(QuoteListView);
-        MoveReportList(QuoteListView, 0, 0, 240, 200, false);
+        ASSERT_NO_FATAL_FAILURE(OpenQuoteListWindow(0, false));
         null::SetRowsPerPage(QuoteListView, kPageRows);
-        ASSERT_TRUE(LoadProgramImages());
-        for (const char* item : {"A1=Alfa", "B2=Beta", "C3=Gamma", "D4=Delta", "E5=Epsilon"}) {
-            auto* instrument = new Instrument(item);
-            CurrentTable.Append(instrument->Code(), instrument);
-        }
-        RefillQuoteList("T");
-        // What the feed's first start marker does.
-        SetReportListBackground(QuoteListView, kCream);
-        ListBackground = ReportListBackground(QuoteListView);
-        BuildFadeTables();
+        ASSERT_NO_FATAL_FAILURE(
+            FillQuoteList({"A1=Alfa", "B2=Beta", "C3=Gamma", "D4=Delta", "E5=Epsilon"}));
         null::TakeInvalidations(QuoteListView);
     }
 
-    void TearDown() override {
-        ReleaseInstrumentList(CurrentTable);
-        ReleaseProgramImages();
-        EXPECT_TRUE(ShutdownWindowSystem());
-        MainWindow = QuoteListView = kNoWindow;
-        ListBackground = kWhite;
-        BuildFadeTables();
-    }
+    void TearDown() override { CloseQuoteList(); }
 
     static Instrument& Row(int row) { return *InstrumentAtRow(row); }
 
