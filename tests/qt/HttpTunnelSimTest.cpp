@@ -3,12 +3,6 @@
 // session, the queued handshake rides on the first poll and its answer comes back to the window,
 // later commands are answered, the carrier's page keeps the session id, Stop ends the loop without
 // a loss notice, and LOGOUT ends the session. Every wait is bounded.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -20,6 +14,7 @@
 #include "net/HttpTunnel.h"
 #include "platform/Window.h"
 #include "sim/Simulator.h"
+#include "tests/support/LoopbackClient.h"
 
 namespace {
 
@@ -31,30 +26,6 @@ using platform::WindowHandle;
 using platform::WParam;
 
 constexpr Message kFeedData = platform::WM_USER + 25;
-
-// The access server's reply to one credentials line, read until the server closes (5 s at most).
-std::string AccessReply(std::uint16_t port, const std::string& line) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    std::string reply;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::send(fd, line.data(), line.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(line.size())) {
-        char chunk[4096];
-        pollfd p{fd, POLLIN, 0};
-        while (::poll(&p, 1, 5000) == 1) {
-            ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
-            if (n <= 0) {
-                break;
-            }
-            reply.append(chunk, static_cast<std::size_t>(n));
-        }
-    }
-    ::close(fd);
-    return reply;
-}
 
 class HttpTunnelSimTest : public ::testing::Test {
 protected:
@@ -106,7 +77,7 @@ protected:
 
     // Logs in at the access server as the tunnel account: the data server's address and ticket.
     void LogIn(std::string* host, std::string* ticket) {
-        std::string reply = AccessReply(simulator->Ports().access, "Btunnel:tunnel\r\n");
+        std::string reply = AskLoopback(simulator->Ports().access, "Btunnel:tunnel\r\n");
         ASSERT_EQ(reply.rfind("welcome ", 0), 0u) << reply;
         std::size_t hostEnd = reply.find(' ', 8);
         std::size_t ticketStart = reply.rfind("] ");

@@ -26,6 +26,8 @@
 
 #include "platform/TickCount.h"
 #include "platform/null/NullWindowBackend.h"
+#include "tests/support/LoopbackClient.h"
+#include "tests/support/NullMessagePump.h"
 #include "tests/unit/net/LoopbackPeer.h"
 
 namespace {
@@ -327,17 +329,7 @@ protected:
         }));
     }
 
-    bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 5s) {
-        auto end = std::chrono::steady_clock::now() + limit;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) {
-                return false;
-            }
-            platform::null::WaitForMessages(10ms);
-            platform::null::PumpMessages();
-        }
-        return true;
-    }
+    static bool PumpUntil(const std::function<bool()>& done) { return PumpNullUntil(done); }
 
     std::vector<Notice> Notices() {
         std::lock_guard<std::mutex> lock(noticesMutex);
@@ -629,14 +621,9 @@ public:
     // Waits at most 5 s until it takes connections.
     bool Ready() {
         for (int i = 0; i < 100; ++i) {
-            int s = ::socket(AF_INET, SOCK_STREAM, 0);
-            sockaddr_in a{};
-            a.sin_family = AF_INET;
-            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            a.sin_port = htons(port_);
-            bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-            ::close(s);
-            if (ok) {
+            const int s = ConnectLoopback(port_);
+            if (s >= 0) {
+                ::close(s);
                 return true;
             }
             std::this_thread::sleep_for(50ms);

@@ -18,6 +18,7 @@
 
 #include "platform/null/NullMessageBox.h"
 #include "platform/null/NullWindowBackend.h"
+#include "tests/support/NullMessagePump.h"
 #include "tests/unit/net/LoopbackPeer.h"
 
 namespace {
@@ -79,26 +80,9 @@ protected:
     }
 
     // Handles the loop's messages until done() holds or 5 s have passed.
-    bool PumpUntil(const std::function<bool()>& done) {
-        auto end = std::chrono::steady_clock::now() + 5s;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) {
-                return false;
-            }
-            platform::null::WaitForMessages(10ms);
-            platform::null::PumpMessages();
-        }
-        return true;
-    }
-
+    static bool PumpUntil(const std::function<bool()>& done) { return PumpNullUntil(done); }
     // Handles the loop's messages for a while, for checks that something does not happen.
-    void PumpFor(std::chrono::milliseconds duration) {
-        auto end = std::chrono::steady_clock::now() + duration;
-        while (std::chrono::steady_clock::now() < end) {
-            platform::null::WaitForMessages(10ms);
-            platform::null::PumpMessages();
-        }
-    }
+    static void PumpFor(std::chrono::milliseconds duration) { PumpNullFor(duration); }
 
     std::string Delivered() const {
         std::string all;
