@@ -15,15 +15,13 @@
 #include "platform/Window.h"
 #include "sim/Simulator.h"
 #include "tests/support/LoopbackClient.h"
+#include "tests/support/NoticeRecorder.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using platform::LParam;
-using platform::LResult;
 using platform::Message;
 using platform::WindowHandle;
-using platform::WParam;
 
 constexpr Message kFeedData = platform::WM_USER + 25;
 
@@ -37,24 +35,7 @@ protected:
         std::string error;
         ASSERT_TRUE(simulator->Start(&error)) << error;
 
-        ASSERT_TRUE(platform::RegisterWindowClass(
-            u"TUNNELSIM", [this](WindowHandle w, Message m, WParam wp, LParam lp) -> LResult {
-                if (m == kFeedData) {
-                    if (wp == kFeedLossNotice) {
-                        ++lossNotices;
-                    } else {
-                        ReceiveBuffer* buffer = tunnel->innerConnection->LockBuffer();
-                        received.append(buffer->data, static_cast<std::size_t>(buffer->fill));
-                        buffer->Clear();
-                        tunnel->innerConnection->UnlockBuffer();
-                    }
-                    return 0;
-                }
-                return platform::DefaultWindowProcedure(w, m, wp, lp);
-            }));
-        platform::WindowSpec spec;
-        spec.className = u"TUNNELSIM";
-        window = platform::CreateWindow(spec);
+        window = notices.Open(u"TUNNELSIM", kFeedData);
         ASSERT_TRUE(window);
     }
     void TearDown() override {
@@ -90,8 +71,9 @@ protected:
     std::unique_ptr<sim::Simulator> simulator;
     std::unique_ptr<HttpTunnel> tunnel = std::make_unique<HttpTunnel>();
     WindowHandle window;
-    std::string received;
-    int lossNotices = 0;
+    // Read under the buffer's lock, as the shell's framing does.
+    NoticeRecorder notices{[this] { return tunnel->innerConnection->LockBuffer(); },
+                           [this] { tunnel->innerConnection->UnlockBuffer(); }};
     std::uint32_t lastData = 0;
 };
 
@@ -118,21 +100,22 @@ TEST_F(HttpTunnelSimTest, ASessionThroughTheSimulatorsTunnel) {
         self->ReceiveLoop(window, kFeedData, &lastData);
         return 0;
     }));
-    ASSERT_TRUE(PumpUntil([&] { return received.find("START-MARKER") != std::string::npos; }))
-        << received;
-    EXPECT_NE(received.find("INFO:"), std::string::npos);
-    EXPECT_NE(received.find("SUBSET:"), std::string::npos);
-    EXPECT_EQ(received.find("HTTP/1."), std::string::npos);  // every head was taken out
+    ASSERT_TRUE(PumpUntil([&] {
+        return notices.Delivered().find("START-MARKER") != std::string::npos;
+    })) << notices.Delivered();
+    EXPECT_NE(notices.Delivered().find("INFO:"), std::string::npos);
+    EXPECT_NE(notices.Delivered().find("SUBSET:"), std::string::npos);
+    EXPECT_EQ(notices.Delivered().find("HTTP/1."), std::string::npos);  // every head was taken out
     EXPECT_NE(lastData, 0u);
 
     // A command queued while the feed runs is answered through the next request.
     tunnel->QueueCommand("ECHO THROUGH-THE-TUNNEL\r\n", false);
-    ASSERT_TRUE(
-        PumpUntil([&] { return received.find("THROUGH-THE-TUNNEL") != std::string::npos; }));
+    ASSERT_TRUE(PumpUntil(
+        [&] { return notices.Delivered().find("THROUGH-THE-TUNNEL") != std::string::npos; }));
 
     EXPECT_TRUE(tunnel->Stop());
     EXPECT_FALSE(tunnel->IsReceiving());
-    EXPECT_EQ(lossNotices, 0);
+    EXPECT_EQ(notices.LossNotices(), 0);
 
     // The carrier's page answers in the server's place: the session id stays as it was.
     simulator->SetCarrierPage(sim::CarrierMode::kOnce);

@@ -27,17 +27,16 @@
 #include "platform/TickCount.h"
 #include "platform/null/NullWindowBackend.h"
 #include "tests/support/LoopbackClient.h"
+#include "tests/support/LoopbackPeer.h"
+#include "tests/support/NoticeRecorder.h"
 #include "tests/support/NullMessagePump.h"
-#include "tests/unit/net/LoopbackPeer.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using platform::LParam;
-using platform::LResult;
 using platform::Message;
 using platform::WindowHandle;
-using platform::WParam;
 
 constexpr Message kFeedMessage = platform::WM_USER + 7;
 
@@ -169,11 +168,10 @@ public:
     ~ScriptedHttpPeer() {
         stop_ = true;
         thread_.join();
-        ::close(listener_);
     }
 
-    std::string Address() const { return "127.0.0.1:" + std::to_string(port_); }
-    std::uint16_t Port() const { return port_; }
+    std::string Address() const { return listener_.Address(); }
+    std::uint16_t Port() const { return listener_.Port(); }
 
     std::vector<std::string> Requests() {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -207,62 +205,29 @@ private:
     void Serve() {
         int index = 0;
         while (!stop_) {
-            pollfd ready{listener_, POLLIN, 0};
-            if (::poll(&ready, 1, 50) != 1) {
+            if (!listener_.Accept(50ms)) {
                 continue;
             }
-            int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd < 0) {
-                continue;
-            }
-            std::string head;
-            auto end = std::chrono::steady_clock::now() + 5s;
-            while (head.find("\r\n\r\n") == std::string::npos &&
-                   std::chrono::steady_clock::now() < end && !stop_) {
-                if (!WaitReadable(fd, 20)) {
-                    continue;
-                }
-                char chunk[4096];
-                ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
-                if (n <= 0) {
-                    break;
-                }
-                head.append(chunk, static_cast<std::size_t>(n));
-            }
+            const std::string head = listener_.ReceiveUntil("\r\n\r\n", 5s, &stop_);
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 requests_.push_back(head);
             }
             Reply reply = script_(index++, head);
-            if (reply.delayMs > 0 && ClientCloses(fd, reply.delayMs)) {
+            if (reply.delayMs > 0 && ClientCloses(listener_.Accepted(), reply.delayMs)) {
                 ++givenUp_;
-                ::close(fd);
+                listener_.CloseAccepted();
                 continue;
             }
-            ::send(fd, reply.bytes.data(), reply.bytes.size(), MSG_NOSIGNAL);
-            if (reply.keepOpenMs > 0 && !ClientCloses(fd, reply.keepOpenMs)) {
+            listener_.Send(reply.bytes);
+            if (reply.keepOpenMs > 0 && !ClientCloses(listener_.Accepted(), reply.keepOpenMs)) {
                 ++leftOpen_;
             }
-            ::close(fd);
+            listener_.CloseAccepted();
         }
     }
 
-    static int Listen(std::uint16_t* port) {
-        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-            ::listen(fd, 8) == 0 &&
-            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-            *port = ntohs(address.sin_port);
-        }
-        return fd;
-    }
-
-    std::uint16_t port_ = 0;
-    int listener_ = Listen(&port_);
+    LoopbackPeer listener_;
     std::function<Reply(int, const std::string&)> script_;
     std::mutex mutex_;
     std::vector<std::string> requests_;
@@ -283,30 +248,12 @@ std::string Ok(const std::string& body, std::uint32_t id = 0x1A2B, bool withLeng
     return out + "\r\n" + body;
 }
 
-struct Notice {
-    WParam what;
-    LParam from;
-    std::string bytes;
-};
-
 class HttpTunnelTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ::unsetenv("http_proxy");
         ::unsetenv("no_proxy");
-        ASSERT_TRUE(platform::RegisterWindowClass(
-            u"TUNNELTEST", [this](WindowHandle, Message m, WParam wp, LParam lp) -> LResult {
-                if (m == kFeedMessage) {
-                    ReceiveBuffer* buffer = live->innerConnection->Buffer();
-                    std::lock_guard<std::mutex> lock(noticesMutex);
-                    notices.push_back({wp, lp, std::string(buffer->data, buffer->fill)});
-                    buffer->Clear();  // consumed
-                }
-                return 0;
-            }));
-        platform::WindowSpec spec;
-        spec.className = u"TUNNELTEST";
-        window = platform::CreateWindow(spec);
+        window = notices.Open(u"TUNNELTEST", kFeedMessage);
         ASSERT_TRUE(window);
     }
     void TearDown() override {
@@ -331,32 +278,10 @@ protected:
 
     static bool PumpUntil(const std::function<bool()>& done) { return PumpNullUntil(done); }
 
-    std::vector<Notice> Notices() {
-        std::lock_guard<std::mutex> lock(noticesMutex);
-        return notices;
-    }
-    std::string Delivered() {
-        std::string all;
-        for (const Notice& n : Notices()) {
-            if (n.what == kFeedDataNotice) {
-                all += n.bytes;
-            }
-        }
-        return all;
-    }
-    int LossNotices() {
-        int count = 0;
-        for (const Notice& n : Notices()) {
-            count += n.what == kFeedLossNotice ? 1 : 0;
-        }
-        return count;
-    }
-
     std::unique_ptr<HttpTunnel> tunnel = std::make_unique<HttpTunnel>();
     HttpTunnel* live = tunnel.get();
     WindowHandle window;
-    std::mutex noticesMutex;
-    std::vector<Notice> notices;
+    NoticeRecorder notices{[this] { return live->innerConnection->Buffer(); }};
     std::uint32_t activity = 0;
 };
 
@@ -456,7 +381,7 @@ TEST_F(HttpTunnelTest, LoopSendsQueuedCommandsAndHandsEachResponseOnWhenItEnds) 
     tunnel->sessionId = 0xBEEF;
     platform::SetTickCountForTesting(1000);
     StartLoop("INFO\r\nECHO START-MARKER\r\n");
-    ASSERT_TRUE(PumpUntil([&] { return Delivered() == "INFO:sim\r\nSTART-MARKER\r\n"; }));
+    ASSERT_TRUE(PumpUntil([&] { return notices.Delivered() == "INFO:sim\r\nSTART-MARKER\r\n"; }));
     EXPECT_EQ(activity, 1000u);  // each request notes its sending time
 
     ASSERT_TRUE(PumpUntil([&] { return peer.RequestCount() >= 3; }));
@@ -467,10 +392,10 @@ TEST_F(HttpTunnelTest, LoopSendsQueuedCommandsAndHandsEachResponseOnWhenItEnds) 
     EXPECT_EQ(requests[1].substr(0, requests[1].find(" HTTP/1.0")),
               "GET http://" + peer.Address() + "/LRN?t=WFD");
     EXPECT_EQ(peer.LeftOpen(), 0);
-    for (const Notice& n : Notices()) {
+    for (const Notice& n : notices.All()) {
         EXPECT_EQ(n.from, reinterpret_cast<LParam>(live));
     }
-    EXPECT_EQ(LossNotices(), 0);
+    EXPECT_EQ(notices.LossNotices(), 0);
 }
 
 TEST_F(HttpTunnelTest, AQueuedCommandCutsAWaitingPollShort) {
@@ -486,7 +411,7 @@ TEST_F(HttpTunnelTest, AQueuedCommandCutsAWaitingPollShort) {
     EXPECT_EQ(second.substr(0, second.find(" HTTP/1.0")),
               "GET http://" + peer.Address() + "/LRN?t=AS%2D%2A%2C%2BX1%3F%0D%0A");
     EXPECT_EQ(peer.GivenUp(), 1);
-    ASSERT_TRUE(PumpUntil([&] { return Delivered() == "AS ok\r\n"; }));
+    ASSERT_TRUE(PumpUntil([&] { return notices.Delivered() == "AS ok\r\n"; }));
     EXPECT_EQ(tunnel->PendingLength(), 0);
 }
 
@@ -500,9 +425,9 @@ TEST_F(HttpTunnelTest, APollThatKeepsReceivingEndsAtItsTimeLimit) {
     StartLoop();
     ASSERT_TRUE(PumpUntil([&] { return peer.RequestCount() == 1; }));
     std::this_thread::sleep_for(800ms);  // the bytes are in, the poll goes on
-    EXPECT_EQ(Delivered(), "");
+    EXPECT_EQ(notices.Delivered(), "");
     platform::AdvanceTickCountForTesting(kTunnelPollLimitMs + 1);
-    ASSERT_TRUE(PumpUntil([&] { return Delivered() == "partial\r\n"; }));
+    ASSERT_TRUE(PumpUntil([&] { return notices.Delivered() == "partial\r\n"; }));
     ASSERT_TRUE(PumpUntil([&] { return peer.RequestCount() >= 2; }));
 }
 
@@ -519,7 +444,7 @@ TEST_F(HttpTunnelTest, StopEndsAPollSilentlyAndLeavesTheBufferEmpty) {
     EXPECT_FALSE(tunnel->IsReceiving());
     EXPECT_EQ(tunnel->innerConnection->socket.load(), kNoSocket);
     EXPECT_EQ(tunnel->innerConnection->Buffer()->fill, 0);
-    EXPECT_TRUE(Notices().empty());  // no bytes and no loss notice: no reconnection follows
+    EXPECT_TRUE(notices.All().empty());  // no bytes and no loss notice: no reconnection follows
 
     // Used again: a new loop runs, and an exchange first stops and joins it.
     StartLoop();
@@ -527,7 +452,7 @@ TEST_F(HttpTunnelTest, StopEndsAPollSilentlyAndLeavesTheBufferEmpty) {
     char reply[256];
     EXPECT_EQ(tunnel->Exchange(nullptr, "LOGOUT", reply, sizeof reply, 300), 0);
     EXPECT_FALSE(tunnel->IsReceiving());
-    EXPECT_TRUE(Notices().empty());
+    EXPECT_TRUE(notices.All().empty());
 }
 
 TEST_F(HttpTunnelTest, ALoopWithoutAConnectionEndsWithTheLossNotice) {
@@ -538,23 +463,23 @@ TEST_F(HttpTunnelTest, ALoopWithoutAConnectionEndsWithTheLossNotice) {
     }
     const std::string hosts[] = {address, address + "\r\nX: y"};
     for (const std::string& host : hosts) {
-        notices.clear();
+        notices.Clear();
         tunnel->SetHost(host.c_str());
         tunnel->innerConnection->Buffer()->fill = 3;
         StartLoop();
-        ASSERT_TRUE(PumpUntil([&] { return LossNotices() == 1; })) << host;
+        ASSERT_TRUE(PumpUntil([&] { return notices.LossNotices() == 1; })) << host;
         ASSERT_TRUE(PumpUntil([&] { return !tunnel->IsReceiving(); })) << host;
-        EXPECT_EQ(Notices().size(), 1u) << host;
-        EXPECT_EQ(Notices()[0].from, reinterpret_cast<LParam>(live));
-        EXPECT_EQ(Notices()[0].bytes, "") << host;
+        EXPECT_EQ(notices.All().size(), 1u) << host;
+        EXPECT_EQ(notices.All()[0].from, reinterpret_cast<LParam>(live));
+        EXPECT_EQ(notices.All()[0].bytes, "") << host;
     }
     // Without a host nothing is sent at all.
-    notices.clear();
+    notices.Clear();
     tunnel->SetHost("");
     StartLoop();
     ASSERT_TRUE(PumpUntil([&] { return !tunnel->IsReceiving() && tunnel->stopFlag.load(); }));
     EXPECT_TRUE(tunnel->Stop());
-    EXPECT_TRUE(Notices().empty());
+    EXPECT_TRUE(notices.All().empty());
 }
 
 TEST_F(HttpTunnelTest, DeletingARunningTunnelJoinsItsLoop) {
@@ -563,7 +488,7 @@ TEST_F(HttpTunnelTest, DeletingARunningTunnelJoinsItsLoop) {
     StartLoop();
     ASSERT_TRUE(PumpUntil([&] { return peer.RequestCount() == 1; }));
     tunnel.reset();
-    EXPECT_TRUE(Notices().empty());
+    EXPECT_TRUE(notices.All().empty());
 }
 
 TEST_F(HttpTunnelTest, NoProxyExemptsTheHostFromHttpProxy) {
@@ -653,7 +578,8 @@ TEST_F(HttpTunnelTest, ExchangeAndLoopGoThroughTheHttpProxy) {
     EXPECT_EQ(tunnel->SessionId(), 0x1A2Bu);
 
     StartLoop("INFO\r\n");
-    ASSERT_TRUE(PumpUntil([&] { return Delivered().find("QUOTE\r\n") != std::string::npos; }));
+    ASSERT_TRUE(
+        PumpUntil([&] { return notices.Delivered().find("QUOTE\r\n") != std::string::npos; }));
     EXPECT_TRUE(tunnel->Stop());
     std::vector<std::string> requests = peer.Requests();
     ASSERT_GE(requests.size(), 2u);

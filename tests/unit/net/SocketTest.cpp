@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <thread>
 
-#include "tests/unit/net/LoopbackPeer.h"
+#include "tests/support/LoopbackPeer.h"
 
 namespace {
 

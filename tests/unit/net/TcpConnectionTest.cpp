@@ -18,45 +18,23 @@
 
 #include "platform/null/NullMessageBox.h"
 #include "platform/null/NullWindowBackend.h"
+#include "tests/support/LoopbackPeer.h"
+#include "tests/support/NoticeRecorder.h"
 #include "tests/support/NullMessagePump.h"
-#include "tests/unit/net/LoopbackPeer.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using platform::LParam;
-using platform::LResult;
 using platform::Message;
 using platform::WindowHandle;
-using platform::WParam;
 
 constexpr Message kFeedMessage = platform::WM_USER + 1;
-
-struct Notice {
-    WParam what;
-    LParam connection;
-    std::string bytes;  // what the buffer held when the notice was handled
-};
 
 class TcpConnectionTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(platform::RegisterWindowClass(
-            u"NETTEST", [this](WindowHandle, Message m, WParam wp, LParam lp) -> LResult {
-                if (m == kFeedMessage) {
-                    ReceiveBuffer* buffer = live->Buffer();  // also while it is being deleted
-                    notices.push_back({wp, lp, std::string(buffer->data, buffer->fill)});
-                    if (onNotice) {
-                        onNotice(*buffer);
-                    } else {
-                        buffer->Clear();  // consumed, as framing leaves nothing complete
-                    }
-                }
-                return 0;
-            }));
-        platform::WindowSpec spec;
-        spec.className = u"NETTEST";
-        window = platform::CreateWindow(spec);
+        window = notices.Open(u"NETTEST", kFeedMessage);
         ASSERT_TRUE(window);
     }
     void TearDown() override {
@@ -84,22 +62,12 @@ protected:
     // Handles the loop's messages for a while, for checks that something does not happen.
     static void PumpFor(std::chrono::milliseconds duration) { PumpNullFor(duration); }
 
-    std::string Delivered() const {
-        std::string all;
-        for (const Notice& n : notices) {
-            if (n.what == kFeedDataNotice) {
-                all += n.bytes;
-            }
-        }
-        return all;
-    }
-
     LoopbackPeer peer;
     std::unique_ptr<TcpConnection> connection = std::make_unique<TcpConnection>();
     TcpConnection* live = connection.get();
     WindowHandle window;
-    std::vector<Notice> notices;
-    std::function<void(ReceiveBuffer&)> onNotice;
+    // Read without the lock, also while the connection is being deleted.
+    NoticeRecorder notices{[this] { return live->Buffer(); }};
 };
 
 bool IsBlocking(int fd) {
@@ -224,12 +192,12 @@ TEST_F(TcpConnectionTest, LoopHandsOnBytesInOrderWithTheConnectionAndDropsEarlie
     buffer->fill = 5;  // left from an earlier connection
     StartLoop();
     ASSERT_TRUE(peer.Send("a1\r"));
-    ASSERT_TRUE(PumpUntil([&] { return Delivered() == "a1\r"; }));
+    ASSERT_TRUE(PumpUntil([&] { return notices.Delivered() == "a1\r"; }));
     ASSERT_TRUE(peer.Send("a2\ra3\r"));
-    ASSERT_TRUE(PumpUntil([&] { return Delivered() == "a1\ra2\ra3\r"; }));
-    for (const Notice& n : notices) {
+    ASSERT_TRUE(PumpUntil([&] { return notices.Delivered() == "a1\ra2\ra3\r"; }));
+    for (const Notice& n : notices.All()) {
         EXPECT_EQ(n.what, kFeedDataNotice);
-        EXPECT_EQ(n.connection, reinterpret_cast<LParam>(connection.get()));
+        EXPECT_EQ(n.from, reinterpret_cast<LParam>(connection.get()));
     }
     EXPECT_TRUE(connection->IsReceiving());
 }
@@ -238,11 +206,11 @@ TEST_F(TcpConnectionTest, UrgentDataEndsTheLoopWithTheLossNotice) {
     ConnectToPeer();
     StartLoop();
     ASSERT_TRUE(peer.Send("q\r"));
-    ASSERT_TRUE(PumpUntil([&] { return Delivered() == "q\r"; }));
+    ASSERT_TRUE(PumpUntil([&] { return notices.Delivered() == "q\r"; }));
     ASSERT_TRUE(peer.Send("!", MSG_OOB));
-    ASSERT_TRUE(
-        PumpUntil([&] { return !notices.empty() && notices.back().what == kFeedLossNotice; }));
-    EXPECT_EQ(notices.back().connection, reinterpret_cast<LParam>(connection.get()));
+    ASSERT_TRUE(PumpUntil(
+        [&] { return !notices.All().empty() && notices.All().back().what == kFeedLossNotice; }));
+    EXPECT_EQ(notices.All().back().from, reinterpret_cast<LParam>(connection.get()));
     ASSERT_TRUE(PumpUntil([&] { return !connection->IsReceiving(); }));
     EXPECT_TRUE(connection->StopReceiveThread());
     EXPECT_EQ(connection->socket.load(), kNoSocket);  // closed by the receive thread
@@ -256,18 +224,19 @@ TEST_F(TcpConnectionTest, AFailedReadHandsOnTheHeldBytesBeforeTheLossNotice) {
     int pipeEnds[2];
     ASSERT_EQ(pipe(pipeEnds), 0);
     ASSERT_EQ(write(pipeEnds[1], "zz", 2), 2);
-    onNotice = [&](ReceiveBuffer&) {
-        if (notices.size() == 1) {
+    notices.OnNotice([&](ReceiveBuffer&) {
+        if (notices.Count() == 1) {
             dup2(pipeEnds[0], connection->socket.load());
         }
-    };
+    });
     StartLoop();
     ASSERT_TRUE(peer.Send("partial"));
-    ASSERT_TRUE(
-        PumpUntil([&] { return !notices.empty() && notices.back().what == kFeedLossNotice; }));
-    ASSERT_GE(notices.size(), 3u);
-    EXPECT_EQ(notices[notices.size() - 2].what, kFeedDataNotice);
-    EXPECT_EQ(notices[notices.size() - 2].bytes, "partial");
+    ASSERT_TRUE(PumpUntil(
+        [&] { return !notices.All().empty() && notices.All().back().what == kFeedLossNotice; }));
+    const std::vector<Notice> all = notices.All();
+    ASSERT_GE(all.size(), 3u);
+    EXPECT_EQ(all[all.size() - 2].what, kFeedDataNotice);
+    EXPECT_EQ(all[all.size() - 2].bytes, "partial");
     EXPECT_EQ(connection->stopFlag.load(), 1);
     EXPECT_TRUE(connection->StopReceiveThread());
     close(pipeEnds[0]);
@@ -277,34 +246,35 @@ TEST_F(TcpConnectionTest, AFailedReadHandsOnTheHeldBytesBeforeTheLossNotice) {
 TEST_F(TcpConnectionTest, AFullBufferIsOfferedAgainUntilThereIsRoom) {
     ConnectToPeer();
     int fullOffers = 0;
-    onNotice = [&](ReceiveBuffer& buffer) {
+    notices.OnNotice([&](ReceiveBuffer& buffer) {
         ASSERT_LE(buffer.fill, buffer.capacity);
         if (buffer.fill == buffer.capacity && ++fullOffers == 2) {
             buffer.Clear();  // room at the second offer only
         }
-    };
+    });
     StartLoop();
     std::string line(kReceiveBufferSize + 10, 'x');
     line.back() = '\r';
     std::thread sender([&] { peer.Send(line); });
-    ASSERT_TRUE(PumpUntil(
-        [&] { return !notices.empty() && notices.back().bytes == std::string(9, 'x') + "\r"; }));
+    ASSERT_TRUE(PumpUntil([&] {
+        return !notices.All().empty() && notices.All().back().bytes == std::string(9, 'x') + "\r";
+    }));
     sender.join();
     EXPECT_EQ(fullOffers, 2);
 }
 
 TEST_F(TcpConnectionTest, HeldBytesAndAClosedPeerLeaveTheLoopIdlingNotSpinning) {
     ConnectToPeer();
-    onNotice = [](ReceiveBuffer&) {};  // an incomplete line stays in the buffer
+    notices.OnNotice([](ReceiveBuffer&) {});  // an incomplete line stays in the buffer
     StartLoop();
     ASSERT_TRUE(peer.Send("incomplete"));
-    ASSERT_TRUE(PumpUntil([&] { return !notices.empty(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !notices.All().empty(); }));
     peer.CloseAccepted();  // an orderly close is no loss: no byte ever becomes readable
     PumpFor(900ms);
     // One offer per idle pass of 300 ms; a loop that offered again at once would have sent
     // thousands.
-    EXPECT_LE(notices.size(), 6u);
-    for (const Notice& n : notices) {
+    EXPECT_LE(notices.Count(), 6u);
+    for (const Notice& n : notices.All()) {
         EXPECT_EQ(n.what, kFeedDataNotice);
         EXPECT_EQ(n.bytes, "incomplete");
     }
@@ -319,10 +289,10 @@ TEST_F(TcpConnectionTest, StoppingJoinsALoopBlockedInItsNoticeAndSendsNoLossNoti
     ASSERT_TRUE(platform::null::WaitForMessages(5s));
     EXPECT_TRUE(connection->StopReceiveThread());
     EXPECT_FALSE(connection->IsReceiving());
-    ASSERT_EQ(notices.size(), 1u);  // handled by the join
-    EXPECT_EQ(notices[0].what, kFeedDataNotice);
+    ASSERT_EQ(notices.Count(), 1u);  // handled by the join
+    EXPECT_EQ(notices.All()[0].what, kFeedDataNotice);
     PumpFor(50ms);
-    EXPECT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices.Count(), 1u);
 }
 
 TEST_F(TcpConnectionTest, DeletingTheConnectionStopsAndJoinsItsLoop) {
@@ -333,7 +303,7 @@ TEST_F(TcpConnectionTest, DeletingTheConnectionStopsAndJoinsItsLoop) {
     connection.reset();
     EXPECT_TRUE(peer.SeesClose());
     PumpFor(50ms);
-    for (const Notice& n : notices) {
+    for (const Notice& n : notices.All()) {
         EXPECT_EQ(n.what, kFeedDataNotice);
     }
 }
@@ -342,7 +312,7 @@ TEST_F(TcpConnectionTest, ConnectingAgainEndsTheOldLoopFirst) {
     ConnectToPeer();
     StartLoop();
     ASSERT_TRUE(peer.Send("old\r"));
-    ASSERT_TRUE(PumpUntil([&] { return Delivered() == "old\r"; }));
+    ASSERT_TRUE(PumpUntil([&] { return notices.Delivered() == "old\r"; }));
 
     LoopbackPeer second;
     ASSERT_TRUE(connection->Connect(second.Address().c_str()));
@@ -351,8 +321,8 @@ TEST_F(TcpConnectionTest, ConnectingAgainEndsTheOldLoopFirst) {
     ASSERT_TRUE(second.Accept());
     StartLoop();
     ASSERT_TRUE(second.Send("new\r"));
-    ASSERT_TRUE(PumpUntil([&] { return Delivered() == "old\rnew\r"; }));
-    for (const Notice& n : notices) {
+    ASSERT_TRUE(PumpUntil([&] { return notices.Delivered() == "old\rnew\r"; }));
+    for (const Notice& n : notices.All()) {
         EXPECT_EQ(n.what, kFeedDataNotice);
     }
 }
@@ -365,14 +335,14 @@ TEST_F(TcpConnectionTest, ALoopWithoutSocketIdlesUntilStopped) {
     connection->RequestStop();
     ASSERT_TRUE(PumpUntil([&] { return !connection->IsReceiving(); }));
     EXPECT_TRUE(connection->StopReceiveThread());
-    EXPECT_TRUE(notices.empty());
+    EXPECT_TRUE(notices.All().empty());
 }
 
 TEST_F(TcpConnectionTest, AStopRequestedBeforeTheLoopStartsStillEndsIt) {
     ConnectToPeer();
     connection->RequestStop();
     connection->ReceiveLoop(window, kFeedMessage);  // returns at once instead of running on
-    EXPECT_TRUE(notices.empty());
+    EXPECT_TRUE(notices.All().empty());
     // The next connection starts without the request.
     ConnectToPeer();
     EXPECT_EQ(connection->stopFlag.load(), 0);

@@ -32,45 +32,10 @@ protected:
 // each request line, until stopped. Every wait is bounded.
 class TunnelPeer {
 public:
-    TunnelPeer() {
-        thread_ = std::thread([this] {
-            while (!stop_) {
-                if (!listener_.Accept()) {
-                    continue;
-                }
-                std::string request;
-                char chunk[2048];
-                while (request.find("\r\n\r\n") == std::string::npos) {
-                    pollfd in{listener_.Accepted(), POLLIN, 0};
-                    if (::poll(&in, 1, 2000) != 1) {
-                        break;
-                    }
-                    const ssize_t n = ::recv(listener_.Accepted(), chunk, sizeof chunk, 0);
-                    if (n <= 0) {
-                        break;
-                    }
-                    request.append(chunk, static_cast<std::size_t>(n));
-                }
-                {
-                    std::lock_guard guard(mutex_);
-                    lines_.push_back(request.substr(0, request.find("\r\n")));
-                }
-                listener_.Send("HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n");
-                listener_.CloseAccepted();
-            }
-        });
-    }
+    TunnelPeer() : thread_([this] { Serve(); }) {}
     ~TunnelPeer() {
         stop_ = true;
-        // A connection of our own wakes the accept.
-        const int wake = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(listener_.Port());
-        ::connect(wake, reinterpret_cast<sockaddr*>(&address), sizeof address);
         thread_.join();
-        ::close(wake);
     }
     std::string Address() const { return listener_.Address(); }
     std::vector<std::string> Lines() {
@@ -79,6 +44,21 @@ public:
     }
 
 private:
+    void Serve() {
+        while (!stop_) {
+            if (!listener_.Accept(50ms)) {
+                continue;
+            }
+            const std::string request = listener_.ReceiveUntil("\r\n\r\n", 2s, &stop_);
+            {
+                std::lock_guard guard(mutex_);
+                lines_.push_back(request.substr(0, request.find("\r\n")));
+            }
+            listener_.Send("HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n");
+            listener_.CloseAccepted();
+        }
+    }
+
     LoopbackPeer listener_;
     std::atomic<bool> stop_{false};
     std::mutex mutex_;

@@ -29,8 +29,8 @@
 #include "platform/null/NullWindowBackend.h"
 #include "session/NetworkBringUp.h"
 #include "session/SettingsStore.h"
+#include "tests/support/LoopbackPeer.h"
 #include "tests/support/StatusWindow.h"
-#include "tests/unit/net/LoopbackPeer.h"
 #include "ui/ApplicationShell.h"
 #include "ui/Commands.h"
 
@@ -62,18 +62,7 @@ private:
         if (!peer_.Accept()) {
             return;
         }
-        char chunk[4096];
-        while (received_.find(until_) == std::string::npos) {
-            pollfd fd{peer_.Accepted(), POLLIN, 0};
-            if (::poll(&fd, 1, 5000) != 1) {
-                break;
-            }
-            const ssize_t n = ::recv(peer_.Accepted(), chunk, sizeof chunk, 0);
-            if (n <= 0) {
-                break;
-            }
-            received_.append(chunk, static_cast<std::size_t>(n));
-        }
+        received_ = peer_.ReceiveUntil(until_);
         if (!reply_.empty()) {
             peer_.Send(reply_);
         }

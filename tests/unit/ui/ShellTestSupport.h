@@ -31,7 +31,7 @@
 #include "session/LoginSequence.h"
 #include "session/NetworkBringUp.h"
 #include "session/SettingsStore.h"
-#include "tests/unit/net/LoopbackPeer.h"
+#include "tests/support/LoopbackPeer.h"
 #include "ui/ApplicationShell.h"
 #include "ui/Commands.h"
 #include "ui/DetailsView.h"

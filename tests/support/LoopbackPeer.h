@@ -1,6 +1,7 @@
 // A peer for the connection tests on 127.0.0.1: a listener on an ephemeral port and the
 // accepted end, written straight to the system's sockets so that the client side under test
-// shares no code with it. Every wait is bounded.
+// shares no code with it. Peers that serve on a thread accept with a short limit and read with a
+// stop flag, so that they end promptly. Every wait is bounded.
 #pragma once
 
 #include <arpa/inet.h>
@@ -9,8 +10,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
 class LoopbackPeer {
 public:
@@ -22,7 +27,7 @@ public:
         address.sin_port = 0;
         if (listener_ >= 0 &&
             ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-            ::listen(listener_, 4) == 0) {
+            ::listen(listener_, 8) == 0) {
             socklen_t length = sizeof address;
             ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
             port_ = ntohs(address.sin_port);
@@ -40,10 +45,11 @@ public:
     std::uint16_t Port() const { return port_; }
     std::string Address() const { return "127.0.0.1:" + std::to_string(port_); }
 
-    // Takes the next connection, waiting at most 5 s. False when none came.
-    bool Accept() {
+    // Takes the next connection in place of the accepted one, waiting at most limit. False when
+    // none came.
+    bool Accept(std::chrono::milliseconds limit = std::chrono::seconds(5)) {
         pollfd fd{listener_, POLLIN, 0};
-        if (::poll(&fd, 1, 5000) != 1) {
+        if (::poll(&fd, 1, static_cast<int>(limit.count())) != 1) {
             return false;
         }
         CloseAccepted();
@@ -58,20 +64,18 @@ public:
 
     // Reads until want bytes came, the peer closed, or 5 s passed without a byte.
     std::string Receive(std::size_t want) {
-        std::string got;
-        char chunk[65536];
-        while (got.size() < want) {
-            pollfd fd{accepted_, POLLIN, 0};
-            if (::poll(&fd, 1, 5000) != 1) {
-                break;
-            }
-            ssize_t n = ::recv(accepted_, chunk, sizeof chunk, 0);
-            if (n <= 0) {
-                break;
-            }
-            got.append(chunk, static_cast<std::size_t>(n));
-        }
-        return got;
+        return ReceiveWhile([want](const std::string& got) { return got.size() < want; },
+                            std::chrono::seconds(5), nullptr);
+    }
+
+    // Reads until the bytes hold end (e.g. the blank line after a request head), the peer
+    // closed, idle passed without a byte, or *stop was set.
+    std::string ReceiveUntil(std::string_view end,
+                             std::chrono::milliseconds idle = std::chrono::seconds(5),
+                             const std::atomic<bool>* stop = nullptr) {
+        return ReceiveWhile(
+            [end](const std::string& got) { return got.find(end) == std::string::npos; }, idle,
+            stop);
     }
 
     // Whether the client's end has closed: a read within 5 s sees end of stream, or the reset
@@ -92,6 +96,29 @@ public:
     int Accepted() const { return accepted_; }
 
 private:
+    std::string ReceiveWhile(const std::function<bool(const std::string&)>& more,
+                             std::chrono::milliseconds idle, const std::atomic<bool>* stop) {
+        std::string got;
+        char chunk[65536];
+        auto quiet = std::chrono::milliseconds(0);
+        while (more(got) && quiet < idle && (stop == nullptr || !*stop)) {
+            // Slices short enough to see the stop flag soon.
+            const auto slice = stop != nullptr ? std::chrono::milliseconds(20) : idle;
+            pollfd fd{accepted_, POLLIN, 0};
+            if (::poll(&fd, 1, static_cast<int>(slice.count())) != 1) {
+                quiet += slice;
+                continue;
+            }
+            const ssize_t n = ::recv(accepted_, chunk, sizeof chunk, 0);
+            if (n <= 0) {
+                break;
+            }
+            got.append(chunk, static_cast<std::size_t>(n));
+            quiet = std::chrono::milliseconds(0);
+        }
+        return got;
+    }
+
     int listener_ = -1;
     int accepted_ = -1;
     std::uint16_t port_ = 0;
