@@ -12,6 +12,9 @@ namespace platform {
 // does not fit is cut. Returns the number of characters written, without the terminator.
 int MultiByteToWide(std::string_view text, char16_t* out, int capacity);
 
+// The whole of text converted from the device code page, never cut.
+std::u16string MultiByteToWide(std::string_view text);
+
 // Converts 16-bit text into the device code page into out (room for capacity bytes). Characters
 // that the code page lacks become "?". Same cutting and result as MultiByteToWide.
 int WideToMultiByte(std::u16string_view text, char* out, int capacity);

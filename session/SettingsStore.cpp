@@ -32,14 +32,10 @@ namespace {
 constexpr std::size_t kSettingTextSize = 256;
 
 std::vector<std::uint8_t> StringData(const char* text) {
-    const std::size_t length = std::strlen(text);
-    std::u16string wide(length + 1, u'\0');
-    const int n = platform::MultiByteToWide(std::string_view(text, length), wide.data(),
-                                            static_cast<int>(wide.size()));
     std::vector<std::uint8_t> data;
-    for (int i = 0; i < n; ++i) {
-        data.push_back(static_cast<std::uint8_t>(wide[static_cast<std::size_t>(i)] & 0xFF));
-        data.push_back(static_cast<std::uint8_t>(wide[static_cast<std::size_t>(i)] >> 8));
+    for (const char16_t c : platform::MultiByteToWide(text)) {
+        data.push_back(static_cast<std::uint8_t>(c & 0xFF));
+        data.push_back(static_cast<std::uint8_t>(c >> 8));
     }
     return data;
 }

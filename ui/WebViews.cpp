@@ -47,15 +47,7 @@ void Substitute(std::u16string_view format, AddressWriter& out, Insert insert) {
 }  // namespace
 
 std::u16string WideText(const char* text) {
-    if (text == nullptr) {
-        return {};
-    }
-    const std::size_t length = std::strlen(text);
-    std::u16string wide(length + 1, u'\0');
-    const int written = platform::MultiByteToWide(std::string_view(text, length), wide.data(),
-                                                  static_cast<int>(wide.size()));
-    wide.resize(static_cast<std::size_t>(written));
-    return wide;
+    return text != nullptr ? platform::MultiByteToWide(text) : std::u16string();
 }
 
 void AddressWriter::Put(char16_t c) {

@@ -63,6 +63,15 @@ int MultiByteToWide(std::string_view text, char16_t* out, int capacity) {
     return written;
 }
 
+std::u16string MultiByteToWide(std::string_view text) {
+    std::u16string wide;
+    wide.reserve(text.size());
+    for (char c : text) {
+        wide.push_back(ByteToWide(static_cast<unsigned char>(c)));
+    }
+    return wide;
+}
+
 int WideToMultiByte(std::u16string_view text, char* out, int capacity) {
     if (out == nullptr || capacity <= 0) {
         return 0;

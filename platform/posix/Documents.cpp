@@ -133,10 +133,7 @@ void SetDocumentsFolder(const std::filesystem::path& folder) {
 }
 
 std::filesystem::path MapDeviceFileName(std::string_view deviceName) {
-    std::u16string wide(deviceName.size() + 1, u'\0');
-    int n = MultiByteToWide(deviceName, wide.data(), static_cast<int>(wide.size()));
-    wide.resize(static_cast<std::size_t>(n));
-    return MapDeviceFileName(std::u16string_view(wide));
+    return MapDeviceFileName(std::u16string_view(MultiByteToWide(deviceName)));
 }
 
 std::filesystem::path MapDeviceFileName(std::u16string_view deviceName) {

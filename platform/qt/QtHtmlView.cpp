@@ -80,10 +80,7 @@ QString DecodePage(const QByteArray& body, const QByteArray& contentType) {
         }
         return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
     }
-    std::u16string text(bytes.size() + 1, u'\0');
-    int n = MultiByteToWide(bytes, text.data(), static_cast<int>(text.size()));
-    text.resize(static_cast<std::size_t>(n));
-    return ToQString(text);
+    return ToQString(MultiByteToWide(bytes));
 }
 
 class PageBrowser;

@@ -20,6 +20,7 @@ TEST_P(CodePageBothWays, ConvertsAndComesBack) {
     char16_t wide[64];
     ASSERT_EQ(platform::MultiByteToWide(c.bytes, wide, 64), static_cast<int>(c.wide.size()));
     EXPECT_EQ(std::u16string(wide), c.wide);
+    EXPECT_EQ(platform::MultiByteToWide(c.bytes), c.wide);  // the whole-text form agrees
 
     char bytes[64];
     ASSERT_EQ(platform::WideToMultiByte(c.wide, bytes, 64), static_cast<int>(c.bytes.size()));
@@ -63,6 +64,12 @@ TEST(CodePage, CutsToCapacityAndAlwaysTerminates) {
     // A pair that would not fit whole is not split: the cut comes before it.
     EXPECT_EQ(platform::WideToMultiByte(u"a\U0001F600", bytes, 2), 1);
     EXPECT_STREQ(bytes, "a");
+}
+
+TEST(CodePage, TheWholeTextFormIsNeverCut) {
+    const std::string bytes(5000, '\x80');
+    EXPECT_EQ(platform::MultiByteToWide(bytes), std::u16string(5000, u'\u20AC'));
+    EXPECT_EQ(platform::MultiByteToWide(std::string_view("a\0b", 3)), std::u16string(u"a\0b", 3));
 }
 
 TEST(CodePage, NoRoomWritesNothing) {
