@@ -24,4 +24,7 @@ int WideToMultiByte(std::u16string_view text, char* out, int capacity);
 // settings file).
 void AppendUtf8(std::string& out, char32_t codePoint);
 
+// The UTF-8 form of a 16-bit text, surrogate pairs joined; a lone half of a pair becomes U+FFFD.
+std::string WideToUtf8(std::u16string_view text);
+
 }  // namespace platform

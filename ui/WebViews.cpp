@@ -77,31 +77,16 @@ void AddressWriter::Append(char16_t c) {
 
 void AddressWriter::AppendEncoded(std::u16string_view value, bool spacesToPlus) {
     static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string bytes;
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        char32_t code = value[i];
-        if (code >= 0xD800 && code <= 0xDBFF && i + 1 < value.size() && value[i + 1] >= 0xDC00 &&
-            value[i + 1] <= 0xDFFF) {
-            code = 0x10000 + ((code - 0xD800) << 10) + (value[i + 1] - 0xDC00);
-            ++i;
-        } else if (code >= 0xD800 && code <= 0xDFFF) {
-            code = 0xFFFD;  // half a pair stands for no character
-        }
-        if (code == u' ' && spacesToPlus) {
+    for (const char byte : platform::WideToUtf8(value)) {
+        const auto b = static_cast<unsigned char>(byte);
+        if (b == ' ' && spacesToPlus) {
             Put(u'+');
-            continue;
-        }
-        bytes.clear();
-        platform::AppendUtf8(bytes, code);
-        for (char byte : bytes) {
-            const auto b = static_cast<unsigned char>(byte);
-            if (IsUnreserved(b)) {
-                Put(b);
-            } else {
-                Put(u'%');
-                Put(static_cast<char16_t>(kHex[b >> 4]));
-                Put(static_cast<char16_t>(kHex[b & 0xF]));
-            }
+        } else if (IsUnreserved(b)) {
+            Put(b);
+        } else {
+            Put(u'%');
+            Put(static_cast<char16_t>(kHex[b >> 4]));
+            Put(static_cast<char16_t>(kHex[b & 0xF]));
         }
     }
 }

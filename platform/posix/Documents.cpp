@@ -25,22 +25,6 @@ std::filesystem::path folderOverride;
 
 constexpr std::u16string_view kDocumentsName = u"my documents";
 
-std::string Utf16ToUtf8(std::u16string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        std::uint32_t cp = text[i];
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00u);
-            ++i;
-        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-            cp = 0xFFFD;  // a lone half of a pair
-        }
-        AppendUtf8(out, cp);
-    }
-    return out;
-}
-
 bool EqualsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) {
     if (a.size() != b.size()) {
         return false;
@@ -161,7 +145,7 @@ std::filesystem::path MapDeviceFileName(std::u16string_view deviceName) {
         return {};
     }
     for (std::size_t i = 1; i < parts.size(); ++i) {
-        path /= Utf16ToUtf8(parts[i]);
+        path /= WideToUtf8(parts[i]);
     }
     return path;
 }

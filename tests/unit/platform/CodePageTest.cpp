@@ -72,6 +72,13 @@ TEST(CodePage, TheWholeTextFormIsNeverCut) {
     EXPECT_EQ(platform::MultiByteToWide(std::string_view("a\0b", 3)), std::u16string(u"a\0b", 3));
 }
 
+TEST(CodePage, Utf8JoinsPairsAndReplacesLoneHalves) {
+    EXPECT_EQ(platform::WideToUtf8(u"a\u00e8\u20AC"), "a\xC3\xA8\xE2\x82\xAC");
+    EXPECT_EQ(platform::WideToUtf8(u"\U0001F600"), "\xF0\x9F\x98\x80");
+    const char16_t lone[] = {u'x', 0xD800, u'y', 0xDC00};
+    EXPECT_EQ(platform::WideToUtf8(std::u16string_view(lone, 4)), "x\xEF\xBF\xBDy\xEF\xBF\xBD");
+}
+
 TEST(CodePage, NoRoomWritesNothing) {
     char16_t wide[2] = {u'#', u'#'};
     char bytes[2] = {'#', '#'};
