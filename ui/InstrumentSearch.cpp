@@ -15,7 +15,6 @@
 #include "platform/CodePage.h"
 #include "platform/Cursor.h"
 #include "platform/Dialog.h"
-#include "platform/Paint.h"
 #include "platform/ReportList.h"
 #include "resources/Resources.h"
 #include "ui/ApplicationShell.h"

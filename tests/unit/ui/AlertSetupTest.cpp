@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/CodePage.h"
 #include "platform/Dialog.h"
 #include "platform/HtmlView.h"
 #include "platform/null/NullDialog.h"
@@ -251,6 +252,22 @@ TEST_F(AlertSetupTest, CancelShowsNothingSendsNothingAndKeepsTheChoices) {
     // Without an instrument there is no dialog.
     EXPECT_EQ(ShowAlertDialog(MainWindow, nullptr), platform::IDCANCEL);
     EXPECT_TRUE(platform::null::TakeShownDialogs().size() == 1u);
+}
+
+TEST_F(AlertSetupTest, AnInstrumentFreedWhileTheDialogIsOpenStillGetsItsAlert) {
+    // The feed handled by the dialog's loop may reload the table and free the Instrument.
+    Shown shown;
+    EXPECT_EQ(RunDialog(
+                  &shown,
+                  [this](platform::WindowHandle) {
+                      delete instrument_;
+                      instrument_ = nullptr;
+                  },
+                  platform::IDOK),
+              platform::IDOK);
+    const std::u16string address = NavigatedAddress();
+    EXPECT_NE(address.find(u"?cod=11ENI&dsc=ENI+SPA&"), std::u16string::npos)
+        << platform::WideToUtf8(address);
 }
 
 TEST_F(AlertSetupTest, AnAddressTooLongIsNotNavigatedTo) {
