@@ -16,6 +16,7 @@
 #include "platform/Documents.h"
 #include "platform/Registry.h"
 #include "platform/Window.h"
+#include "session/DataSession.h"
 #include "session/LoginSequence.h"
 #include "session/SettingsStore.h"
 #include "sim/Simulator.h"

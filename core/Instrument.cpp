@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "core/KeyedList.h"
+
 namespace {
 
 // Result areas of DisplayName and CodeNameText, shared by every Instrument.
@@ -139,4 +141,11 @@ const char* Instrument::CodeNameText() const {
     }
     codeNameArea[length] = '\0';
     return codeNameArea;
+}
+
+void ReleaseInstrumentList(KeyedList& list) {
+    for (int i = 0; i < list.Count(); ++i) {
+        delete static_cast<Instrument*>(list.ObjectAt(i));
+    }
+    list.Clear();
 }

@@ -1,10 +1,13 @@
 // Instrument: one listed security as the program knows it, its code and name, the quote values
 // that the feed writes and the little state the list view needs to draw a change. Created from
-// code=name texts; whoever creates one deletes it (lists only point to them).
+// code=name texts; whoever creates one deletes it (lists only point to them; ReleaseInstrumentList
+// deletes a list's).
 #pragma once
 
 #include <memory>
 #include <string_view>
+
+class KeyedList;
 
 // Highlight steps of a price cell right after a change; fadeStep counts down from here to 0.
 inline constexpr int kFadeSteps = 36;
@@ -74,3 +77,7 @@ private:
     std::unique_ptr<char[]> name;
     char webCode[32] = {};
 };
+
+// Deletes the Instrument of every entry of list that carries one (the list never owns them),
+// then clears the list.
+void ReleaseInstrumentList(KeyedList& list);

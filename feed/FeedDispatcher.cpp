@@ -6,22 +6,17 @@
 #include <string_view>
 
 #include "core/Instrument.h"
+#include "core/MainWindow.h"
 #include "core/NumberText.h"
+#include "feed/DataLink.h"
+#include "feed/FeedView.h"
 #include "feed/LzwDecoder.h"
-#include "feed/QuoteLineParser.h"
 #include "feed/Subscriptions.h"
-#include "platform/Menu.h"
-#include "platform/MessageBox.h"
-#include "platform/ReportList.h"
 #include "platform/SystemTime.h"
 #include "platform/TickCount.h"
-#include "ui/ApplicationShell.h"
-#include "ui/ChangeHighlighting.h"
-#include "ui/Commands.h"
-#include "ui/QuoteListView.h"
-#include "ui/Tables.h"
 
-std::uint32_t LastFeedTick = 0;
+std::atomic<std::uint32_t> LastFeedTick{0};
+char ConnectionInfoText[kConnectionInfoSize] = {};
 KeyedList TableList;
 KeyedList SearchResults;
 KeyedList ExchangeList;
@@ -126,17 +121,7 @@ void HandleEcho(std::string_view text) {
 }
 
 void HandleStartMarker(platform::WindowHandle mainWindow) {
-    if (ViewMode == -1) {
-        ListBackground = platform::ReportListBackground(QuoteListView);
-        BuildFadeTables();
-        BuildTablesMenu();
-        platform::EnableMenuItem(ToolsMenu, 1, platform::MF_BYPOSITION | platform::MF_ENABLED);
-        ViewSelector = kViewList;
-        LoadMySecurities();
-        RefillQuoteList(kMySecuritiesTitle);
-    } else {
-        platform::SetTimer(mainWindow, kWatchdogTimer, kWatchdogPeriodMs);
-    }
+    ShowStartMarker(mainWindow);
     Subscribe(true);
 }
 
@@ -191,9 +176,7 @@ void HandleMarketTable(std::string_view text) {
 void HandleShowMessage(std::string_view text) {
     // The box shows at most 511 characters; the rest of an over-long text is cut.
     text = text.substr(0, std::min<std::size_t>(text.size(), kMaxShowMessage));
-    platform::MessageBox(platform::kNoWindow, ToWide(text), u"Attenzione !",
-                         platform::MB_OK | platform::MB_ICONWARNING | platform::MB_SETFOREGROUND |
-                             platform::MB_TOPMOST);
+    ShowServerMessage(ToWide(text));
 }
 
 void DispatchText(platform::WindowHandle mainWindow, char* line, std::string_view text) {
@@ -238,7 +221,7 @@ void FeedDispatcher(platform::WindowHandle mainWindow, char* line, int length) {
     if (line == nullptr || length <= 0 || line[0] == '\0') {
         return;
     }
-    LastFeedTick = platform::GetTickCount();
+    LastFeedTick.store(platform::GetTickCount(), std::memory_order_relaxed);
     if (line[0] == '#' || line[0] == '@') {
         int textLength = 0;
         char* text = UnpackFrameLine(line, length, &textLength);
@@ -272,4 +255,12 @@ void ReleaseTableList() {
         }
     }
     TableList.Clear();
+}
+
+void ResetFeedState() {
+    LastFeedTick.store(0, std::memory_order_relaxed);
+    ConnectionInfoText[0] = '\0';
+    ReleaseTableList();
+    SearchResults.Clear();
+    ExchangeList.Clear();
 }

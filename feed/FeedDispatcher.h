@@ -1,19 +1,26 @@
 // The feed dispatcher: acts on one complete feed line. Compressed frames are unpacked first,
 // quote lines ("a") go to the quote parser, and the thirteen control lines (server information,
 // clock, probe, echo, start marker, exchange list, search answers, market tables, messages for
-// the user) are handled here. Holds LastFeedTick and the lists the feed fills: TableList,
-// SearchResults, ExchangeList. Writes ConnectionInfoText, sends replies with SendCommand and sets
-// the program's device clock (never the system's). UI thread only.
+// the user) are handled here. Holds LastFeedTick, ConnectionInfoText and the lists the feed fills:
+// TableList, SearchResults, ExchangeList. Sends replies with SendCommand (feed/DataLink.h), shows
+// what the lines change through feed/FeedView.h, posts to the MainWindow and sets the program's
+// device clock (never the system's). UI thread only, but for LastFeedTick.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "core/KeyedList.h"
 #include "feed/FrameFeedLines.h"
 #include "platform/Window.h"
 
-// Tick count at which the last non-empty line was dispatched; 0 at start.
-extern std::uint32_t LastFeedTick;
+// Tick count at which the last non-empty line was dispatched; 0 at start. Atomic: the tunnel's
+// receive thread notes its requests here too, and the watchdog reads it on the UI thread.
+extern std::atomic<std::uint32_t> LastFeedTick;
+// (empty) The data server's INFO text, shown after "Connesso a" in the status strip; at most 127
+// characters. The login and the reconnection put their own marks here meanwhile.
+inline constexpr int kConnectionInfoSize = 128;
+extern char ConnectionInfoText[kConnectionInfoSize];
 // Market tables: key the table's name, object a KeyedList* of that table's Instruments (code as
 // key). Owned here; released at each login.
 extern KeyedList TableList;
@@ -42,3 +49,7 @@ FeedLineSink MakeDispatcherSink(platform::WindowHandle* mainWindow);
 
 // Deletes the Instruments of every table, the tables' lists and the TableList's entries.
 void ReleaseTableList();
+
+// Puts the feed's state back to its start: LastFeedTick 0, ConnectionInfoText empty, the
+// TableList released, SearchResults and ExchangeList empty. The program's start and the tests.
+void ResetFeedState();

@@ -4,7 +4,7 @@
 // UI thread only.
 #pragma once
 
-#include "feed/ReceiveBuffer.h"
+#include "net/ReceiveBuffer.h"
 
 // The line being dispatched, followed by a zero byte. Valid only during the sink's call; the sink
 // may write into it (the dispatcher splits lines in place).

@@ -11,8 +11,6 @@
 
 #include "core/Instrument.h"
 #include "core/NumberText.h"
-#include "ui/DetailsView.h"
-#include "ui/QuoteListView.h"
 
 namespace {
 
@@ -549,58 +547,4 @@ const char16_t* QuoteColumnText(const Instrument& instrument, int column) {
             TrendText[0] = u'\0';
             return TrendText;
     }
-}
-
-// --- The line level.
-
-int CurrentQuoteRow = -1;
-Instrument* CurrentQuoteInstrument = nullptr;
-bool CurrentIsDetails = false;
-
-namespace {
-
-void NameQuoteInstrument(const char* record, int length) {
-    char code[kMaxQuoteCodeLength + 1];
-    CurrentQuoteRow = QuoteRecordCode(record, length, code) ? RowOfCode(code) : -1;
-    if (CurrentQuoteRow < 0) {
-        CurrentQuoteInstrument = nullptr;
-        CurrentIsDetails = false;
-        return;
-    }
-    CurrentQuoteInstrument = InstrumentAtRow(CurrentQuoteRow);
-    CurrentIsDetails = DetailsInstrument != nullptr && DetailsInstrument->Code() != nullptr &&
-                       std::strcmp(DetailsInstrument->Code(), code) == 0;
-}
-
-void HandleQuoteRecord(const char* record, int length) {
-    if (record[0] == 'a') {
-        NameQuoteInstrument(record, length);
-        return;
-    }
-    if (CurrentQuoteRow < 0 || CurrentQuoteInstrument == nullptr) {
-        return;
-    }
-    QuoteTarget target;
-    target.instrument = CurrentQuoteInstrument;
-    target.book = OrderBook;
-    target.detailsShown = DetailsInstrument != nullptr;
-    const QuoteRecordChanges changes = ApplyQuoteRecord(record, length, target);
-    for (int i = 0; i < changes.columnCount; ++i) {
-        const int column = changes.columns[i];
-        SetQuoteCellText(CurrentQuoteRow, column, QuoteColumnText(*CurrentQuoteInstrument, column));
-    }
-    if (CurrentIsDetails) {
-        for (int i = 0; i < changes.fieldCount; ++i) {
-            RefreshDetails(changes.fields[i]);
-        }
-    }
-}
-
-}  // namespace
-
-void QuoteLineParser(const char* line, int length) {
-    CurrentQuoteRow = -1;
-    CurrentQuoteInstrument = nullptr;
-    CurrentIsDetails = false;
-    ForEachQuoteRecord(line, length, HandleQuoteRecord);
 }

@@ -4,9 +4,8 @@
 // This file holds the window-free core: number and pair expansion, the record grammar, the order
 // book decoder and the effect of one record on an Instrument and the book. It reports which details
 // fields and list columns changed; finding rows, writing cells and refreshing the details view is
-// the caller's. Nothing here allocates or writes into the caller's line. UI thread only.
-// QuoteLineParser, at the end, is that caller for the feed: it finds the row of each "a" record
-// in the quote list, writes the cells and refreshes the details view.
+// the caller's: QuoteLineParser (feed/FeedView.h), which the quote list defines. Nothing here
+// allocates or writes into the caller's line. UI thread only.
 #pragma once
 
 #include <cstring>
@@ -129,20 +128,3 @@ QuoteRecordChanges ApplyQuoteRecord(const char* record, int length, const QuoteT
 // column gives an empty text. In an area shared by all calls (FormatNumber's for 1 and 3), valid
 // until the next call.
 const char16_t* QuoteColumnText(const Instrument& instrument, int column);
-
-// --- The line level: quote lines from the feed into the quote list and the details view.
-
-// State of the quote line being handled: the row of the quote list that shows the instrument of
-// the last "a" record (-1 when none does; -1 at the start of every line), its Instrument, and
-// whether that is the DetailsInstrument (same code).
-extern int CurrentQuoteRow;
-extern Instrument* CurrentQuoteInstrument;
-extern bool CurrentIsDetails;
-
-// Handles a quote line (first byte "a"; length < 0: up to its terminator; a zero byte also ends
-// it): each "a" record finds its row with RowOfCode, the records after it update that row's
-// Instrument, the changed cells of columns 1 to 3 and, when the Instrument is the one shown in
-// the details view, the details rows. Book records and best prices write the OrderBook while a
-// details instrument is shown. Records for a code no row shows, and malformed records, change
-// nothing. The line is not written.
-void QuoteLineParser(const char* line, int length = -1);

@@ -1,20 +1,12 @@
-// Handshake, subscriptions and watchdog.
+// Subscriptions of the shown codes.
 #include "feed/Subscriptions.h"
 
-#include <cstdio>
 #include <string_view>
 #include <utility>
 
 #include "core/Instrument.h"
-#include "feed/FeedDispatcher.h"
-#include "net/HttpTunnel.h"
-#include "net/TcpConnection.h"
-#include "platform/TickCount.h"
-#include "session/LoginSequence.h"
-#include "ui/ApplicationShell.h"
-#include "ui/Commands.h"
-#include "ui/DetailsView.h"
-#include "ui/QuoteListView.h"
+#include "feed/DataLink.h"
+#include "feed/FeedView.h"
 
 KeyedList* SubscribedCodes = nullptr;
 KeyedList* WantedCodes = nullptr;
@@ -27,20 +19,9 @@ void CreateSubscriptionSets() {
     WantedCodes = new KeyedList();
 }
 
-void SendCommand(const char* text) {
-    if (text == nullptr) {
-        return;
-    }
-    if (UseTunnel) {
-        // The command rides in the query of the tunnel's next request.
-        if (DataTunnel != nullptr) {
-            DataTunnel->QueueCommand(text, false);
-        }
-        return;
-    }
-    if (DataConnection != nullptr) {
-        DataConnection->SendText(text);
-    }
+void ResetSubscriptions() {
+    CreateSubscriptionSets();
+    SubscribeTickCount = 0;
 }
 
 void UnsubscribeAll() {
@@ -109,16 +90,17 @@ std::vector<std::string> BuildSubscribeCommands(const std::vector<std::string>& 
 }
 
 void Subscribe(bool full) {
-    if (!IsConnected || SubscribedCodes == nullptr || WantedCodes == nullptr) {
+    if (!IsSessionUp() || SubscribedCodes == nullptr || WantedCodes == nullptr) {
         return;
     }
     if (full) {
         SubscribedCodes->Clear();
     }
     WantedCodes->Clear();
-    if (DetailsInstrument != nullptr) {
-        if (DetailsInstrument->Code() != nullptr) {
-            WantedCodes->Append(DetailsInstrument->Code());
+    const Instrument* details = CurrentDetailsInstrument();
+    if (details != nullptr) {
+        if (details->Code() != nullptr) {
+            WantedCodes->Append(details->Code());
         }
     } else {
         const RowRange rows = VisibleRowRange();
@@ -147,81 +129,8 @@ void Subscribe(bool full) {
         return;
     }
     std::swap(SubscribedCodes, WantedCodes);
-    const char suffix = DetailsInstrument != nullptr ? '!' : '?';
+    const char suffix = details != nullptr ? '!' : '?';
     for (const std::string& command : BuildSubscribeCommands(removed, added, suffix, full)) {
         SendCommand(command.c_str());
     }
-}
-
-void WatchdogTick() {
-    if (!IsConnected) {
-        return;
-    }
-    const std::uint32_t silence = platform::GetTickCount() - LastFeedTick;
-    if (silence > kSilenceLostMs && !IsLeaving) {
-        platform::KillTimer(MainWindow, kWatchdogTimer);
-        IsConnected = false;
-        platform::PostMessage(MainWindow, WM_RECONNECT, 0, 0);
-        SubscribeTickCount = 0;
-    } else if (silence > kSilenceProbeMs) {
-        SendCommand("?\r\n");
-    }
-    SubscribeTickCount = (SubscribeTickCount + 1) % kFullSubscribeTicks;
-    Subscribe(SubscribeTickCount == 0);
-}
-
-std::vector<std::string> HandshakeCommands() {
-    std::vector<std::string> commands = {"INFO\r\n", "USERFLAGS 3 1\r\n", "LANG ITA\r\n"};
-    if (AslValue[0] != '\0') {
-        commands.push_back(std::string("ASL ") + AslValue + "\r\n");
-    }
-    if (ViewMode == -1) {
-        commands.emplace_back("EXLIST\r\n");
-    }
-    commands.push_back(std::string("LATEST-VERSION ") + VersionNumberText + " (LRN)\r\n");
-    commands.emplace_back("ECHO START-MARKER\r\n");
-    return commands;
-}
-
-int ReceiveThreadMain(platform::WindowHandle mainWindow, const std::vector<std::string>& handshake,
-                      bool throughTunnel) {
-    if (throughTunnel) {
-        HttpTunnel* tunnel = DataTunnel;
-        if (tunnel == nullptr) {
-            return 0;
-        }
-        // The handshake replaces whatever an earlier session left queued and goes out with the
-        // first poll.
-        bool reset = true;
-        for (const std::string& command : handshake) {
-            tunnel->QueueCommand(command.c_str(), reset);
-            reset = false;
-        }
-        tunnel->ReceiveLoop(mainWindow, WM_FEED_DATA, &LastFeedTick);
-        return 0;
-    }
-    TcpConnection* connection = DataConnection;
-    if (connection == nullptr) {
-        return 0;
-    }
-    for (const std::string& command : handshake) {
-        connection->SendText(command.c_str());
-    }
-    connection->ReceiveLoop(mainWindow, WM_FEED_DATA);
-    connection->Close();
-    return 0;
-}
-
-bool StartReceiveThreadMain(platform::WindowHandle mainWindow) {
-    auto routine = [mainWindow, handshake = HandshakeCommands(),
-                    throughTunnel = UseTunnel](std::stop_token) {
-        return ReceiveThreadMain(mainWindow, handshake, throughTunnel);
-    };
-    if (UseTunnel) {
-        return DataTunnel != nullptr && DataTunnel->StartReceiveThread(routine);
-    }
-    if (DataConnection == nullptr) {
-        return false;
-    }
-    return DataConnection->StartReceiveThread(routine);
 }

@@ -269,12 +269,12 @@ void HttpTunnel::SetHost(const char* text) {
 int HttpTunnel::QueueCommand(const char* command, bool reset) {
     platform::LockGuard guard(lock_);
     if (reset) {
-        pendingLength = 0;
-        pendingText[0] = '\0';
+        pendingLength_ = 0;
+        pendingText_[0] = '\0';
     }
-    int count =
-        EscapeQueryText(pendingText + pendingLength, command, kTunnelPendingSize - pendingLength);
-    pendingLength += count;
+    int count = EscapeQueryText(pendingText_ + pendingLength_, command,
+                                kTunnelPendingSize - pendingLength_);
+    pendingLength_ += count;
     return count;
 }
 
@@ -285,7 +285,12 @@ std::uint32_t HttpTunnel::SessionId() {
 
 std::int32_t HttpTunnel::PendingLength() {
     platform::LockGuard guard(lock_);
-    return pendingLength;
+    return pendingLength_;
+}
+
+std::string HttpTunnel::PendingText() {
+    platform::LockGuard guard(lock_);
+    return std::string(pendingText_, static_cast<std::size_t>(pendingLength_));
 }
 
 bool HttpTunnel::HostPart(char* host) const {
@@ -453,7 +458,7 @@ bool HttpTunnel::StartReceiveThread(platform::Thread::Routine routine) {
 }
 
 void HttpTunnel::ReceiveLoop(platform::WindowHandle window, platform::Message message,
-                             std::uint32_t* activity) {
+                             std::atomic<std::uint32_t>* activity) {
     if (hostText[0] == '\0') {
         stopFlag.store(1);
         return;
@@ -501,17 +506,17 @@ bool HttpTunnel::Poll(platform::WindowHandle window, platform::Message message, 
     std::uint32_t t0 = platform::GetTickCount();
     if (activityTime != nullptr) {
         // The watchdog reads this on the UI thread.
-        std::atomic_ref<std::uint32_t>(*activityTime).store(t0, std::memory_order_relaxed);
+        activityTime->store(t0, std::memory_order_relaxed);
     }
     char request[kTunnelRequestSize];
     int requestLength;
     {
         // Taking the pending commands and emptying them is one step against QueueCommand.
         platform::LockGuard guard(lock_);
-        if (pendingLength > 0) {
-            requestLength = BuildRequest(request, host, pendingText);
-            pendingLength = 0;
-            pendingText[0] = '\0';
+        if (pendingLength_ > 0) {
+            requestLength = BuildRequest(request, host, pendingText_);
+            pendingLength_ = 0;
+            pendingText_[0] = '\0';
         } else {
             requestLength = BuildRequest(request, host, "WFD");
         }

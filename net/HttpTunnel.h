@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "net/TcpConnection.h"
 #include "platform/Lock.h"
@@ -104,7 +105,7 @@ public:
 
     // Appends the escaped command to the pending text (emptying it first when reset is set) under
     // the tunnel's lock. Returns the bytes appended; 0, with the earlier commands kept, when the
-    // escaped command does not fit into the room left (kTunnelPendingSize - pendingLength, NUL
+    // escaped command does not fit into the room left (kTunnelPendingSize - the pending length, NUL
     // included) or is empty. Any thread.
     int QueueCommand(const char* command, bool reset);
 
@@ -138,7 +139,7 @@ public:
     // connection can be made (with the loss notice, wParam kFeedLossNotice, lParam this tunnel).
     // Without a host it returns at once with stopFlag set and sends nothing.
     virtual void ReceiveLoop(platform::WindowHandle window, platform::Message message,
-                             std::uint32_t* activity);
+                             std::atomic<std::uint32_t>* activity);
 
     // Starts the receive thread of this tunnel with routine (which queues the handshake and runs
     // ReceiveLoop). A finished earlier thread is joined first. Returns false when a receive thread
@@ -152,14 +153,14 @@ public:
     std::uint32_t SessionId();
     // The pending length under the tunnel's lock. Any thread.
     std::int32_t PendingLength();
+    // A copy of the pending (escaped) text under the tunnel's lock. Any thread.
+    std::string PendingText();
 
     char hostText[kTunnelHostTextSize] = {};
-    char pendingText[kTunnelPendingSize] = {};
-    std::uint32_t* activityTime = nullptr;
+    // Where the loop notes each request's time for the watchdog on the UI thread; null for none.
+    std::atomic<std::uint32_t>* activityTime = nullptr;
     // Non-zero asks the loop to end. Any thread.
     std::atomic<std::int32_t> stopFlag{0};
-    // Bytes in pendingText; guarded by the tunnel's lock.
-    std::int32_t pendingLength = 0;
     // The connection of every request; created and deleted with the tunnel.
     std::unique_ptr<TcpConnection> innerConnection;
     // Guarded by the tunnel's lock: the loop reads it for each request, an exchange sets it.
@@ -177,8 +178,11 @@ private:
     bool Poll(platform::WindowHandle window, platform::Message message, const char* host,
               const char* address);
 
-    // Guards pendingText, pendingLength and sessionId.
+    // Guards pendingText_, pendingLength_ and sessionId.
     platform::Lock lock_;
+    // The escaped commands for the next request, and their length; taken whole by a poll.
+    char pendingText_[kTunnelPendingSize] = {};
+    std::int32_t pendingLength_ = 0;
     // Set by Stop: the loop then stays silent.
     std::atomic<bool> stopRequested_{false};
     std::atomic<bool> receiving_{false};

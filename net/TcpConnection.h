@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "feed/ReceiveBuffer.h"
+#include "net/ReceiveBuffer.h"
 #include "platform/Socket.h"
 #include "platform/Thread.h"
 #include "platform/Window.h"

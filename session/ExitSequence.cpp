@@ -2,13 +2,14 @@
 // connection and the teardown of the connection objects.
 #include "session/ExitSequence.h"
 
+#include "core/MainWindow.h"
 #include "feed/Subscriptions.h"
 #include "net/HttpTunnel.h"
 #include "net/TcpConnection.h"
+#include "session/DataSession.h"
 #include "session/LoginSequence.h"
 #include "session/NetworkBringUp.h"
-#include "ui/ApplicationShell.h"
-#include "ui/Commands.h"
+#include "session/SessionView.h"
 
 void Logout() {
     if (UseTunnel) {
@@ -42,10 +43,7 @@ void ExitSequence() {
         UnsubscribeAll();
         Logout();
     }
-    if (WebView) {
-        platform::DestroyWindow(WebView);
-        WebView = platform::kNoWindow;
-    }
+    CloseWebView();
     if (CmConnection != 0) {
         if (MainWindow && platform::PostMessage(MainWindow, WM_RELEASE_AND_QUIT, 0, 0)) {
             return;
@@ -66,26 +64,7 @@ void ReleaseAndQuit() {
 
 void TearDownMainWindow(platform::WindowHandle window) {
     platform::KillTimer(window, kWatchdogTimer);
-    if (DataTunnel != nullptr) {
-        // Deleting joins the poll loop; where that can't be done here the stopped tunnel is left
-        // to the end of the process rather than deleted under the running loop.
-        if (DataTunnel->Stop()) {
-            delete DataTunnel;
-        }
-        DataTunnel = nullptr;
-    }
-    if (DataConnection != nullptr) {
-        DataConnection->RequestStop();
-        if (DataConnection->StopReceiveThread()) {
-            delete DataConnection;
-        }
-        DataConnection = nullptr;
-    }
-    if (MenuBar) {
-        platform::DestroyWindow(MenuBar);
-    }
-    if (QuoteListView) {
-        platform::DestroyWindow(QuoteListView);
-    }
+    DeleteDataConnections();
+    DestroyShellControls();
     platform::PostQuitMessage(0);
 }

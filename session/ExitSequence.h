@@ -1,8 +1,8 @@
 // Logout and shutdown: the exit sequence that tells the data server the user leaves (over the
 // plain connection or the HTTP tunnel), gives the Connection Manager's connection back and ends
 // the message loop, and the teardown of the two connection objects when the MainWindow goes.
-// Acts on the shell state of ui/ApplicationShell.h, the session values and CmConnection. UI
-// thread only.
+// Acts on the data session, the session values and CmConnection, and on the window through
+// session/SessionView.h. UI thread only.
 #pragma once
 
 #include "platform/Window.h"

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/MainWindow.h"
 #include "core/NumberText.h"
 #include "feed/FeedDispatcher.h"
 #include "feed/Subscriptions.h"
@@ -17,11 +18,10 @@
 #include "platform/MessageBox.h"
 #include "platform/TickCount.h"
 #include "resources/Resources.h"
+#include "session/DataSession.h"
 #include "session/NetworkBringUp.h"
+#include "session/SessionView.h"
 #include "session/SettingsStore.h"
-#include "ui/ApplicationShell.h"
-#include "ui/Commands.h"
-#include "ui/WebViews.h"
 
 char UserName[kUserNameSize] = {};
 char DataServerAddress[kDataServerAddressSize] = {};
@@ -85,7 +85,7 @@ long DecimalValue(const char* text) {
 
 // Progress for the user while the splash is up; later logins run silently.
 void Status(const char* text) {
-    if (ViewMode == -1 && MainWindow) {
+    if (!FirstTableShown() && MainWindow) {
         platform::SendMessage(MainWindow, WM_SET_STATUS, 0,
                               reinterpret_cast<platform::LParam>(text));
     }
@@ -345,7 +345,7 @@ LoginResult RunLoginSequence(TcpConnection* connection, HttpTunnel* tunnel) {
         if (BeginsWith(ReplyArea, "welcome ")) {
             Status("Lirnato pronto.");
             SubscribeTickCount = 0;
-            LastFeedTick = platform::GetTickCount();
+            LastFeedTick.store(platform::GetTickCount(), std::memory_order_relaxed);
             result = kLoggedIn;
         } else {
             Status("Login fallito");

@@ -70,10 +70,10 @@ enum LoginResult : int {
 // The whole login after the callers have stopped the tunnel and closed a session: the network
 // bring-up (its failure gives kLoginAbandoned), the access server's reply, the profile, the update
 // offer and the data server's greeting, over connection (the access server, and the data server
-// in plain mode) and tunnel. Status texts go to the MainWindow as WM_SET_STATUS only while
-// ViewMode is -1. On kLoggedIn the connection (plain) or the tunnel holds the data-server session,
-// LastFeedTick is now and SubscribeTickCount 0. Without a connection the result is kLoginFailed
-// (no tunnel in tunnel mode likewise).
+// in plain mode) and tunnel. Status texts go to the MainWindow as WM_SET_STATUS only until
+// the first table is shown (FirstTableShown). On kLoggedIn the connection (plain) or the tunnel
+// holds the data-server session, LastFeedTick is now and SubscribeTickCount 0. Without a connection
+// the result is kLoginFailed (no tunnel in tunnel mode likewise).
 LoginResult RunLoginSequence(TcpConnection* connection, HttpTunnel* tunnel);
 // The same with the program's DataConnection and DataTunnel.
 LoginResult RunLoginSequence();

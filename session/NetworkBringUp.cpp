@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "core/MainWindow.h"
 #include "platform/CodePage.h"
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
+#include "session/SessionView.h"
 #include "session/SettingsStore.h"
-#include "ui/ApplicationShell.h"
-#include "ui/Commands.h"
 
 platform::ConnectionHandle CmConnection = 0;
 platform::NetworkId DestinationNetwork;
@@ -39,7 +39,7 @@ constexpr std::uint32_t kMostEnumerationBytes = 64 * 1024;
 // Progress while the splash is up; later logins run silently and only trace the step.
 void ShowDialingStatus() {
     static constexpr char kDialing[] = "Composizione...";
-    if (ViewMode == -1) {
+    if (!FirstTableShown()) {
         platform::SendMessage(MainWindow, WM_SET_STATUS, 0,
                               reinterpret_cast<platform::LParam>(kDialing));
     } else {
@@ -246,6 +246,11 @@ bool BringUpNetwork(std::string_view firstAccessServer) {
 bool BringUpNetwork() {
     const char* first = ServerList.Count() > 0 ? ServerList.KeyAt(0) : nullptr;
     return BringUpNetwork(first != nullptr ? std::string_view(first) : std::string_view());
+}
+
+void ResetNetworkBringUp() {
+    CmConnection = 0;
+    DestinationNetwork = {};
 }
 
 bool ReleaseCmConnection() {

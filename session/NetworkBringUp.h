@@ -46,3 +46,7 @@ const char* ConnectionStatusName(std::uint32_t status);
 // Takes a diagnostic text and a number, and does nothing with them. Never handed the user name,
 // the password or the ticket.
 void TraceHook(const char* text, int number);
+
+// CmConnection 0 (a held connection is forgotten, not released) and no DestinationNetwork. The
+// program's start, the tests.
+void ResetNetworkBringUp();

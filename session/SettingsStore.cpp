@@ -245,3 +245,13 @@ std::string TextSetting::Value() const {
     }
     return default_;
 }
+
+void ResetSettingsStore() {
+    ServerList.Clear();
+    ::explicit_bzero(Password, sizeof Password);
+    RememberPassword = false;
+    for (TextSetting* setting :
+         {&AccessServer1, &AccessServer2, &ChartHost, &AlertHost, &HelpHost}) {
+        setting->ClearOverride();
+    }
+}

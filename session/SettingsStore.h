@@ -125,3 +125,7 @@ extern TextSetting AccessServer2;
 extern TextSetting ChartHost;
 extern TextSetting AlertHost;
 extern TextSetting HelpHost;
+
+// The ServerList emptied, the Password wiped, RememberPassword clear and every setting's override
+// dropped. The program's start, the tests.
+void ResetSettingsStore();

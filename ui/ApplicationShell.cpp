@@ -8,7 +8,6 @@
 #include "core/NumberText.h"
 #include "feed/FeedDispatcher.h"
 #include "feed/Subscriptions.h"
-#include "net/HttpTunnel.h"
 #include "net/TcpConnection.h"
 #include "platform/Accelerators.h"
 #include "platform/HtmlView.h"
@@ -17,8 +16,10 @@
 #include "platform/SingleInstance.h"
 #include "platform/TickCount.h"
 #include "resources/Resources.h"
+#include "session/DataSession.h"
 #include "session/ExitSequence.h"
 #include "session/LoginSequence.h"
+#include "session/NetworkBringUp.h"
 #include "session/SettingsStore.h"
 #include "ui/AlertSetup.h"
 #include "ui/ChangeHighlighting.h"
@@ -29,7 +30,6 @@
 #include "ui/QuoteListView.h"
 #include "ui/Tables.h"
 
-platform::WindowHandle MainWindow;
 platform::WindowHandle MenuBar;
 platform::MenuHandle ToolsMenu;
 platform::MenuHandle TablesMenu;
@@ -38,15 +38,7 @@ platform::WindowHandle StatusLabel;
 platform::WindowHandle WebView;
 std::int32_t ViewMode = -1;
 std::int32_t ViewSelector = kViewList;
-bool IsConnected = false;
-bool SessionBusy = false;
-bool IsLeaving = false;
 std::int32_t LastTableCommand = kTableCommandBase;
-char ConnectionInfoText[kConnectionInfoSize] = {};
-std::u16string VersionText = u"Vers. 1.2.3 Build 44";
-char VersionNumberText[kVersionNumberSize] = {};
-TcpConnection* DataConnection = nullptr;
-HttpTunnel* DataTunnel = nullptr;
 
 namespace {
 
@@ -69,25 +61,6 @@ int LogoWidth() {
 }
 int LogoHeight() {
     return LogoImage.IsEmpty() ? kLogoHeight : LogoImage.Height();
-}
-
-void ResetShellState() {
-    MainWindow = platform::kNoWindow;
-    MenuBar = platform::kNoWindow;
-    ToolsMenu = platform::kNoMenu;
-    TablesMenu = platform::kNoMenu;
-    QuoteListView = platform::kNoWindow;
-    StatusLabel = platform::kNoWindow;
-    WebView = platform::kNoWindow;
-    ViewMode = -1;
-    ViewSelector = kViewList;
-    IsConnected = false;
-    SessionBusy = false;
-    IsLeaving = false;
-    LastTableCommand = kTableCommandBase;
-    ConnectionInfoText[0] = '\0';
-    VersionText = u"Vers. 1.2.3 Build 44";
-    VersionNumberText[0] = '\0';
 }
 
 // The height of the menu bar along the bottom of the client area.
@@ -206,9 +179,7 @@ LResult OnCreate(WindowHandle window) {
     LayOutMainWindow();
     platform::ShowWindow(StatusLabel, true);
 
-    DataConnection = new TcpConnection();
-    DataTunnel = new HttpTunnel();
-    IsConnected = false;
+    CreateDataConnections();
     return 0;
 }
 
@@ -308,6 +279,67 @@ LResult StatusLabelProcedure(WindowHandle window, Message message, WParam wParam
     }
 }
 
+void ResetShellState() {
+    MainWindow = platform::kNoWindow;
+    MenuBar = platform::kNoWindow;
+    ToolsMenu = platform::kNoMenu;
+    TablesMenu = platform::kNoMenu;
+    QuoteListView = platform::kNoWindow;
+    StatusLabel = platform::kNoWindow;
+    WebView = platform::kNoWindow;
+    ViewMode = -1;
+    ViewSelector = kViewList;
+    LastTableCommand = kTableCommandBase;
+}
+
+void ResetProgramState() {
+    ResetShellState();
+    ResetFeedState();
+    ResetSubscriptions();
+    ResetDataSession();
+    ResetSettingsStore();
+    ResetSessionValues();
+    ResetNetworkBringUp();
+    ResetTables();
+    ResetDetailsView();
+    ResetChangeHighlighting();
+    ResetSearchSettings();
+    ResetAlertSettings();
+}
+
+bool FirstTableShown() {
+    return ViewMode != -1;
+}
+
+void ShowStartMarker(WindowHandle mainWindow) {
+    if (ViewMode == -1) {
+        ListBackground = platform::ReportListBackground(QuoteListView);
+        BuildFadeTables();
+        BuildTablesMenu();
+        platform::EnableMenuItem(ToolsMenu, 1, platform::MF_BYPOSITION | platform::MF_ENABLED);
+        ViewSelector = kViewList;
+        LoadMySecurities();
+        RefillQuoteList(kMySecuritiesTitle);
+    } else {
+        platform::SetTimer(mainWindow, kWatchdogTimer, kWatchdogPeriodMs);
+    }
+}
+
+void ShowServerMessage(std::u16string_view text) {
+    platform::MessageBox(platform::kNoWindow, text, u"Attenzione !",
+                         platform::MB_OK | platform::MB_ICONWARNING | platform::MB_SETFOREGROUND |
+                             platform::MB_TOPMOST);
+}
+
+void DestroyShellControls() {
+    if (MenuBar) {
+        platform::DestroyWindow(MenuBar);
+    }
+    if (QuoteListView) {
+        platform::DestroyWindow(QuoteListView);
+    }
+}
+
 void LayOutMainWindow() {
     if (!MainWindow) {
         return;
@@ -364,7 +396,11 @@ int InitInstance(bool show) {
         })) {
         return 0;
     }
+    // The values a window's life starts from. What main has set before (the documents folder,
+    // the settings' overrides, the remembered-login flag) stays.
     ResetShellState();
+    ResetDataSession();
+    ResetFeedState();
     ResetHelpUrl();
     ResetSearchSettings();
     ResetAlertSettings();
@@ -374,7 +410,7 @@ int InitInstance(bool show) {
         platform::ReleaseSingleInstance();
         return 0;
     }
-    CreateSubscriptionSets();
+    ResetSubscriptions();
     StartSocketLayer();
     // The access servers: "My Documents\LRN-Config.txt", else the two configured defaults.
     LoadServerList();
@@ -410,81 +446,4 @@ int LirnatoMain() {
     ServerList.Clear();
     platform::ReleaseSingleInstance();
     return code;
-}
-
-bool StartDataSession(const char* address, const char* ticket, int timeoutMs) {
-    if (DataConnection == nullptr || address == nullptr || ticket == nullptr ||
-        address[0] == '\0' || ticket[0] == '\0' ||
-        std::strlen(address) >= static_cast<std::size_t>(kDataServerAddressSize) ||
-        std::strlen(ticket) >= static_cast<std::size_t>(kTicketSize)) {
-        return false;
-    }
-    IsConnected = false;
-    if (!DataConnection->Connect(address)) {
-        return false;
-    }
-    const std::string greeting = std::string("B") + ticket + "\r\n";
-    if (DataConnection->SendText(greeting.c_str()) != static_cast<int>(greeting.size())) {
-        DataConnection->Close();
-        return false;
-    }
-    // The server's answer to the ticket: "welcome ..." (any case) opens the session. It may come
-    // in pieces; the wait for it is bounded.
-    char reply[512];
-    int filled = 0;
-    const std::uint32_t start = platform::GetTickCount();
-    while (filled < 8) {
-        const std::uint32_t waited = platform::GetTickCount() - start;
-        if (waited >= static_cast<std::uint32_t>(timeoutMs)) {
-            break;
-        }
-        const int got =
-            DataConnection->Read(reply + filled, static_cast<int>(sizeof reply) - 1 - filled,
-                                 timeoutMs - static_cast<int>(waited));
-        if (got <= 0) {
-            break;
-        }
-        filled += got;
-    }
-    reply[filled] = '\0';
-    static constexpr char kWelcome[] = "welcome ";
-    bool welcomed = filled >= 8;
-    for (int i = 0; welcomed && i < 8; ++i) {
-        const char c = reply[i];
-        const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-        welcomed = lower == kWelcome[i];
-    }
-    if (!welcomed) {
-        DataConnection->Close();
-        return false;
-    }
-    // The caller may pass the session's own texts back in: copy only what differs, and with a
-    // move, so that the two areas may overlap.
-    if (address != DataServerAddress) {
-        std::memmove(DataServerAddress, address, std::strlen(address) + 1);
-    }
-    if (ticket != Ticket) {
-        std::memmove(Ticket, ticket, std::strlen(ticket) + 1);
-    }
-    LastFeedTick = platform::GetTickCount();
-    SubscribeTickCount = 0;
-
-    IsConnected = true;
-    ReleaseTableList();
-    EnableTablesCommand(kCommandAddSecurity, true);
-    EnableToolsCommand(kCommandNews, true);
-    EnableToolsCommand(kCommandAlertList, true);
-    if (QuoteListView) {
-        platform::ShowWindow(QuoteListView, true);
-    }
-    if (StatusLabel) {
-        platform::ShowWindow(StatusLabel, false);
-    }
-    InvalidateStatusStrip();
-    if (!StartReceiveThreadMain(MainWindow)) {
-        IsConnected = false;
-        DataConnection->Close();
-        return false;
-    }
-    return true;
 }

@@ -1,30 +1,25 @@
 // The application shell: the program's entry point, InitInstance, the one top-level window
 // (MainWindow, class LIRNATO) with its message routing, layout and painting, and the white
 // StatusLabel (class LABELBIANCA) over the splash. Holds the shell state that the other
-// presentation files read and write, and the program's data-server TcpConnection. UI thread only.
+// presentation files read and write, and shows what the feed and the session report (the start
+// marker's first table, the status strip, message boxes). UI thread only.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "core/MainWindow.h"
+#include "feed/FeedView.h"
 #include "platform/Menu.h"
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
-
-class HttpTunnel;
-class TcpConnection;
+#include "session/SessionView.h"
 
 // Window classes and the StatusLabel's child id.
 inline constexpr std::u16string_view kMainWindowClass = u"LIRNATO";
 inline constexpr std::u16string_view kStatusLabelClass = u"LABELBIANCA";
 inline constexpr int kStatusLabelId = 10005;
-
-// Timers of the MainWindow: 1 the watchdog and subscription tick, 2 one fading step.
-inline constexpr platform::TimerId kWatchdogTimer = 1;
-inline constexpr platform::TimerId kFadeTimer = 2;
-inline constexpr std::uint32_t kWatchdogPeriodMs = 2000;
-inline constexpr std::uint32_t kFadePeriodMs = 100;
 
 // ViewSelector values.
 inline constexpr std::int32_t kViewNone = -1;
@@ -36,8 +31,8 @@ inline constexpr std::int32_t kViewWeb = 2;
 // are painted.
 inline constexpr int kStatusStripHeight = 50;
 
-// --- Shell state (start values in brackets; InitInstance puts them back).
-extern platform::WindowHandle MainWindow;     // (none) the top-level window
+// --- Shell state (start values in brackets; ResetShellState puts them back, MainWindow
+// (core/MainWindow.h) included).
 extern platform::WindowHandle MenuBar;        // (none) the menu bar's window
 extern platform::MenuHandle ToolsMenu;        // (none) the "Strumenti" drop-down
 extern platform::MenuHandle TablesMenu;       // (none) "Tabelle", position 1 of the ToolsMenu
@@ -48,34 +43,18 @@ extern platform::WindowHandle WebView;        // (none) the HTML viewer child
 extern std::int32_t ViewMode;
 // (0) what fills the window: 0 the QuoteListView, 1 the details view, 2 the WebView, -1 none.
 extern std::int32_t ViewSelector;
-extern bool IsConnected;  // (false) a data-server session is up
-extern bool SessionBusy;  // (false) a login or reconnection sequence is running
-extern bool IsLeaving;    // (false) the exit sequence has begun
 // (9000) command id of the last table item of the TablesMenu.
 extern std::int32_t LastTableCommand;
-// (empty) shown after "Connesso a" in the status strip; at most 127 characters.
-inline constexpr int kConnectionInfoSize = 128;
-extern char ConnectionInfoText[kConnectionInfoSize];
-// ("Vers. 1.2.3 Build 44") the version shown in the StatusLabel at start.
-extern std::u16string VersionText;
-// (empty) the dotted program version, sent in the handshake.
-inline constexpr int kVersionNumberSize = 64;
-extern char VersionNumberText[kVersionNumberSize];
 
-// The program's TcpConnection: made by WM_CREATE (not connected), deleted by WM_DESTROY; nullptr
-// outside that span.
-extern TcpConnection* DataConnection;
-
-// The program's HttpTunnel, for a profile that reaches the data server through HTTP: made by
-// WM_CREATE next to the DataConnection (no host, no loop), stopped and deleted by WM_DESTROY;
-// nullptr outside that span.
-extern HttpTunnel* DataTunnel;
+// Puts every value of the shell state above back to its start value. The program's start and the
+// tests; the windows and menus themselves are not destroyed.
+void ResetShellState();
 
 // Refuses a second instance (bringing the first forward), registers the two window classes,
 // creates the subscription sets, starts the socket layer and creates the MainWindow at the pocket
-// screen's size; the shell state gets its start values first. show false leaves the window
-// hidden. Returns 1 to run the loop, 0 (nothing left open but the socket layer) when another
-// instance runs, a class can't be registered or the window can't be made.
+// screen's size; the program's state gets its start values first (ResetProgramState). show false
+// leaves the window hidden. Returns 1 to run the loop, 0 (nothing left open but the socket layer)
+// when another instance runs, a class can't be registered or the window can't be made.
 int InitInstance(bool show);
 
 // The program's entry point after the options: InitInstance, then the message loop with
@@ -97,21 +76,12 @@ void LayOutMainWindow();
 // Sets the StatusLabel's text, shows it and repaints it at once. Nothing without a StatusLabel.
 void SetStatusText(std::u16string_view text);
 
-// Repaints the status strip (the bottom kStatusStripHeight of the client area) at once. Nothing
-// without a MainWindow.
-void InvalidateStatusStrip();
+// InvalidateStatusStrip, ShowStartMarker and ShowServerMessage (feed/FeedView.h), and
+// FirstTableShown, ShowMessageBox and DestroyShellControls (session/SessionView.h) are defined
+// here.
 
-// Hides the StatusLabel, then shows a modal message box and returns its answer (0 when no box
-// can be shown).
-int ShowMessageBox(platform::WindowHandle owner, std::u16string_view text,
-                   std::u16string_view caption, platform::MessageBoxStyle style);
-
-// A data-server session made directly, with the steps of the login's data-server phase and its
-// success path: connects the DataConnection to address ("host:port"), sends "B<ticket>\r\n" and
-// reads the greeting (at most timeoutMs), which must begin with "welcome "; then LastFeedTick =
-// now, SubscribeTickCount = 0, IsConnected set, the tables of an earlier session released,
-// "Aggiungi titolo...", "News" and "Lista Alert" enabled, the QuoteListView shown and the receive
-// thread started with ReceiveThreadMain. Returns false, with IsConnected clear, the connection
-// closed and nothing started, when there is no DataConnection, address or ticket is missing or
-// too long (255 and 2047 characters), the connection fails, or no welcome arrives in time.
-bool StartDataSession(const char* address, const char* ticket, int timeoutMs = 10000);
+// Every process-wide value of the program back to its start: the shell state and those of the
+// feed, the data session, the session values, the tables, the details view, the highlighting, the
+// search and the alert settings. InitInstance runs it first; the tests run it between cases.
+// Windows, menus and connection objects are neither made nor destroyed.
+void ResetProgramState();

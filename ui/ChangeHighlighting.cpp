@@ -77,6 +77,11 @@ void BuildFadeTables() {
     NeutralFade = MakeFadeTable(kNeutralColour, ListBackground);
 }
 
+void ResetChangeHighlighting() {
+    ListBackground = kDefaultListBackground;
+    BuildFadeTables();
+}
+
 void FadeTick() {
     if (!QuoteListView) {
         return;

@@ -34,6 +34,9 @@ extern FadeTable NeutralFade;
 // a ListBackground of platform::kInvalidColour (what a missing list answers) becomes white.
 void BuildFadeTables();
 
+// ListBackground and the three tables back to their start (white). The program's start, the tests.
+void ResetChangeHighlighting();
+
 // One fading step (timer 2 of the MainWindow, every 100 ms): every fully visible row whose
 // Instrument still fades goes one step down, and its trend and "Last" cells are invalidated
 // without erasing. Rows out of view keep their step. Does nothing without a QuoteListView.

@@ -19,6 +19,7 @@
 #include "platform/Menu.h"
 #include "platform/MessageBox.h"
 #include "platform/Socket.h"
+#include "session/DataSession.h"
 #include "session/ExitSequence.h"
 #include "session/LoginSequence.h"
 #include "session/SettingsStore.h"
@@ -115,20 +116,6 @@ void OnSetStatus(LParam lParam) {
     SetStatusText(std::u16string_view(wide, static_cast<std::size_t>(std::max(count, 0))));
 }
 
-// Stops the tunnel's loop and, when a session was up, closes the plain connection: the login
-// sequence then runs while no receive loop does.
-void CloseSession() {
-    if (DataTunnel != nullptr) {
-        DataTunnel->Stop();
-    }
-    if (IsConnected) {
-        IsConnected = false;
-        if (DataConnection != nullptr) {
-            DataConnection->Close();
-        }
-    }
-}
-
 void OnDoLogin() {
     if (SessionBusy) {
         return;
@@ -154,15 +141,7 @@ void OnDoLogin() {
     } else if (result == kLoggedIn) {
         // A moment for the data server to settle its side of the session.
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
-        IsConnected = true;
-        ReleaseTableList();
-        EnableTablesCommand(kCommandAddSecurity, true);
-        EnableToolsCommand(kCommandNews, true);
-        EnableToolsCommand(kCommandAlertList, true);
-        if (QuoteListView) {
-            platform::ShowWindow(QuoteListView, true);
-        }
-        StartReceiveThreadMain(MainWindow);
+        EnterConnectedState(true);
     }
     if (StatusLabel) {
         platform::ShowWindow(StatusLabel, false);
@@ -178,14 +157,7 @@ void OnReconnect() {
     }
     SessionBusy = true;
     platform::ShowWaitCursor();
-    if (DataTunnel != nullptr) {
-        DataTunnel->Stop();
-    }
-    if (IsConnected) {
-        if (DataConnection != nullptr) {
-            DataConnection->Close();
-        }
-        IsConnected = false;
+    if (CloseSession()) {
         std::strcpy(ConnectionInfoText, "(?)");
         InvalidateStatusStrip();
     }
@@ -195,11 +167,7 @@ void OnReconnect() {
         platform::PostMessage(MainWindow, WM_RECONNECT, 0, 0);
     } else if (result == kLoggedIn) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        if (StatusLabel) {
-            platform::ShowWindow(StatusLabel, false);
-        }
-        IsConnected = true;
-        StartReceiveThreadMain(MainWindow);
+        EnterConnectedState(false);
     } else if (StatusLabel) {
         platform::ShowWindow(StatusLabel, false);
     }
@@ -251,6 +219,21 @@ void OnShowDetails(LParam lParam) {
 }
 
 }  // namespace
+
+void ShowSessionUp(bool newSession) {
+    if (newSession) {
+        EnableTablesCommand(kCommandAddSecurity, true);
+        EnableToolsCommand(kCommandNews, true);
+        EnableToolsCommand(kCommandAlertList, true);
+        if (QuoteListView) {
+            platform::ShowWindow(QuoteListView, true);
+        }
+    }
+    if (StatusLabel) {
+        platform::ShowWindow(StatusLabel, false);
+    }
+    InvalidateStatusStrip();
+}
 
 void EnableToolsCommand(std::uint32_t command, bool enabled) {
     EnableIn(ToolsMenu, command, enabled);

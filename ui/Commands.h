@@ -1,24 +1,16 @@
 // Commands and views: the MainWindow's custom messages and menu commands, the two menu patterns
 // that keep the "Strumenti" items in step with what is shown, and the switching between the quote
 // list, the details view and the web view. Acts on the shell state of ApplicationShell.h, the
-// TablesMenu and ToolsMenu, and the program's connection. UI thread only.
+// TablesMenu and ToolsMenu, and the data session. UI thread only.
 #pragma once
 
 #include <cstdint>
 
+#include "core/MainWindow.h"
 #include "platform/Window.h"
 
-// Custom messages of the MainWindow.
-inline constexpr platform::Message WM_EXIT_APP = 1023;
-inline constexpr platform::Message WM_FEED_DATA = 1025;   // wParam 1 data, 1001 ended
-inline constexpr platform::Message WM_SET_STATUS = 1026;  // lParam an 8-bit text
-inline constexpr platform::Message WM_DO_LOGIN = 1027;
-inline constexpr platform::Message WM_SHOW_SEARCH_RESULTS = 1028;
-inline constexpr platform::Message WM_SHOW_TABLE = 1029;
-inline constexpr platform::Message WM_SHOW_DETAILS = 1030;  // lParam the Instrument
-inline constexpr platform::Message WM_SHOW_NEWS = 1031;
-inline constexpr platform::Message WM_RECONNECT = 1032;
-inline constexpr platform::Message WM_RELEASE_AND_QUIT = 1033;
+// The MainWindow's custom messages (WM_EXIT_APP, WM_FEED_DATA, ... WM_RELEASE_AND_QUIT) are
+// numbered in core/MainWindow.h, where every layer that posts them finds them.
 
 // Menu commands.
 inline constexpr std::uint32_t kCommandClose = 1;  // Ctrl+Q
@@ -30,9 +22,6 @@ inline constexpr std::uint32_t kCommandAddSecurity = 40011;   // "Aggiungi titol
 inline constexpr std::uint32_t kCommandAlertList = 40013;     // "Lista Alert"
 inline constexpr std::uint32_t kCommandMySecurities = 40014;  // "I Miei Titoli"
 inline constexpr std::uint32_t kCommandHelp = 40026;          // "Guida"
-
-// The longest WM_SET_STATUS text shown; the rest is cut.
-inline constexpr int kStatusTextArea = 1024;
 
 // WM_COMMAND: the command in the low 16 bits of wParam. Table commands (9000 to
 // LastTableCommand) show that table; the fixed commands run their handlers; any other command

@@ -186,6 +186,22 @@ void PlaceDetailsView(const platform::Rect& clientArea) {
     PlaceLists();
 }
 
+void ResetDetailsView() {
+    DetailsList = platform::kNoWindow;
+    BookList = platform::kNoWindow;
+    DetailsInstrument = nullptr;
+    DetailsClass = kClassOther;
+    ClearOrderBook();
+    BookRows = 1;
+    Parent = platform::kNoWindow;
+    LayoutArea = {};
+    SecondLayout = false;
+}
+
+Instrument* CurrentDetailsInstrument() {
+    return DetailsInstrument;
+}
+
 void ShowDetails(Instrument* instrument) {
     ClearOrderBook();
     DetailsInstrument = instrument;

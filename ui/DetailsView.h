@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "feed/FeedView.h"
 #include "feed/QuoteLineParser.h"
 #include "platform/ReportList.h"
 #include "platform/Window.h"
@@ -34,7 +35,8 @@ inline constexpr int kBookFieldAll = 13;
 // The lists of the view (kNoWindow until CreateDetailsView).
 extern platform::WindowHandle DetailsList;
 extern platform::WindowHandle BookList;
-// The Instrument shown (an entry of the CurrentTable), nullptr while the view is hidden.
+// The Instrument shown (an entry of the CurrentTable), nullptr while the view is hidden; the feed
+// reads it through CurrentDetailsInstrument (feed/FeedView.h).
 extern Instrument* DetailsInstrument;
 // The market class of the DetailsInstrument (set by ShowDetails).
 extern std::uint16_t DetailsClass;
@@ -83,6 +85,11 @@ void RefreshBook();
 
 // Sets all thirty values of the OrderBook to zero.
 void ClearOrderBook();
+
+// The view's state back to its start: no lists, no DetailsInstrument, class 1, the OrderBook
+// cleared, one book row, the first layout. The lists themselves are not destroyed (their parent
+// takes them). The program's start, the tests.
+void ResetDetailsView();
 
 // The text of a field for the DetailsInstrument (see the row table); an empty text for an id that
 // has none or without a DetailsInstrument. In an area shared by all calls, valid until the next.

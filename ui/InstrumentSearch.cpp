@@ -17,6 +17,7 @@
 #include "platform/Dialog.h"
 #include "platform/ReportList.h"
 #include "resources/Resources.h"
+#include "session/DataSession.h"
 #include "ui/ApplicationShell.h"
 #include "ui/Commands.h"
 #include "ui/QuoteListView.h"

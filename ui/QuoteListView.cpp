@@ -1,12 +1,15 @@
-// The quote list: refill from the CurrentTable, rows by code, visible rows,
-// cell texts.
+// The quote list: refill from the CurrentTable, rows by code, visible rows, cell texts, and the
+// quote lines that write them.
 #include "ui/QuoteListView.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/Instrument.h"
 #include "core/NumberText.h"
+#include "feed/QuoteLineParser.h"
 #include "ui/ApplicationShell.h"
+#include "ui/DetailsView.h"
 #include "ui/Tables.h"
 
 void InitListViewControls() {}
@@ -84,4 +87,58 @@ bool SetQuoteCellText(int row, int column, std::u16string_view text) {
         return false;
     }
     return platform::SetSubItemText(QuoteListView, row, column, text);
+}
+
+// --- Quote lines into the list and the details view.
+
+int CurrentQuoteRow = -1;
+Instrument* CurrentQuoteInstrument = nullptr;
+bool CurrentIsDetails = false;
+
+namespace {
+
+void NameQuoteInstrument(const char* record, int length) {
+    char code[kMaxQuoteCodeLength + 1];
+    CurrentQuoteRow = QuoteRecordCode(record, length, code) ? RowOfCode(code) : -1;
+    if (CurrentQuoteRow < 0) {
+        CurrentQuoteInstrument = nullptr;
+        CurrentIsDetails = false;
+        return;
+    }
+    CurrentQuoteInstrument = InstrumentAtRow(CurrentQuoteRow);
+    CurrentIsDetails = DetailsInstrument != nullptr && DetailsInstrument->Code() != nullptr &&
+                       std::strcmp(DetailsInstrument->Code(), code) == 0;
+}
+
+void HandleQuoteRecord(const char* record, int length) {
+    if (record[0] == 'a') {
+        NameQuoteInstrument(record, length);
+        return;
+    }
+    if (CurrentQuoteRow < 0 || CurrentQuoteInstrument == nullptr) {
+        return;
+    }
+    QuoteTarget target;
+    target.instrument = CurrentQuoteInstrument;
+    target.book = OrderBook;
+    target.detailsShown = DetailsInstrument != nullptr;
+    const QuoteRecordChanges changes = ApplyQuoteRecord(record, length, target);
+    for (int i = 0; i < changes.columnCount; ++i) {
+        const int column = changes.columns[i];
+        SetQuoteCellText(CurrentQuoteRow, column, QuoteColumnText(*CurrentQuoteInstrument, column));
+    }
+    if (CurrentIsDetails) {
+        for (int i = 0; i < changes.fieldCount; ++i) {
+            RefreshDetails(changes.fields[i]);
+        }
+    }
+}
+
+}  // namespace
+
+void QuoteLineParser(const char* line, int length) {
+    CurrentQuoteRow = -1;
+    CurrentQuoteInstrument = nullptr;
+    CurrentIsDetails = false;
+    ForEachQuoteRecord(line, length, HandleQuoteRecord);
 }

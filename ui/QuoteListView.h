@@ -1,12 +1,14 @@
 // The quote list: the report list of the main window (child id 1001) with one row per Instrument
 // of the CurrentTable and the columns name, "%", trend and "Last"; rebuilt from the CurrentTable
-// when the table changes, then updated cell by cell by the quote parser. Also the routine that
-// makes every report list of the program. Acts on the shell's QuoteListView window and restarts
-// the main window's timers 1 and 2. UI thread only.
+// when the table changes, then updated cell by cell by the feed's quote lines (QuoteLineParser,
+// declared with the feed's other view effects in feed/FeedView.h and defined here). Also the
+// routine that makes every report list of the program. Acts on the shell's QuoteListView window
+// and the details view, and restarts the main window's timers 1 and 2. UI thread only.
 #pragma once
 
 #include <string_view>
 
+#include "feed/FeedView.h"
 #include "platform/ReportList.h"
 #include "platform/Window.h"
 
@@ -20,13 +22,6 @@ inline constexpr int kNameColumn = 0;
 inline constexpr int kPercentColumn = 1;
 inline constexpr int kTrendColumn = 2;
 inline constexpr int kLastColumn = 3;
-
-// Rows first to end - 1 are fully visible.
-struct RowRange {
-    int first = 0;
-    int end = 0;
-    friend bool operator==(RowRange, RowRange) = default;
-};
 
 // Prepares the list controls before the first one is made. The platform's report list needs no
 // class registration, so this has nothing to do and cannot fail; it is kept where the main
@@ -51,13 +46,13 @@ void RefillQuoteList(std::string_view title);
 // Instrument are skipped. -1 when no row matches or there is no list.
 int RowOfCode(std::string_view code);
 
-// The Instrument of a row (its item value); nullptr for a row that is not there or carries none.
-Instrument* InstrumentAtRow(int row);
-
-// The fully visible rows: first = the top index, end = first + rows per page, at most the row
-// count. An empty range ({0, 0}) without a list.
-RowRange VisibleRowRange();
-
 // Sets the text of column 1, 2 or 3 of a row of the QuoteListView (the list keeps a copy).
 // False for column 0, a row or column that is not there, or no list.
 bool SetQuoteCellText(int row, int column, std::u16string_view text);
+
+// State of the quote line being handled by QuoteLineParser: the row of the quote list that shows
+// the instrument of the last "a" record (-1 when none does; -1 at the start of every line), its
+// Instrument, and whether that is the DetailsInstrument (same code).
+extern int CurrentQuoteRow;
+extern Instrument* CurrentQuoteInstrument;
+extern bool CurrentIsDetails;

@@ -75,11 +75,8 @@ void CopyTable(KeyedList& list, const KeyedList& table) {
 
 }  // namespace
 
-void ReleaseInstrumentList(KeyedList& list) {
-    for (int i = 0; i < list.Count(); ++i) {
-        delete static_cast<Instrument*>(list.ObjectAt(i));
-    }
-    list.Clear();
+void ResetTables() {
+    ReleaseInstrumentList(CurrentTable);
 }
 
 int CompareInstrumentNames(const KeyedListEntry& a, const KeyedListEntry& b) {

@@ -31,8 +31,9 @@ inline constexpr unsigned kInstrumentDelete = 2;
 inline constexpr unsigned kInstrumentAlert = 3;
 inline constexpr unsigned kInstrumentDetails = 4;  // "Dettagli" in the list, "Chiudi" in details
 
-// Deletes the Instrument of every entry that carries one, then clears the list.
-void ReleaseInstrumentList(KeyedList& list);
+// The CurrentTable released (its Instruments deleted). The rows and the details view must have
+// let go of them first. The program's start, the tests.
+void ResetTables();
 
 // Orders two CurrentTable entries by their Instruments' names without regard to case (as
 // KeyedList::Find compares); an entry without an Instrument or name counts as an empty name.

@@ -26,6 +26,7 @@
 #include "feed/Subscriptions.h"
 #include "platform/ReportList.h"
 #include "platform/Window.h"
+#include "session/DataSession.h"
 #include "sim/Simulator.h"
 #include "tests/qt/ProgramFixture.h"
 #include "ui/ApplicationShell.h"

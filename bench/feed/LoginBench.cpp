@@ -29,6 +29,7 @@
 #include "feed/FeedDispatcher.h"
 #include "platform/ReportList.h"
 #include "platform/Window.h"
+#include "session/DataSession.h"
 #include "session/LoginSequence.h"
 #include "session/SettingsStore.h"
 #include "sim/Simulator.h"

@@ -29,6 +29,7 @@
 #include "platform/TickCount.h"
 #include "platform/Window.h"
 #include "platform/qt/QtWindowBackend.h"
+#include "session/DataSession.h"
 #include "session/LoginSequence.h"
 #include "session/NetworkBringUp.h"
 #include "session/SettingsStore.h"

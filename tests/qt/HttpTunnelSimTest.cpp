@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -74,7 +75,7 @@ protected:
     // Read under the buffer's lock, as the shell's framing does.
     NoticeRecorder notices{[this] { return tunnel->innerConnection->LockBuffer(); },
                            [this] { tunnel->innerConnection->UnlockBuffer(); }};
-    std::uint32_t lastData = 0;
+    std::atomic<std::uint32_t> lastData{0};
 };
 
 TEST_F(HttpTunnelSimTest, ASessionThroughTheSimulatorsTunnel) {
@@ -106,7 +107,7 @@ TEST_F(HttpTunnelSimTest, ASessionThroughTheSimulatorsTunnel) {
     EXPECT_NE(notices.Delivered().find("INFO:"), std::string::npos);
     EXPECT_NE(notices.Delivered().find("SUBSET:"), std::string::npos);
     EXPECT_EQ(notices.Delivered().find("HTTP/1."), std::string::npos);  // every head was taken out
-    EXPECT_NE(lastData, 0u);
+    EXPECT_NE(lastData.load(), 0u);
 
     // A command queued while the feed runs is answered through the next request.
     tunnel->QueueCommand("ECHO THROUGH-THE-TUNNEL\r\n", false);

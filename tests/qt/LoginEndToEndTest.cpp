@@ -36,6 +36,7 @@
 #include "platform/Window.h"
 #include "platform/WindowBackend.h"
 #include "platform/qt/QtWindowBackend.h"
+#include "session/DataSession.h"
 #include "session/LoginSequence.h"
 #include "session/NetworkBringUp.h"
 #include "session/SettingsStore.h"

@@ -24,6 +24,7 @@
 #include "platform/ReportList.h"
 #include "platform/SingleInstance.h"
 #include "platform/Window.h"
+#include "session/DataSession.h"
 #include "session/LoginSequence.h"
 #include "session/NetworkBringUp.h"
 #include "ui/ApplicationShell.h"

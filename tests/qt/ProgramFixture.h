@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/ConnectionManagerBackend.h"
+#include "session/DataSession.h"
 
 class Instrument;
 

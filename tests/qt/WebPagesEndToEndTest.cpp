@@ -32,6 +32,7 @@
 #include "platform/ReportList.h"
 #include "platform/Window.h"
 #include "platform/qt/QtWindowBackend.h"
+#include "session/DataSession.h"
 #include "session/LoginSequence.h"
 #include "session/SettingsStore.h"
 #include "sim/Simulator.h"

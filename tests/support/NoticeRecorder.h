@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "feed/ReceiveBuffer.h"
+#include "net/ReceiveBuffer.h"
 #include "net/TcpConnection.h"
 #include "platform/Window.h"
 

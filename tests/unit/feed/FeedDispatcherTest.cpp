@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/null/NullReportList.h"
+#include "session/DataSession.h"
 #include "tests/unit/feed/LzwTestEncoder.h"
 #include "tests/unit/ui/ShellTestSupport.h"
 

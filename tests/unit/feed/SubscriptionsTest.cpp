@@ -6,6 +6,7 @@
 
 #include "platform/ReportList.h"
 #include "platform/null/NullReportList.h"
+#include "session/DataSession.h"
 #include "tests/unit/ui/ShellTestSupport.h"
 
 namespace {

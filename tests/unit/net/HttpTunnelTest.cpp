@@ -66,9 +66,9 @@ TEST(HttpTunnelQueueTest, AccumulatesInOrderResetsAndDropsWhatDoesNotFit) {
     HttpTunnel tunnel;
     EXPECT_EQ(tunnel.QueueCommand("?\r\n", false), 9);
     EXPECT_EQ(tunnel.QueueCommand("TIME\r\n", false), 10);
-    EXPECT_STREQ(tunnel.pendingText, "%3F%0D%0ATIME%0D%0A");
+    EXPECT_EQ(tunnel.PendingText(), "%3F%0D%0ATIME%0D%0A");
     EXPECT_EQ(tunnel.QueueCommand("INFO\r\n", true), 10);
-    EXPECT_STREQ(tunnel.pendingText, "INFO%0D%0A");
+    EXPECT_EQ(tunnel.PendingText(), "INFO%0D%0A");
 
     // Fill up to exactly 5 bytes of room left (4 usable), then offer 5 bytes and 4 bytes.
     std::string filler(static_cast<std::size_t>(kTunnelPendingSize - 5 - 10), 'F');
@@ -77,8 +77,8 @@ TEST(HttpTunnelQueueTest, AccumulatesInOrderResetsAndDropsWhatDoesNotFit) {
     EXPECT_EQ(tunnel.QueueCommand("ABCDE", false), 0);  // needs the last free byte: dropped
     EXPECT_EQ(tunnel.PendingLength(), kTunnelPendingSize - 5);
     EXPECT_EQ(tunnel.QueueCommand("ABCD", false), 4);
-    EXPECT_EQ(std::string(tunnel.pendingText).substr(0, 10), "INFO%0D%0A");
-    EXPECT_EQ(std::string(tunnel.pendingText).size(),
+    EXPECT_EQ(std::string(tunnel.PendingText()).substr(0, 10), "INFO%0D%0A");
+    EXPECT_EQ(std::string(tunnel.PendingText()).size(),
               static_cast<std::size_t>(kTunnelPendingSize - 1));
 }
 
@@ -282,7 +282,7 @@ protected:
     HttpTunnel* live = tunnel.get();
     WindowHandle window;
     NoticeRecorder notices{[this] { return live->innerConnection->Buffer(); }};
-    std::uint32_t activity = 0;
+    std::atomic<std::uint32_t> activity{0};
 };
 
 TEST_F(HttpTunnelTest, ExchangeSendsTheExactRequestAndCarriesTheSessionIdBack) {
@@ -382,7 +382,7 @@ TEST_F(HttpTunnelTest, LoopSendsQueuedCommandsAndHandsEachResponseOnWhenItEnds) 
     platform::SetTickCountForTesting(1000);
     StartLoop("INFO\r\nECHO START-MARKER\r\n");
     ASSERT_TRUE(PumpUntil([&] { return notices.Delivered() == "INFO:sim\r\nSTART-MARKER\r\n"; }));
-    EXPECT_EQ(activity, 1000u);  // each request notes its sending time
+    EXPECT_EQ(activity.load(), 1000u);  // each request notes its sending time
 
     ASSERT_TRUE(PumpUntil([&] { return peer.RequestCount() >= 3; }));
     std::vector<std::string> requests = peer.Requests();

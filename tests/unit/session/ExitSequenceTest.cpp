@@ -12,6 +12,7 @@
 #include "platform/ConnectionManager.h"
 #include "platform/ConnectionManagerBackend.h"
 #include "platform/null/NullConnectionManager.h"
+#include "session/DataSession.h"
 #include "session/NetworkBringUp.h"
 #include "tests/unit/ui/ShellTestSupport.h"
 

@@ -27,6 +27,7 @@
 #include "platform/null/NullDialog.h"
 #include "platform/null/NullMessageBox.h"
 #include "platform/null/NullWindowBackend.h"
+#include "session/DataSession.h"
 #include "session/NetworkBringUp.h"
 #include "session/SettingsStore.h"
 #include "tests/support/LoopbackPeer.h"

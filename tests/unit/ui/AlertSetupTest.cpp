@@ -12,6 +12,7 @@
 #include "platform/HtmlView.h"
 #include "platform/null/NullDialog.h"
 #include "platform/null/NullHtmlView.h"
+#include "session/DataSession.h"
 #include "tests/unit/ui/ShellTestSupport.h"
 #include "ui/AlertSetup.h"
 #include "ui/WebViews.h"

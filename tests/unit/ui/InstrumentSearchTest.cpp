@@ -12,6 +12,7 @@
 #include "platform/Dialog.h"
 #include "platform/ReportList.h"
 #include "platform/null/NullDialog.h"
+#include "session/DataSession.h"
 #include "tests/unit/ui/ShellTestSupport.h"
 #include "ui/InstrumentSearch.h"
 

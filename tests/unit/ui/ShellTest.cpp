@@ -7,6 +7,7 @@
 #include "platform/ReportList.h"
 #include "platform/null/NullPaint.h"
 #include "platform/null/NullReportList.h"
+#include "session/DataSession.h"
 #include "tests/unit/ui/ShellTestSupport.h"
 #include "ui/DibImage.h"
 

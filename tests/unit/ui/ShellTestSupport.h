@@ -28,6 +28,7 @@
 #include "platform/null/NullMenu.h"
 #include "platform/null/NullMessageBox.h"
 #include "platform/null/NullWindowBackend.h"
+#include "session/DataSession.h"
 #include "session/LoginSequence.h"
 #include "session/NetworkBringUp.h"
 #include "session/SettingsStore.h"

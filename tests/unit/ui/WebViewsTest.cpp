@@ -7,6 +7,7 @@
 #include "platform/HtmlView.h"
 #include "platform/null/NullBrowser.h"
 #include "platform/null/NullHtmlView.h"
+#include "session/DataSession.h"
 #include "tests/unit/ui/ShellTestSupport.h"
 #include "ui/WebViews.h"
 

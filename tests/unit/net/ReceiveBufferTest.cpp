@@ -1,5 +1,5 @@
 // ReceiveBuffer: storage, reset and the lock shared by the receive thread and the UI thread.
-#include "feed/ReceiveBuffer.h"
+#include "net/ReceiveBuffer.h"
 
 #include <gtest/gtest.h>
 

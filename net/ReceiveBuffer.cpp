@@ -1,5 +1,5 @@
 // ReceiveBuffer: storage, lock and reset of a connection's received bytes.
-#include "feed/ReceiveBuffer.h"
+#include "net/ReceiveBuffer.h"
 
 #include <new>
 

@@ -1,0 +1,4 @@
+// The MainWindow's handle.
+#include "core/MainWindow.h"
+
+platform::WindowHandle MainWindow;

@@ -1,0 +1,243 @@
+// The data session: the connection objects, the connected state, the handshake, the receive
+// thread's routine, the watchdog and SendCommand.
+#include "session/DataSession.h"
+
+#include <cstring>
+#include <string_view>
+#include <utility>
+
+#include "core/MainWindow.h"
+#include "feed/FeedDispatcher.h"
+#include "feed/FeedView.h"
+#include "feed/Subscriptions.h"
+#include "net/HttpTunnel.h"
+#include "net/TcpConnection.h"
+#include "platform/TickCount.h"
+#include "session/LoginSequence.h"
+#include "session/SessionView.h"
+
+TcpConnection* DataConnection = nullptr;
+HttpTunnel* DataTunnel = nullptr;
+bool IsConnected = false;
+bool SessionBusy = false;
+bool IsLeaving = false;
+std::u16string VersionText = u"Vers. 1.2.3 Build 44";
+char VersionNumberText[kVersionNumberSize] = {};
+
+void ResetDataSession() {
+    IsConnected = false;
+    SessionBusy = false;
+    IsLeaving = false;
+    VersionText = u"Vers. 1.2.3 Build 44";
+    VersionNumberText[0] = '\0';
+}
+
+void CreateDataConnections() {
+    DataConnection = new TcpConnection();
+    DataTunnel = new HttpTunnel();
+    IsConnected = false;
+}
+
+void DeleteDataConnections() {
+    if (DataTunnel != nullptr) {
+        // Deleting joins the poll loop; where that can't be done here the stopped tunnel is left
+        // to the end of the process rather than deleted under the running loop.
+        if (DataTunnel->Stop()) {
+            delete DataTunnel;
+        }
+        DataTunnel = nullptr;
+    }
+    if (DataConnection != nullptr) {
+        DataConnection->RequestStop();
+        if (DataConnection->StopReceiveThread()) {
+            delete DataConnection;
+        }
+        DataConnection = nullptr;
+    }
+}
+
+bool CloseSession() {
+    if (DataTunnel != nullptr) {
+        DataTunnel->Stop();
+    }
+    if (!IsConnected) {
+        return false;
+    }
+    IsConnected = false;
+    if (DataConnection != nullptr) {
+        DataConnection->Close();
+    }
+    return true;
+}
+
+bool EnterConnectedState(bool newSession) {
+    LastFeedTick.store(platform::GetTickCount(), std::memory_order_relaxed);
+    SubscribeTickCount = 0;
+    IsConnected = true;
+    if (newSession) {
+        ReleaseTableList();
+    }
+    ShowSessionUp(newSession);
+    if (StartReceiveThreadMain(MainWindow)) {
+        return true;
+    }
+    IsConnected = false;
+    if (UseTunnel && DataTunnel != nullptr) {
+        DataTunnel->Stop();
+    }
+    if (DataConnection != nullptr) {
+        DataConnection->Close();
+    }
+    return false;
+}
+
+bool StartDataSession(const char* address, const char* ticket, int timeoutMs) {
+    if (DataConnection == nullptr || address == nullptr || ticket == nullptr ||
+        address[0] == '\0' || ticket[0] == '\0' ||
+        std::strlen(address) >= static_cast<std::size_t>(kDataServerAddressSize) ||
+        std::strlen(ticket) >= static_cast<std::size_t>(kTicketSize)) {
+        return false;
+    }
+    IsConnected = false;
+    if (!DataConnection->Connect(address)) {
+        return false;
+    }
+    const std::string greeting = std::string("B") + ticket + "\r\n";
+    if (DataConnection->SendText(greeting.c_str()) != static_cast<int>(greeting.size())) {
+        DataConnection->Close();
+        return false;
+    }
+    // The server's answer to the ticket: "welcome ..." (any case) opens the session. It may come
+    // in pieces; the wait for it is bounded.
+    char reply[512];
+    int filled = 0;
+    const std::uint32_t start = platform::GetTickCount();
+    while (filled < 8) {
+        const std::uint32_t waited = platform::GetTickCount() - start;
+        if (waited >= static_cast<std::uint32_t>(timeoutMs)) {
+            break;
+        }
+        const int got =
+            DataConnection->Read(reply + filled, static_cast<int>(sizeof reply) - 1 - filled,
+                                 timeoutMs - static_cast<int>(waited));
+        if (got <= 0) {
+            break;
+        }
+        filled += got;
+    }
+    reply[filled] = '\0';
+    static constexpr char kWelcome[] = "welcome ";
+    bool welcomed = filled >= 8;
+    for (int i = 0; welcomed && i < 8; ++i) {
+        const char c = reply[i];
+        const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        welcomed = lower == kWelcome[i];
+    }
+    if (!welcomed) {
+        DataConnection->Close();
+        return false;
+    }
+    // The caller may pass the session's own texts back in: copy only what differs, and with a
+    // move, so that the two areas may overlap.
+    if (address != DataServerAddress) {
+        std::memmove(DataServerAddress, address, std::strlen(address) + 1);
+    }
+    if (ticket != Ticket) {
+        std::memmove(Ticket, ticket, std::strlen(ticket) + 1);
+    }
+    return EnterConnectedState(true);
+}
+
+void SendCommand(const char* text) {
+    if (text == nullptr) {
+        return;
+    }
+    if (UseTunnel) {
+        // The command rides in the query of the tunnel's next request.
+        if (DataTunnel != nullptr) {
+            DataTunnel->QueueCommand(text, false);
+        }
+        return;
+    }
+    if (DataConnection != nullptr) {
+        DataConnection->SendText(text);
+    }
+}
+
+bool IsSessionUp() {
+    return IsConnected;
+}
+
+void WatchdogTick() {
+    if (!IsConnected) {
+        return;
+    }
+    const std::uint32_t silence =
+        platform::GetTickCount() - LastFeedTick.load(std::memory_order_relaxed);
+    if (silence > kSilenceLostMs && !IsLeaving) {
+        platform::KillTimer(MainWindow, kWatchdogTimer);
+        IsConnected = false;
+        platform::PostMessage(MainWindow, WM_RECONNECT, 0, 0);
+        SubscribeTickCount = 0;
+    } else if (silence > kSilenceProbeMs) {
+        SendCommand("?\r\n");
+    }
+    SubscribeTickCount = (SubscribeTickCount + 1) % kFullSubscribeTicks;
+    Subscribe(SubscribeTickCount == 0);
+}
+
+std::vector<std::string> HandshakeCommands() {
+    std::vector<std::string> commands = {"INFO\r\n", "USERFLAGS 3 1\r\n", "LANG ITA\r\n"};
+    if (AslValue[0] != '\0') {
+        commands.push_back(std::string("ASL ") + AslValue + "\r\n");
+    }
+    if (!FirstTableShown()) {
+        commands.emplace_back("EXLIST\r\n");
+    }
+    commands.push_back(std::string("LATEST-VERSION ") + VersionNumberText + " (LRN)\r\n");
+    commands.emplace_back("ECHO START-MARKER\r\n");
+    return commands;
+}
+
+int ReceiveThreadMain(platform::WindowHandle mainWindow, const std::vector<std::string>& handshake,
+                      bool throughTunnel) {
+    if (throughTunnel) {
+        HttpTunnel* tunnel = DataTunnel;
+        if (tunnel == nullptr) {
+            return 0;
+        }
+        // The handshake replaces whatever an earlier session left queued and goes out with the
+        // first poll.
+        bool reset = true;
+        for (const std::string& command : handshake) {
+            tunnel->QueueCommand(command.c_str(), reset);
+            reset = false;
+        }
+        tunnel->ReceiveLoop(mainWindow, WM_FEED_DATA, &LastFeedTick);
+        return 0;
+    }
+    TcpConnection* connection = DataConnection;
+    if (connection == nullptr) {
+        return 0;
+    }
+    for (const std::string& command : handshake) {
+        connection->SendText(command.c_str());
+    }
+    connection->ReceiveLoop(mainWindow, WM_FEED_DATA);
+    connection->Close();
+    return 0;
+}
+
+bool StartReceiveThreadMain(platform::WindowHandle mainWindow) {
+    auto routine = [mainWindow, handshake = HandshakeCommands(),
+                    throughTunnel = UseTunnel](std::stop_token) {
+        return ReceiveThreadMain(mainWindow, handshake, throughTunnel);
+    };
+    if (UseTunnel) {
+        return DataTunnel != nullptr && DataTunnel->StartReceiveThread(routine);
+    }
+    if (DataConnection == nullptr) {
+        return false;
+    }
+    return DataConnection->StartReceiveThread(routine);
+}

@@ -1,0 +1,98 @@
+// The data session: the program's two connection objects and the flags of its session, the one
+// routine that enters the connected state (after a login, a reconnection or a direct session
+// alike), the handshake and the receive thread's routine, the watchdog that notices a silent
+// feed, and SendCommand over whichever connection is active. UI thread only, but for
+// ReceiveThreadMain, which runs on the receive thread and reads only what it was handed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "feed/DataLink.h"
+#include "platform/Window.h"
+
+class HttpTunnel;
+class TcpConnection;
+
+// The program's TcpConnection: made by CreateDataConnections (WM_CREATE; not connected), deleted
+// by DeleteDataConnections (WM_DESTROY); nullptr outside that span.
+extern TcpConnection* DataConnection;
+// The program's HttpTunnel, for a profile that reaches the data server through HTTP: made next to
+// the DataConnection (no host, no loop), stopped and deleted with it; nullptr outside that span.
+extern HttpTunnel* DataTunnel;
+
+// Start values in brackets; ResetDataSession puts them back.
+extern bool IsConnected;  // (false) a data-server session is up
+extern bool SessionBusy;  // (false) a login or reconnection sequence is running
+extern bool IsLeaving;    // (false) the exit sequence has begun
+// ("Vers. 1.2.3 Build 44") the version shown in the StatusLabel at start.
+extern std::u16string VersionText;
+// (empty) the dotted program version, sent in the handshake and compared by the update offer.
+inline constexpr int kVersionNumberSize = 64;
+extern char VersionNumberText[kVersionNumberSize];
+
+// A feed silent this long is probed with "?"; this long, it is lost.
+inline constexpr std::uint32_t kSilenceProbeMs = 15000;
+inline constexpr std::uint32_t kSilenceLostMs = 40000;
+
+// Puts the flags and the version texts back to their start values. The connection objects are
+// left alone: they live from WM_CREATE to WM_DESTROY. The program's start and the tests.
+void ResetDataSession();
+
+// WM_CREATE: a new DataConnection and DataTunnel (an earlier pair is not deleted: there is none
+// while no MainWindow lives), IsConnected clear.
+void CreateDataConnections();
+
+// WM_DESTROY: the DataTunnel stopped and, once its loop has been joined, deleted; the
+// DataConnection asked to stop and, once its loop has been joined, deleted. An object whose loop
+// can't be joined (the window goes inside the handling of a message that loop sent) is left
+// stopped to the end of the process rather than deleted under it; both pointers are cleared.
+void DeleteDataConnections();
+
+// Before a login runs again: the tunnel's loop stopped and, when a session was up, IsConnected
+// cleared and the plain connection closed, so that the login runs while no receive loop does.
+// Returns whether a session was up.
+bool CloseSession();
+
+// The connected state, entered after the login or the reconnection has reached the data server
+// (or by StartDataSession): LastFeedTick now, SubscribeTickCount 0, IsConnected set; for a new
+// session the tables of an earlier one released; the window told (ShowSessionUp); the receive
+// thread started with ReceiveThreadMain. Returns false, with IsConnected clear and the
+// connection of the mode closed (the tunnel stopped), when the thread can't be started.
+bool EnterConnectedState(bool newSession);
+
+// A data-server session made directly, with the steps of the login's data-server phase and its
+// success path: connects the DataConnection to address ("host:port"), sends "B<ticket>\r\n" and
+// reads the greeting (at most timeoutMs), which must begin with "welcome "; then the address and
+// ticket become the session's and EnterConnectedState(true). Returns false, with IsConnected
+// clear, the connection closed and nothing started, when there is no DataConnection, address or
+// ticket is missing or too long (255 and 2047 characters), the connection fails, no welcome
+// arrives in time or the receive thread can't be started.
+bool StartDataSession(const char* address, const char* ticket, int timeoutMs = 10000);
+
+// The handshake for the current state, in order: "INFO", "USERFLAGS 3 1", "LANG ITA", "ASL
+// <AslValue>" when AslValue is not empty, "EXLIST" on a first connection (no table shown yet),
+// "LATEST-VERSION <VersionNumberText> (LRN)", "ECHO START-MARKER", each with CR LF. UI thread: the
+// receive thread is handed the texts, so it reads none of the UI thread's values.
+std::vector<std::string> HandshakeCommands();
+
+// The receive thread's routine, in the mode the UI thread read from UseTunnel when it started the
+// thread. Plain mode: sends the handshake over the DataConnection, then runs its receive loop for
+// mainWindow with WM_FEED_DATA and closes the connection when the loop ends. Tunnel mode: queues
+// the handshake into the DataTunnel (emptying what was pending) and runs the tunnel's polling
+// loop, which notes each request's time in LastFeedTick. Returns 0 (at once without the
+// connection object of the mode).
+int ReceiveThreadMain(platform::WindowHandle mainWindow, const std::vector<std::string>& handshake,
+                      bool throughTunnel = false);
+
+// Starts the receive thread of the active connection (the DataTunnel with UseTunnel, else the
+// DataConnection) with ReceiveThreadMain(mainWindow, HandshakeCommands()). False when there is no
+// such connection or a receive thread still runs on it.
+bool StartReceiveThreadMain(platform::WindowHandle mainWindow);
+
+// Timer 1: probes a feed silent for more than kSilenceProbeMs with "?\r\n"; after kSilenceLostMs
+// (unless IsLeaving) stops timer 1, clears IsConnected, posts WM_RECONNECT and resets
+// SubscribeTickCount; then counts SubscribeTickCount and subscribes (in full at 0). Nothing
+// without IsConnected.
+void WatchdogTick();
