@@ -137,7 +137,7 @@ void NetChange(Instrument& instrument) {
                                : 0;
 }
 
-void AddField(QuoteRecordChanges& changes, int field) {
+void AddField(QuoteRecordChanges& changes, DetailsField field) {
     changes.fields[changes.fieldCount++] = field;
 }
 
@@ -179,32 +179,32 @@ QuoteRecordChanges ApplyExtended(const char* record, int length, Instrument& ins
     const char* value = record + 2;
     const int valueLength = length - 2 > kMaxRecordValue ? kMaxRecordValue : length - 2;
     double* number = nullptr;
-    int field = 0;
+    DetailsField field = kFieldName;
     switch (record[1]) {
         case 'A':
             number = &instrument.nextOpening;
-            field = 23;
+            field = kFieldNextOpening;
             break;
         case 'B':
             number = &instrument.openPositions;
-            field = 24;
+            field = kFieldOpenPositions;
             break;
         case 'C':
             number = &instrument.closingPrice;
-            field = 22;
+            field = kFieldClosingPrice;
             break;
         case 'K':
             number = &instrument.controlPrice;
-            field = 21;
+            field = kFieldControlPrice;
             break;
         case 'R':
             number = &instrument.referencePrice;
-            field = 20;
+            field = kFieldReferencePrice;
             break;
         case 'U':
         case 'V':
             number = &instrument.officialPrice;
-            field = 19;
+            field = kFieldOfficialPrice;
             break;
         case 'D': {
             // YYYYMMDD as DD/MM/YY; a shorter value would build the date from bytes it
@@ -216,7 +216,7 @@ QuoteRecordChanges ApplyExtended(const char* record, int length, Instrument& ins
                                  '/',      value[2], value[3], '\0'};
             static_assert(sizeof date <= sizeof instrument.priceDate);
             std::memcpy(instrument.priceDate, date, sizeof date);
-            AddField(changes, 25);
+            AddField(changes, kFieldPriceDate);
             return changes;
         }
         case 'I':
@@ -417,48 +417,48 @@ QuoteRecordChanges ApplyQuoteRecord(const char* record, int length, const QuoteT
                 break;
             }
             std::memcpy(instrument.tradeTime, value, 3);
-            AddField(changes, 3);
+            AddField(changes, kFieldTradeTime);
             break;
         case 'c':
             instrument.totalVolume = ParseFeedNumber(value, valueLength);
-            AddField(changes, 16);
+            AddField(changes, kFieldTotalVolume);
             break;
         case 'd':
             instrument.lastQuantity = ParseFeedNumber(value, valueLength);
-            AddField(changes, 4);
+            AddField(changes, kFieldLastQuantity);
             break;
         case 'e':
             ReadPair(value, valueLength, instrument.tradeCount, instrument.turnover);
-            AddField(changes, 17);
-            AddField(changes, 18);
+            AddField(changes, kFieldTradeCount);
+            AddField(changes, kFieldTurnover);
             break;
         case 'f':
             instrument.bestBid = ParseFeedNumber(value, valueLength);
             if (level1 != nullptr) {
                 level1->bidPrice = instrument.bestBid;
             }
-            AddField(changes, 9);
+            AddField(changes, kFieldBid);
             break;
         case 'g':
             instrument.bestBidQuantity = ParseFeedNumber(value, valueLength);
             if (level1 != nullptr) {
                 level1->bidQuantity = instrument.bestBidQuantity;
             }
-            AddField(changes, 10);
+            AddField(changes, kFieldBidQuantity);
             break;
         case 'h':
             instrument.bestAsk = ParseFeedNumber(value, valueLength);
             if (level1 != nullptr) {
                 level1->askPrice = instrument.bestAsk;
             }
-            AddField(changes, 7);
+            AddField(changes, kFieldAsk);
             break;
         case 'i':
             instrument.bestAskQuantity = ParseFeedNumber(value, valueLength);
             if (level1 != nullptr) {
                 level1->askQuantity = instrument.bestAskQuantity;
             }
-            AddField(changes, 8);
+            AddField(changes, kFieldAskQuantity);
             break;
         case 'j':
         case 'k': {
@@ -470,7 +470,8 @@ QuoteRecordChanges ApplyQuoteRecord(const char* record, int length, const QuoteT
             instrument.bestBidQuantity = levels[0].bidQuantity;
             instrument.bestAsk = levels[0].askPrice;
             instrument.bestAskQuantity = levels[0].askQuantity;
-            for (const int field : {7, 8, 9, 10, 13}) {
+            for (const DetailsField field :
+                 {kFieldAsk, kFieldAskQuantity, kFieldBid, kFieldBidQuantity, kFieldBook}) {
                 AddField(changes, field);
             }
             break;
@@ -478,23 +479,23 @@ QuoteRecordChanges ApplyQuoteRecord(const char* record, int length, const QuoteT
         case 'l':
             instrument.changeBase = ParseFeedNumber(value, valueLength);
             NetChange(instrument);
-            AddField(changes, 11);
+            AddField(changes, kFieldNetChange);
             break;
         case 'm':
             ReadPair(value, valueLength, instrument.lowPrice, instrument.highPrice);
-            AddField(changes, 14);
-            AddField(changes, 15);
+            AddField(changes, kFieldLow);
+            AddField(changes, kFieldHigh);
             break;
         case 'n':
             instrument.openPrice = ParseFeedNumber(value, valueLength);
-            AddField(changes, 12);
+            AddField(changes, kFieldOpen);
             break;
         case 'p':
         case 'q': {
             const double percent = ParseFeedNumber(value, valueLength);
             instrument.percentChange = letter == 'q' ? -percent : percent;
             AddColumn(changes, 1);
-            AddField(changes, 6);
+            AddField(changes, kFieldPercentChange);
             break;
         }
         case 'r':
@@ -512,9 +513,9 @@ QuoteRecordChanges ApplyQuoteRecord(const char* record, int length, const QuoteT
             NetChange(instrument);
             AddColumn(changes, 2);
             AddColumn(changes, 3);
-            AddField(changes, 1);
-            AddField(changes, 2);
-            AddField(changes, 11);
+            AddField(changes, kFieldLastPrice);
+            AddField(changes, kFieldTrend);
+            AddField(changes, kFieldNetChange);
             break;
         }
         case 'v': {
@@ -522,7 +523,7 @@ QuoteRecordChanges ApplyQuoteRecord(const char* record, int length, const QuoteT
             const std::size_t size = std::strlen(phase) + 1;
             static_assert(sizeof instrument.phaseText >= 24);  // the longest phase name fits
             std::memcpy(instrument.phaseText, phase, size);
-            AddField(changes, 5);
+            AddField(changes, kFieldPhase);
             break;
         }
         case 'w':

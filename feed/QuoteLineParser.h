@@ -12,6 +12,8 @@
 #include <span>
 #include <string_view>
 
+#include "feed/DetailsField.h"
+
 class Instrument;
 
 // One level of the order book, in the order the details view shows it.
@@ -106,7 +108,7 @@ struct QuoteTarget {
     bool detailsShown = false;
 };
 
-// Details field ids (as the details view numbers its rows) and list columns a record changed.
+// DetailsField ids (as the details view numbers its rows) and list columns a record changed.
 struct QuoteRecordChanges {
     static constexpr int kMaxFields = 5;
     static constexpr int kMaxColumns = 2;

@@ -19,7 +19,7 @@ void Check(bool condition) {
 }
 
 bool IsDetailsField(int field) {
-    return field >= 1 && field <= 25;
+    return field >= kFieldLastPrice && field <= kFieldPriceDate;
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ std::u16string_view LoadResourceString(std::uint32_t id) {
 }
 
 const MenuBarRecord* LoadMenuBarRecord(std::uint32_t id) {
-    static constexpr MenuBarRecord kMainMenuBar{IDR_MAIN_MENU, 40001, IDS_TOOLS, 0};
+    static constexpr MenuBarRecord kMainMenuBar{IDR_MAIN_MENU, kCommandToolsButton, IDS_TOOLS, 0};
     return id == IDR_MAIN_MENU ? &kMainMenuBar : nullptr;
 }
 
@@ -36,18 +36,18 @@ std::vector<platform::MenuItem> LoadMenuResource(std::uint32_t id) {
     // Only "Login...", "Guida" and "Esci" can be used before the first session.
     MenuItem tables{u"Tabelle", 0, MF_POPUP | MF_GRAYED, {}};
     tables.items = {
-        MenuItem{u"I Miei Titoli", 40014, MF_STRING | MF_GRAYED, {}},
-        MenuItem{u"Aggiungi titolo...", 40011, MF_STRING | MF_GRAYED, {}},
+        MenuItem{u"I Miei Titoli", kCommandMySecurities, MF_STRING | MF_GRAYED, {}},
+        MenuItem{u"Aggiungi titolo...", kCommandAddSecurity, MF_STRING | MF_GRAYED, {}},
         MenuItem{u"", 0, MF_SEPARATOR, {}},
     };
     MenuItem tools{u"Strumenti", 0, MF_POPUP, {}};
     tools.items = {
-        MenuItem{u"Login...", 40006, MF_STRING, {}},
+        MenuItem{u"Login...", kCommandLogin, MF_STRING, {}},
         tables,
-        MenuItem{u"News", 40009, MF_STRING | MF_GRAYED, {}},
-        MenuItem{u"Lista Alert", 40013, MF_STRING | MF_GRAYED, {}},
-        MenuItem{u"Guida", 40026, MF_STRING, {}},
-        MenuItem{u"Esci", 40005, MF_STRING, {}},
+        MenuItem{u"News", kCommandNews, MF_STRING | MF_GRAYED, {}},
+        MenuItem{u"Lista Alert", kCommandAlertList, MF_STRING | MF_GRAYED, {}},
+        MenuItem{u"Guida", kCommandHelp, MF_STRING, {}},
+        MenuItem{u"Esci", kCommandExit, MF_STRING, {}},
     };
     return {tools};
 }
@@ -56,7 +56,7 @@ std::vector<platform::Accelerator> LoadAcceleratorTable(std::uint32_t id) {
     if (id != IDR_ACCELERATORS) {
         return {};
     }
-    return {platform::Accelerator{platform::FVIRTKEY | platform::FCONTROL, 'Q', 1}};
+    return {platform::Accelerator{platform::FVIRTKEY | platform::FCONTROL, 'Q', kCommandClose}};
 }
 
 namespace {
@@ -96,6 +96,12 @@ private:
 
 constexpr int none = platform::kNoControlId;
 
+// An icon control names its icon resource by the id's decimal digits.
+std::u16string IdText(std::uint32_t id) {
+    const std::string digits = std::to_string(id);
+    return std::u16string(digits.begin(), digits.end());
+}
+
 platform::DialogTemplate LoginDialog() {
     using platform::ControlKind;
     DialogBuilder dialog(u"Login");
@@ -103,18 +109,19 @@ platform::DialogTemplate LoginDialog() {
                          int width, int height, platform::ControlStyle style) {
         dialog.Add(kind, controlId, std::move(text), x, y, width, height, style);
     };
-    add(ControlKind::Icon, none, u"101", 12, 12, 23, 21, 0);
+    add(ControlKind::Icon, none, IdText(IDI_PROGRAM), 12, 12, 23, 21, 0);
     add(ControlKind::Static, none,
         u"Inserire le informazioni personali necessarie per accedere al servizio.", 43, 10, 82, 31,
         0);
     add(ControlKind::Static, none, u"Utente:", 12, 43, 70, 8, 0);
-    add(ControlKind::Edit, 1020, u"", 12, 52, 113, 14,
+    add(ControlKind::Edit, kLoginUserEdit, u"", 12, 52, 113, 14,
         platform::ES_AUTOHSCROLL | platform::WS_BORDER | platform::WS_TABSTOP);
     add(ControlKind::Static, none, u"Password:", 12, 75, 70, 8, 0);
-    add(ControlKind::Edit, 1021, u"", 12, 85, 113, 14,
+    add(ControlKind::Edit, kLoginPasswordEdit, u"", 12, 85, 113, 14,
         platform::ES_AUTOHSCROLL | platform::ES_PASSWORD | platform::WS_BORDER |
             platform::WS_TABSTOP);
-    add(ControlKind::CheckBox, 1024, u"Ricorda la password", 12, 108, 80, 10, platform::WS_TABSTOP);
+    add(ControlKind::CheckBox, kLoginRememberBox, u"Ricorda la password", 12, 108, 80, 10,
+        platform::WS_TABSTOP);
     add(ControlKind::Button, platform::IDOK, u"OK", 12, 133, 50, 14,
         platform::BS_DEFPUSHBUTTON | platform::WS_TABSTOP);
     add(ControlKind::Button, platform::IDCANCEL, u"Annulla", 75, 133, 50, 14, platform::WS_TABSTOP);
@@ -127,16 +134,16 @@ platform::DialogTemplate SearchDialog() {
     dialog.Add(ControlKind::Static, none,
                u"Ricercare i titoli da inserire nella tabella del Portfolio di Lirnato.", 7, 2, 126,
                18, 0);
-    dialog.Add(ControlKind::ComboBox, 1026, u"", 7, 22, 126, 30,
+    dialog.Add(ControlKind::ComboBox, kSearchCategoryCombo, u"", 7, 22, 126, 30,
                platform::CBS_DROPDOWNLIST | platform::WS_TABSTOP);
-    dialog.Add(ControlKind::ComboBox, 1029, u"", 7, 38, 126, 30,
+    dialog.Add(ControlKind::ComboBox, kSearchExchangeCombo, u"", 7, 38, 126, 30,
                platform::CBS_DROPDOWNLIST | platform::CBS_SORT | platform::WS_TABSTOP);
     dialog.Add(ControlKind::Static, none, u"Denominazione:", 7, 52, 52, 8, 0);
-    dialog.Add(ControlKind::Edit, 1027, u"", 7, 62, 126, 14,
+    dialog.Add(ControlKind::Edit, kSearchNameEdit, u"", 7, 62, 126, 14,
                platform::ES_UPPERCASE | platform::ES_AUTOHSCROLL | platform::WS_BORDER |
                    platform::WS_TABSTOP);
     dialog.Add(ControlKind::Static, none, u"Codice:", 7, 78, 25, 8, 0);
-    dialog.Add(ControlKind::Edit, 1030, u"", 7, 87, 126, 14,
+    dialog.Add(ControlKind::Edit, kSearchCodeEdit, u"", 7, 87, 126, 14,
                platform::ES_AUTOHSCROLL | platform::WS_BORDER | platform::WS_TABSTOP);
     dialog.Add(ControlKind::Button, platform::IDOK, u"Cerca", 30, 133, 50, 14,
                platform::BS_DEFPUSHBUTTON | platform::WS_TABSTOP);
@@ -151,7 +158,7 @@ platform::DialogTemplate SearchResultsDialog() {
     dialog.Add(ControlKind::Static, none,
                u"Contrassegnare i titoli da aggiungere al Portfolio e premere Aggiungi.", 9, 4, 123,
                21, 0);
-    dialog.Add(ControlKind::Hosted, 1028, u"", 0, 29, 139, 105, platform::WS_TABSTOP,
+    dialog.Add(ControlKind::Hosted, kSearchResultsList, u"", 0, 29, 139, 105, platform::WS_TABSTOP,
                platform::kReportListClass);
     dialog.Add(ControlKind::Button, platform::IDOK, u"Aggiungi", 15, 136, 50, 14,
                platform::BS_DEFPUSHBUTTON | platform::WS_TABSTOP);
@@ -165,20 +172,20 @@ platform::DialogTemplate AlertDialog() {
     DialogBuilder dialog(u"Imposta Alert");
     const platform::ControlStyle edit =
         platform::ES_AUTOHSCROLL | platform::WS_BORDER | platform::WS_TABSTOP;
-    dialog.Add(ControlKind::Static, 1034, u"", 3, 3, 131, 8, 0);
-    dialog.Add(ControlKind::Static, 1035, u"", 3, 15, 131, 8, 0);
+    dialog.Add(ControlKind::Static, kAlertNameText, u"", 3, 3, 131, 8, 0);
+    dialog.Add(ControlKind::Static, kAlertPricesText, u"", 3, 15, 131, 8, 0);
     dialog.Add(ControlKind::Static, none, u"Se:", 3, 26, 12, 8, 0);
-    dialog.Add(ControlKind::ComboBox, 1036, u"", 18, 25, 116, 30,
+    dialog.Add(ControlKind::ComboBox, kAlertConditionList, u"", 18, 25, 116, 30,
                platform::CBS_DROPDOWNLIST | platform::WS_VSCROLL | platform::WS_TABSTOP);
     dialog.Add(ControlKind::Static, none, u"\u00e8 maggiore di:", 3, 44, 46, 8, 0);
-    dialog.Add(ControlKind::Edit, 1037, u"", 59, 42, 75, 14, edit);
+    dialog.Add(ControlKind::Edit, kAlertUpperEdit, u"", 59, 42, 75, 14, edit);
     dialog.Add(ControlKind::Static, none, u"o \u00e8 minore di:", 3, 60, 44, 8, 0);
-    dialog.Add(ControlKind::Edit, 1038, u"", 59, 58, 75, 14, edit);
-    dialog.Add(ControlKind::RadioButton, 1041, u"SMS", 55, 76, 27, 10,
+    dialog.Add(ControlKind::Edit, kAlertLowerEdit, u"", 59, 58, 75, 14, edit);
+    dialog.Add(ControlKind::RadioButton, kAlertSmsButton, u"SMS", 55, 76, 27, 10,
                platform::WS_GROUP | platform::WS_TABSTOP);
-    dialog.Add(ControlKind::RadioButton, 1042, u"E-mail", 101, 76, 33, 10, 0);
+    dialog.Add(ControlKind::RadioButton, kAlertEmailButton, u"E-mail", 101, 76, 33, 10, 0);
     dialog.Add(ControlKind::Static, none, u"Destinatario:", 3, 76, 42, 8, 0);
-    dialog.Add(ControlKind::Edit, 1043, u"", 3, 86, 131, 14, edit);
+    dialog.Add(ControlKind::Edit, kAlertRecipientEdit, u"", 3, 86, 131, 14, edit);
     dialog.Add(ControlKind::Button, platform::IDOK, u"OK", 26, 137, 50, 14,
                platform::BS_DEFPUSHBUTTON | platform::WS_TABSTOP);
     dialog.Add(ControlKind::Button, platform::IDCANCEL, u"Annulla", 84, 137, 50, 14,

@@ -9,17 +9,7 @@
 #include "platform/Accelerators.h"
 #include "platform/Dialog.h"
 #include "platform/Menu.h"
-
-inline constexpr std::uint32_t IDS_TITLE = 1;         // "Lirnato"
-inline constexpr std::uint32_t IDS_CLASS = 3;         // "LIRNATO"
-inline constexpr std::uint32_t IDS_TOOLS = 40016;     // "Strumenti"
-inline constexpr std::uint32_t IDR_MAIN_MENU = 102;   // menu and menu-bar record
-inline constexpr std::uint32_t IDR_ACCELERATORS = 3;  // Ctrl+Q gives command 1
-inline constexpr std::uint32_t IDI_PROGRAM = 101;
-inline constexpr std::uint32_t IDD_LOGIN = 103;           // the login dialog
-inline constexpr std::uint32_t IDD_SEARCH = 121;          // "Ricerca titoli"
-inline constexpr std::uint32_t IDD_SEARCH_RESULTS = 123;  // "Risultati ricerca"
-inline constexpr std::uint32_t IDD_ALERT = 133;           // "Imposta Alert"
+#include "resources/ResourceIds.h"
 
 // The text of a string resource; empty for an id that has none.
 std::u16string_view LoadResourceString(std::uint32_t id);

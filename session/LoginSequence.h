@@ -11,6 +11,7 @@
 
 #include "core/KeyedList.h"
 #include "platform/Window.h"
+#include "resources/ResourceIds.h"
 
 class HttpTunnel;
 class TcpConnection;
@@ -29,11 +30,6 @@ inline constexpr int kReplyAreaSize = 60000;
 // How long a read of a server's reply, and the tunnel's exchange, wait for an answer. A reply that
 // does not come in time counts as an empty one.
 inline constexpr int kLoginReplyTimeoutMs = 30000;
-
-// The login dialog's (resource 103) control ids.
-inline constexpr int kLoginUserEdit = 1020;
-inline constexpr int kLoginPasswordEdit = 1021;
-inline constexpr int kLoginRememberBox = 1024;
 
 // NUL-terminated 8-bit texts of the sizes above (NUL included); empty at start; HelpUrl is set by
 // ResetHelpUrl. Password and RememberPassword are the settings store's.

@@ -12,18 +12,9 @@
 #include <string_view>
 
 #include "platform/Window.h"
+#include "resources/ResourceIds.h"
 
 class Instrument;
-
-// Dialog 133's control ids.
-inline constexpr int kAlertNameText = 1034;
-inline constexpr int kAlertPricesText = 1035;
-inline constexpr int kAlertConditionList = 1036;
-inline constexpr int kAlertUpperEdit = 1037;
-inline constexpr int kAlertLowerEdit = 1038;
-inline constexpr int kAlertSmsButton = 1041;
-inline constexpr int kAlertEmailButton = 1042;
-inline constexpr int kAlertRecipientEdit = 1043;
 
 // The recipient's area, 16-bit characters with the terminator; typed texts keep 255 characters.
 inline constexpr int kAlertRecipientSize = 256;

@@ -8,20 +8,13 @@
 
 #include "core/MainWindow.h"
 #include "platform/Window.h"
+#include "resources/ResourceIds.h"
 
 // The MainWindow's custom messages (WM_EXIT_APP, WM_FEED_DATA, ... WM_RELEASE_AND_QUIT) are
 // numbered in core/MainWindow.h, where every layer that posts them finds them.
 
-// Menu commands.
-inline constexpr std::uint32_t kCommandClose = 1;  // Ctrl+Q
-inline constexpr std::uint32_t kCommandToolsButton = 40001;
-inline constexpr std::uint32_t kCommandExit = 40005;          // "Esci"
-inline constexpr std::uint32_t kCommandLogin = 40006;         // "Login..."
-inline constexpr std::uint32_t kCommandNews = 40009;          // "News"
-inline constexpr std::uint32_t kCommandAddSecurity = 40011;   // "Aggiungi titolo..."
-inline constexpr std::uint32_t kCommandAlertList = 40013;     // "Lista Alert"
-inline constexpr std::uint32_t kCommandMySecurities = 40014;  // "I Miei Titoli"
-inline constexpr std::uint32_t kCommandHelp = 40026;          // "Guida"
+// The menu commands (kCommandClose, kCommandLogin, ...) are resource ids: they are numbered in
+// resources/ResourceIds.h with the menu that carries them.
 
 // WM_COMMAND: the command in the low 16 bits of wParam. Table commands (9000 to
 // LastTableCommand) show that table; the fixed commands run their handlers; any other command

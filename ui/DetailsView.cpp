@@ -26,28 +26,28 @@ constexpr std::uint16_t kTradingClasses = kClassDerivatives | kClassBonds | kCla
 }  // namespace
 
 const DetailsRow DetailsRowTable[kDetailsRowCount] = {
-    {u"Nome", 0, kAllClasses},
-    {u"Ultimo prezzo", 1, kAllClasses},
-    {u"Tendenza", 2, kAllClasses},
-    {u"Orario", 3, kAllClasses},
-    {u"Quantità", 4, kAllClasses},
-    {u"Variaz. %", 6, kAllClasses},
-    {u"Var. netta", 11, kAllClasses},
-    {u"Fase/Stato", 5, kTradingClasses},
-    {u"Apertura", 12, kAllClasses},
-    {u"Prezzo min", 14, kAllClasses},
-    {u"Prezzo max", 15, kAllClasses},
-    {u"Vol.Totale", 16, kAllClasses},
-    {u"Contratti", 17, kAllClasses},
-    {u"Controvalore", 18, kAllClasses},
-    {u"Pr.Ufficiale", 19, kAllClasses},
-    {u"U.P.V.", 19, kClassBonds},
-    {u"Pr.Riferimento", 20, kAllClasses},
-    {u"Pr.Controllo", 21, kAllClasses},
-    {u"Pr.Chiusura", 22, kAllClasses},
-    {u"Apert.Success.", 23, kTradingClasses},
-    {u"Posiz. aperte", 24, kClassDerivatives},
-    {u"Data U.P.V.", 25, kClassBonds},
+    {u"Nome", kFieldName, kAllClasses},
+    {u"Ultimo prezzo", kFieldLastPrice, kAllClasses},
+    {u"Tendenza", kFieldTrend, kAllClasses},
+    {u"Orario", kFieldTradeTime, kAllClasses},
+    {u"Quantità", kFieldLastQuantity, kAllClasses},
+    {u"Variaz. %", kFieldPercentChange, kAllClasses},
+    {u"Var. netta", kFieldNetChange, kAllClasses},
+    {u"Fase/Stato", kFieldPhase, kTradingClasses},
+    {u"Apertura", kFieldOpen, kAllClasses},
+    {u"Prezzo min", kFieldLow, kAllClasses},
+    {u"Prezzo max", kFieldHigh, kAllClasses},
+    {u"Vol.Totale", kFieldTotalVolume, kAllClasses},
+    {u"Contratti", kFieldTradeCount, kAllClasses},
+    {u"Controvalore", kFieldTurnover, kAllClasses},
+    {u"Pr.Ufficiale", kFieldOfficialPrice, kAllClasses},
+    {u"U.P.V.", kFieldOfficialPrice, kClassBonds},
+    {u"Pr.Riferimento", kFieldReferencePrice, kAllClasses},
+    {u"Pr.Controllo", kFieldControlPrice, kAllClasses},
+    {u"Pr.Chiusura", kFieldClosingPrice, kAllClasses},
+    {u"Apert.Success.", kFieldNextOpening, kTradingClasses},
+    {u"Posiz. aperte", kFieldOpenPositions, kClassDerivatives},
+    {u"Data U.P.V.", kFieldPriceDate, kClassBonds},
 };
 
 namespace {
@@ -249,13 +249,13 @@ void ShowDetails(Instrument* instrument) {
             platform::InsertRow(DetailsList, row++, entry.label, entry.fieldId);
         }
     }
-    RefreshDetails(0);
+    RefreshDetails(kFieldName);
     platform::SetRedraw(DetailsList, true);
 }
 
 void RefreshDetails(int fieldId) {
-    if (fieldId == kBookFieldAsk || fieldId == kBookFieldAskQuantity || fieldId == kBookFieldBid ||
-        fieldId == kBookFieldBidQuantity || fieldId == kBookFieldAll) {
+    if (fieldId == kFieldAsk || fieldId == kFieldAskQuantity || fieldId == kFieldBid ||
+        fieldId == kFieldBidQuantity || fieldId == kFieldBook) {
         RefreshBook();
         return;
     }
@@ -298,11 +298,11 @@ const char16_t* DetailsText(int fieldId) {
         return KeepText(u"");
     }
     switch (fieldId) {
-        case 0:
+        case kFieldName:
             return KeepText(ToWide(instrument->DisplayName()));
-        case 1:
+        case kFieldLastPrice:
             return PriceText(instrument->lastPrice);
-        case 2:
+        case kFieldTrend:
             switch (instrument->trend) {
                 case '+':
                     return KeepText(u"Aumento");
@@ -313,7 +313,7 @@ const char16_t* DetailsText(int fieldId) {
                 default:
                     return KeepText(u"");
             }
-        case 3: {
+        case kFieldTradeTime: {
             char time[48];
             std::snprintf(time, sizeof time, "%02d:%02d:%02d",
                           static_cast<unsigned char>(instrument->tradeTime[0]) - 64,
@@ -321,41 +321,41 @@ const char16_t* DetailsText(int fieldId) {
                           static_cast<unsigned char>(instrument->tradeTime[2]) - 64);
             return KeepText(ToWide(time));
         }
-        case 4:
+        case kFieldLastQuantity:
             return PriceText(instrument->lastQuantity);
-        case 5:
+        case kFieldPhase:
             return KeepText(ToWide(
                 std::string_view(instrument->phaseText,
                                  strnlen(instrument->phaseText, sizeof instrument->phaseText))));
-        case 6:
+        case kFieldPercentChange:
             return KeepText(FormatNumber(instrument->percentChange, kShowZero | kShowPlus, 2));
-        case 11:
+        case kFieldNetChange:
             return KeepText(FormatNumber(instrument->netChange, kShowZero | kShowPlus, -1));
-        case 12:
+        case kFieldOpen:
             return PriceText(instrument->openPrice);
-        case 14:
+        case kFieldLow:
             return PriceText(instrument->lowPrice);
-        case 15:
+        case kFieldHigh:
             return PriceText(instrument->highPrice);
-        case 16:
+        case kFieldTotalVolume:
             return PriceText(instrument->totalVolume);
-        case 17:
+        case kFieldTradeCount:
             return PriceText(instrument->tradeCount);
-        case 18:
+        case kFieldTurnover:
             return PriceText(instrument->turnover);
-        case 19:
+        case kFieldOfficialPrice:
             return PriceText(instrument->officialPrice);
-        case 20:
+        case kFieldReferencePrice:
             return PriceText(instrument->referencePrice);
-        case 21:
+        case kFieldControlPrice:
             return PriceText(instrument->controlPrice);
-        case 22:
+        case kFieldClosingPrice:
             return PriceText(instrument->closingPrice);
-        case 23:
+        case kFieldNextOpening:
             return PriceText(instrument->nextOpening);
-        case 24:
+        case kFieldOpenPositions:
             return PriceText(instrument->openPositions);
-        case 25:
+        case kFieldPriceDate:
             return KeepText(ToWide(
                 std::string_view(instrument->priceDate,
                                  strnlen(instrument->priceDate, sizeof instrument->priceDate))));

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "feed/DetailsField.h"
 #include "feed/FeedView.h"
 #include "feed/QuoteLineParser.h"
 #include "platform/ReportList.h"
@@ -24,13 +25,6 @@ inline constexpr std::uint16_t kClassDerivatives = 2;  // codes "30..."
 inline constexpr std::uint16_t kClassBonds = 4;        // codes "12..."
 inline constexpr std::uint16_t kClassShares = 8;       // codes "11", "27", "26", "17"
 inline constexpr std::uint16_t kAllClasses = 1 | 2 | 4 | 8;
-
-// Field ids that stand for the order book: RefreshDetails refreshes the BookList for them.
-inline constexpr int kBookFieldAsk = 7;
-inline constexpr int kBookFieldAskQuantity = 8;
-inline constexpr int kBookFieldBid = 9;
-inline constexpr int kBookFieldBidQuantity = 10;
-inline constexpr int kBookFieldAll = 13;
 
 // The lists of the view (kNoWindow until CreateDetailsView).
 extern platform::WindowHandle DetailsList;
@@ -75,8 +69,9 @@ void PlaceDetailsView(const platform::Rect& clientArea);
 void ShowDetails(Instrument* instrument);
 
 // Writes DetailsText(fieldId) into column 1 of every row showing fieldId (for class 4 the official
-// price shows both under "Pr.Ufficiale" and "U.P.V."); the book ids 7 to 10 and 13 refresh the
-// BookList instead. A field with no row for this class, or no DetailsInstrument, changes nothing.
+// price shows both under "Pr.Ufficiale" and "U.P.V."); the book's fields, kFieldAsk to
+// kFieldBidQuantity and kFieldBook, refresh the BookList instead. A field with no row for this
+// class, or no DetailsInstrument, changes nothing.
 void RefreshDetails(int fieldId);
 
 // Writes the OrderBook's first BookRows levels into the BookList (orders and prices with zeros

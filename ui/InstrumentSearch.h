@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/Window.h"
+#include "resources/ResourceIds.h"
 
 // --- Search settings, kept for the whole run (never stored) and shown again at the next search.
 inline constexpr int kSearchTextSize = 256;   // 16-bit characters, terminator included
@@ -16,13 +17,6 @@ extern std::int32_t SearchCategory;           // (0) index of the category, 0 to
 extern std::int32_t SearchExchange;           // (0) index in the ExchangeList
 extern char16_t SearchName[kSearchTextSize];  // (empty) the name typed
 extern char16_t SearchCode[kSearchTextSize];  // (empty) the code typed
-
-// Controls of the search dialog and the results dialog.
-inline constexpr int kSearchCategoryCombo = 1026;
-inline constexpr int kSearchNameEdit = 1027;
-inline constexpr int kSearchResultsList = 1028;
-inline constexpr int kSearchExchangeCombo = 1029;
-inline constexpr int kSearchCodeEdit = 1030;
 
 // The categories, by index.
 inline constexpr int kSearchCategoryCount = 5;

@@ -238,19 +238,19 @@ TEST_F(ApplyQuoteRecordTest, NumberRecordsWriteTheirValueAndReportTheirDetailsFi
         std::string record;
         double Instrument::*value;
         double expected;
-        int field;
+        DetailsField field;
     };
     const Case cases[] = {
-        {"c15N", &Instrument::totalVolume, 15000, 16},
-        {"d5P", &Instrument::lastQuantity, 500, 4},
-        {"n9H", &Instrument::openPrice, 9.8, 12},
-        {"wA1C", &Instrument::nextOpening, 1.3, 23},
-        {"wB42", &Instrument::openPositions, 42, 24},
-        {"wC7D", &Instrument::closingPrice, 7.4, 22},
-        {"wK3", &Instrument::controlPrice, 3, 21},
-        {"wR6A", &Instrument::referencePrice, 6.1, 20},
-        {"wU8", &Instrument::officialPrice, 8, 19},
-        {"wV9", &Instrument::officialPrice, 9, 19},
+        {"c15N", &Instrument::totalVolume, 15000, kFieldTotalVolume},
+        {"d5P", &Instrument::lastQuantity, 500, kFieldLastQuantity},
+        {"n9H", &Instrument::openPrice, 9.8, kFieldOpen},
+        {"wA1C", &Instrument::nextOpening, 1.3, kFieldNextOpening},
+        {"wB42", &Instrument::openPositions, 42, kFieldOpenPositions},
+        {"wC7D", &Instrument::closingPrice, 7.4, kFieldClosingPrice},
+        {"wK3", &Instrument::controlPrice, 3, kFieldControlPrice},
+        {"wR6A", &Instrument::referencePrice, 6.1, kFieldReferencePrice},
+        {"wU8", &Instrument::officialPrice, 8, kFieldOfficialPrice},
+        {"wV9", &Instrument::officialPrice, 9, kFieldOfficialPrice},
     };
     for (const Case& c : cases) {
         const QuoteRecordChanges changes = Apply(c.record);
@@ -268,7 +268,7 @@ TEST_F(ApplyQuoteRecordTest, LastPriceSetsTrendFlashAndNetChangeAndItsColumns) {
     EXPECT_EQ(instrument.fadeStep, kFadeSteps);
     EXPECT_NEAR(instrument.netChange, 2.3, 1e-12);
     EXPECT_EQ(Columns(changes), (std::vector<int>{2, 3}));
-    EXPECT_EQ(Fields(changes), (std::vector<int>{1, 2, 11}));
+    EXPECT_EQ(Fields(changes), (std::vector<int>{kFieldLastPrice, kFieldTrend, kFieldNetChange}));
     EXPECT_EQ(Narrow(QuoteColumnText(instrument, 2)), "+");
     EXPECT_EQ(Narrow(QuoteColumnText(instrument, 3)), "12,3");
 
@@ -283,7 +283,7 @@ TEST_F(ApplyQuoteRecordTest, LastPriceSetsTrendFlashAndNetChangeAndItsColumns) {
 }
 
 TEST_F(ApplyQuoteRecordTest, NetChangeIsZeroUnlessBothPriceAndBaseAreSet) {
-    EXPECT_EQ(Fields(Apply("l10")), std::vector<int>{11});
+    EXPECT_EQ(Fields(Apply("l10")), std::vector<int>{kFieldNetChange});
     EXPECT_EQ(instrument.changeBase, 10);
     EXPECT_EQ(instrument.netChange, 0);  // no last price yet
     Apply("r12");
@@ -296,7 +296,7 @@ TEST_F(ApplyQuoteRecordTest, PercentChangeWritesColumnOneAndQNegates) {
     QuoteRecordChanges changes = Apply("q1B");
     EXPECT_EQ(instrument.percentChange, -1.2);
     EXPECT_EQ(Columns(changes), std::vector<int>{1});
-    EXPECT_EQ(Fields(changes), std::vector<int>{6});
+    EXPECT_EQ(Fields(changes), std::vector<int>{kFieldPercentChange});
     EXPECT_EQ(Narrow(QuoteColumnText(instrument, 1)), "-1,20");
     Apply("p@5");
     EXPECT_EQ(Narrow(QuoteColumnText(instrument, 1)), "+0,05");
@@ -304,10 +304,10 @@ TEST_F(ApplyQuoteRecordTest, PercentChangeWritesColumnOneAndQNegates) {
 }
 
 TEST_F(ApplyQuoteRecordTest, PairRecordsSplitAtRunsOfSeparators) {
-    EXPECT_EQ(Fields(Apply("m12CR5A")), (std::vector<int>{14, 15}));
+    EXPECT_EQ(Fields(Apply("m12CR5A")), (std::vector<int>{kFieldLow, kFieldHigh}));
     EXPECT_EQ(instrument.lowPrice, 12.3);
     EXPECT_EQ(instrument.highPrice, 15.1);
-    EXPECT_EQ(Fields(Apply("e3P[5")), (std::vector<int>{17, 18}));
+    EXPECT_EQ(Fields(Apply("e3P[5")), (std::vector<int>{kFieldTradeCount, kFieldTurnover}));
     EXPECT_EQ(instrument.tradeCount, 300);
     EXPECT_EQ(instrument.turnover, 0.05);
     Apply("mR5");  // a leading separator is skipped; the missing second item is 0
@@ -323,17 +323,17 @@ TEST_F(ApplyQuoteRecordTest, PairRecordsSplitAtRunsOfSeparators) {
 }
 
 TEST_F(ApplyQuoteRecordTest, TimePhaseDateAndWebCodeRecords) {
-    EXPECT_EQ(Fields(Apply("bMm@ ")), std::vector<int>{3});
+    EXPECT_EQ(Fields(Apply("bMm@ ")), std::vector<int>{kFieldTradeTime});
     EXPECT_EQ(std::string(instrument.tradeTime, 3), "Mm@");  // 13:45:00
     EXPECT_EQ(Apply("bAB").fieldCount, 0);                   // too short: ignored
     EXPECT_EQ(std::string(instrument.tradeTime, 3), "Mm@");
 
-    EXPECT_EQ(Fields(Apply("vL")), std::vector<int>{5});
+    EXPECT_EQ(Fields(Apply("vL")), std::vector<int>{kFieldPhase});
     EXPECT_STREQ(instrument.phaseText, "Asta di chiusura");
     Apply("v7");
     EXPECT_STREQ(instrument.phaseText, "");
 
-    EXPECT_EQ(Fields(Apply("wD20051231")), std::vector<int>{25});
+    EXPECT_EQ(Fields(Apply("wD20051231")), std::vector<int>{kFieldPriceDate});
     EXPECT_STREQ(instrument.priceDate, "31/12/05");
     EXPECT_EQ(Apply("wD2006010").fieldCount,
               0);  // fewer than 8 characters: ignored
@@ -367,14 +367,14 @@ TEST_F(ApplyQuoteRecordTest, WithoutAnInstrumentNothingIsWrittenNotEvenTheBook) 
 }
 
 TEST_F(ApplyQuoteRecordTest, BestBidAndAskWriteBookLevelOneOnlyWhileDetailsAreShown) {
-    EXPECT_EQ(Fields(Apply("f10", false)), std::vector<int>{9});
+    EXPECT_EQ(Fields(Apply("f10", false)), std::vector<int>{kFieldBid});
     EXPECT_EQ(instrument.bestBid, 10);
     EXPECT_EQ(book[0].bidPrice, 0);
 
-    EXPECT_EQ(Fields(Apply("f11")), std::vector<int>{9});
-    EXPECT_EQ(Fields(Apply("g200")), std::vector<int>{10});
-    EXPECT_EQ(Fields(Apply("h12")), std::vector<int>{7});
-    EXPECT_EQ(Fields(Apply("i300")), std::vector<int>{8});
+    EXPECT_EQ(Fields(Apply("f11")), std::vector<int>{kFieldBid});
+    EXPECT_EQ(Fields(Apply("g200")), std::vector<int>{kFieldBidQuantity});
+    EXPECT_EQ(Fields(Apply("h12")), std::vector<int>{kFieldAsk});
+    EXPECT_EQ(Fields(Apply("i300")), std::vector<int>{kFieldAskQuantity});
     EXPECT_EQ(book[0].bidPrice, 11);
     EXPECT_EQ(book[0].bidQuantity, 200);
     EXPECT_EQ(book[0].askPrice, 12);
@@ -408,7 +408,8 @@ TEST_F(ApplyQuoteRecordTest, BookWithOrderCountsFillsFiveLevelsFromDistances) {
         fields.insert(fields.end(), {"@1", n + "00", n, "@2", n + "10", n + "1"});
     }
     const QuoteRecordChanges changes = Apply(WireBook('j', fields));
-    EXPECT_EQ(Fields(changes), (std::vector<int>{7, 8, 9, 10, 13}));
+    EXPECT_EQ(Fields(changes), (std::vector<int>{kFieldAsk, kFieldAskQuantity, kFieldBid,
+                                                 kFieldBidQuantity, kFieldBook}));
 
     double bid = 10;
     double ask = 10 + 0.05;
@@ -504,7 +505,8 @@ TEST(QuoteLineTest, EachCodeRecordNamesTheInstrumentForTheRecordsAfterIt) {
     EXPECT_EQ(second.trend, '-');
     EXPECT_EQ(std::string(second.tradeTime, 3), "@@@");
     EXPECT_EQ(second.totalVolume, 1000);
-    EXPECT_EQ(secondFields, (std::vector<int>{1, 2, 11, 3, 16}));
+    EXPECT_EQ(secondFields, (std::vector<int>{kFieldLastPrice, kFieldTrend, kFieldNetChange,
+                                              kFieldTradeTime, kFieldTotalVolume}));
     EXPECT_EQ(line, before);
 }
 

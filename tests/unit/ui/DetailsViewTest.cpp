@@ -162,7 +162,7 @@ TEST_F(DetailsViewTest, ABookJustShownReadsZerosAndNoQuantities) {
         EXPECT_EQ(SubItemText(BookList, row, 6), u"0");
     }
     OrderBook[1] = {10.5, 1500, 3, 10.75, 2000, 4};
-    RefreshDetails(kBookFieldAll);
+    RefreshDetails(kFieldBook);
     EXPECT_EQ(SubItemText(BookList, 1, 1), u"3");
     EXPECT_EQ(SubItemText(BookList, 1, 2), u"1500");
     EXPECT_EQ(SubItemText(BookList, 1, 3), u"10,5");
@@ -180,7 +180,8 @@ TEST_F(DetailsViewTest, RefreshWritesTheRowsOfOneFieldOnly) {
     bond->tradeTime[2] = '@';
     bond->trend = '-';
     std::memcpy(bond->priceDate, "31/12/05", 9);
-    for (int field : {19, 24, 3, 2, 25}) {
+    for (const DetailsField field : {kFieldOfficialPrice, kFieldOpenPositions, kFieldTradeTime,
+                                     kFieldTrend, kFieldPriceDate}) {
         RefreshDetails(field);
     }
     // Both rows of the official price show it.
@@ -195,8 +196,8 @@ TEST_F(DetailsViewTest, RefreshWritesTheRowsOfOneFieldOnly) {
     Instrument* share = Show("99X=ALTRO");
     share->netChange = -0.5;
     share->percentChange = 1.234;
-    RefreshDetails(11);
-    RefreshDetails(6);
+    RefreshDetails(kFieldNetChange);
+    RefreshDetails(kFieldPercentChange);
     EXPECT_EQ(ValueOf(u"Var. netta"), u"-0,5");
     EXPECT_EQ(ValueOf(u"Variaz. %"), u"+1,23");
 }
@@ -210,18 +211,18 @@ TEST_F(DetailsViewTest, DetailsTextsOfTheFields) {
         {'+', u"Aumento"}, {'-', u"Diminuzione"}, {'=', u"Stabile"}, {' ', u""}, {'x', u""}};
     for (const auto& t : trends) {
         item->trend = t.trend;
-        EXPECT_EQ(std::u16string(DetailsText(2)), t.text) << t.trend;
+        EXPECT_EQ(std::u16string(DetailsText(kFieldTrend)), t.text) << t.trend;
     }
     std::memcpy(item->phaseText, "Asta di chiusura", 17);
-    EXPECT_EQ(std::u16string(DetailsText(5)), u"Asta di chiusura");
+    EXPECT_EQ(std::u16string(DetailsText(kFieldPhase)), u"Asta di chiusura");
     item->lastQuantity = 0;
-    EXPECT_EQ(std::u16string(DetailsText(4)), u"0");
-    for (int none : {7, 13, 26, -1}) {
+    EXPECT_EQ(std::u16string(DetailsText(kFieldLastQuantity)), u"0");
+    for (int none : {int{kFieldAsk}, int{kFieldBook}, 26, -1}) {
         EXPECT_EQ(std::u16string(DetailsText(none)), u"") << none;
     }
     ShowDetails(nullptr);
-    EXPECT_EQ(std::u16string(DetailsText(0)), u"");
-    RefreshDetails(1);  // nothing shown: nothing to write
+    EXPECT_EQ(std::u16string(DetailsText(kFieldName)), u"");
+    RefreshDetails(kFieldLastPrice);  // nothing shown: nothing to write
 }
 
 TEST_F(DetailsViewTest, ATapAnywhereOpensTheMenuOfTheShownInstrument) {
