@@ -1,12 +1,27 @@
-// The feed's way back to the data server: what the feed sends and whether a session is up,
-// declared here so that the feed needs nothing above it, and defined by the data session
-// (session/DataSession.cpp), which owns the connections. UI thread only.
+// The feed's way back to the data server, as an interface that the feed declares and the data
+// session implements (session/DataSession.cpp), which owns the connections: what the feed sends
+// and whether a session is up. UI thread only.
 #pragma once
 
-// Sends a command text over the active connection: the DataConnection in plain mode; in tunnel
-// mode (UseTunnel) it is queued escaped into the DataTunnel's next request. A null text or no
-// connection sends nothing; a failed send or a full queue is not reported.
-void SendCommand(const char* text);
+class DataLink {
+public:
+    virtual ~DataLink() = default;
 
-// Whether a data-server session is up (IsConnected).
-bool IsSessionUp();
+    // Sends a command text over the active connection: the plain connection, or queued escaped
+    // into the tunnel's next request. A null text or no connection sends nothing; a failed send
+    // or a full queue is not reported.
+    virtual void SendCommand(const char* text) = 0;
+
+    // Whether a data-server session is up.
+    virtual bool IsSessionUp() = 0;
+};
+
+// The link the feed uses: the one SetDataLink installed (the data session installs its own
+// whenever its state is reset), else a blank link that sends nothing and has no session.
+DataLink& CurrentDataLink();
+
+// Installs link (kept, not owned, until the next call); nullptr brings the blank link back.
+void SetDataLink(DataLink* link);
+
+// CurrentDataLink().SendCommand(text): what every layer calls to send a client command.
+void SendCommand(const char* text);

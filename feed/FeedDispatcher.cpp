@@ -79,7 +79,7 @@ void HandleInfo(std::string_view text) {
     const std::size_t length = std::min<std::size_t>(text.size(), kMaxInfoText);
     std::memcpy(ConnectionInfoText, text.data(), length);
     ConnectionInfoText[length] = '\0';
-    InvalidateStatusStrip();
+    CurrentFeedView().ShowConnectionInfo();
     SendCommand("TIME\r\n");
 }
 
@@ -121,7 +121,7 @@ void HandleEcho(std::string_view text) {
 }
 
 void HandleStartMarker(platform::WindowHandle mainWindow) {
-    ShowStartMarker(mainWindow);
+    CurrentFeedView().ShowStartMarker(mainWindow);
     Subscribe(true);
 }
 
@@ -176,7 +176,7 @@ void HandleMarketTable(std::string_view text) {
 void HandleShowMessage(std::string_view text) {
     // The box shows at most 511 characters; the rest of an over-long text is cut.
     text = text.substr(0, std::min<std::size_t>(text.size(), kMaxShowMessage));
-    ShowServerMessage(ToWide(text));
+    CurrentFeedView().ShowServerMessage(ToWide(text));
 }
 
 void DispatchText(platform::WindowHandle mainWindow, char* line, std::string_view text) {
@@ -184,7 +184,7 @@ void DispatchText(platform::WindowHandle mainWindow, char* line, std::string_vie
         return;
     }
     if (text[0] == 'a') {
-        QuoteLineParser(line, static_cast<int>(text.size()));
+        CurrentFeedView().ShowQuoteLine(line, static_cast<int>(text.size()));
         return;
     }
     if (StartsWith(text, "REFRESH-BEGIN") || StartsWith(text, "REFRESH-END")) {

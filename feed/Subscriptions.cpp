@@ -90,22 +90,23 @@ std::vector<std::string> BuildSubscribeCommands(const std::vector<std::string>& 
 }
 
 void Subscribe(bool full) {
-    if (!IsSessionUp() || SubscribedCodes == nullptr || WantedCodes == nullptr) {
+    if (!CurrentDataLink().IsSessionUp() || SubscribedCodes == nullptr || WantedCodes == nullptr) {
         return;
     }
     if (full) {
         SubscribedCodes->Clear();
     }
     WantedCodes->Clear();
-    const Instrument* details = CurrentDetailsInstrument();
+    FeedView& view = CurrentFeedView();
+    const Instrument* details = view.ShownDetailsInstrument();
     if (details != nullptr) {
         if (details->Code() != nullptr) {
             WantedCodes->Append(details->Code());
         }
     } else {
-        const RowRange rows = VisibleRowRange();
+        const RowRange rows = view.VisibleRows();
         for (int row = rows.first; row < rows.end; ++row) {
-            const Instrument* instrument = InstrumentAtRow(row);
+            const Instrument* instrument = view.RowInstrument(row);
             if (instrument != nullptr && instrument->Code() != nullptr) {
                 WantedCodes->Append(instrument->Code());
             }

@@ -31,9 +31,9 @@ void ResetSubscriptions();
 
 // The AS commands for the current view (the DetailsInstrument's code with "!", else the visible
 // rows' codes with "?"), from the difference to SubscribedCodes; full drops every earlier code
-// with "-*" and sends the whole set. Nothing without a session (IsSessionUp), or when a pass
-// without full finds no change. A change that does not fit in kMaxSubscribeCommand goes as several
-// commands, the first of a full pass beginning "AS-*,", each whole codes only.
+// with "-*" and sends the whole set. Nothing without a session (the DataLink's IsSessionUp), or
+// when a pass without full finds no change. A change that does not fit in kMaxSubscribeCommand goes
+// as several commands, the first of a full pass beginning "AS-*,", each whole codes only.
 void Subscribe(bool full);
 
 // The AS command texts (CR LF included) a pass with these sets would send, without sending them

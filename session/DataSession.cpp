@@ -8,7 +8,6 @@
 
 #include "core/MainWindow.h"
 #include "feed/FeedDispatcher.h"
-#include "feed/FeedView.h"
 #include "feed/Subscriptions.h"
 #include "net/HttpTunnel.h"
 #include "net/TcpConnection.h"
@@ -24,7 +23,35 @@ bool IsLeaving = false;
 std::u16string VersionText = u"Vers. 1.2.3 Build 44";
 char VersionNumberText[kVersionNumberSize] = {};
 
+namespace {
+
+// The feed's link to the server: the connection of the session's mode.
+class SessionDataLink final : public DataLink {
+public:
+    void SendCommand(const char* text) override {
+        if (text == nullptr) {
+            return;
+        }
+        if (UseTunnel) {
+            // The command rides in the query of the tunnel's next request.
+            if (DataTunnel != nullptr) {
+                DataTunnel->QueueCommand(text, false);
+            }
+            return;
+        }
+        if (DataConnection != nullptr) {
+            DataConnection->SendText(text);
+        }
+    }
+    bool IsSessionUp() override { return IsConnected; }
+};
+
+SessionDataLink Link;
+
+}  // namespace
+
 void ResetDataSession() {
+    SetDataLink(&Link);
     IsConnected = false;
     SessionBusy = false;
     IsLeaving = false;
@@ -77,7 +104,7 @@ bool EnterConnectedState(bool newSession) {
     if (newSession) {
         ReleaseTableList();
     }
-    ShowSessionUp(newSession);
+    CurrentSessionView().ShowSessionUp(newSession);
     if (StartReceiveThreadMain(MainWindow)) {
         return true;
     }
@@ -148,26 +175,6 @@ bool StartDataSession(const char* address, const char* ticket, int timeoutMs) {
     return EnterConnectedState(true);
 }
 
-void SendCommand(const char* text) {
-    if (text == nullptr) {
-        return;
-    }
-    if (UseTunnel) {
-        // The command rides in the query of the tunnel's next request.
-        if (DataTunnel != nullptr) {
-            DataTunnel->QueueCommand(text, false);
-        }
-        return;
-    }
-    if (DataConnection != nullptr) {
-        DataConnection->SendText(text);
-    }
-}
-
-bool IsSessionUp() {
-    return IsConnected;
-}
-
 void WatchdogTick() {
     if (!IsConnected) {
         return;
@@ -191,7 +198,7 @@ std::vector<std::string> HandshakeCommands() {
     if (AslValue[0] != '\0') {
         commands.push_back(std::string("ASL ") + AslValue + "\r\n");
     }
-    if (!FirstTableShown()) {
+    if (!CurrentSessionView().FirstTableShown()) {
         commands.emplace_back("EXLIST\r\n");
     }
     commands.push_back(std::string("LATEST-VERSION ") + VersionNumberText + " (LRN)\r\n");

@@ -1,8 +1,9 @@
 // The data session: the program's two connection objects and the flags of its session, the one
 // routine that enters the connected state (after a login, a reconnection or a direct session
 // alike), the handshake and the receive thread's routine, the watchdog that notices a silent
-// feed, and SendCommand over whichever connection is active. UI thread only, but for
-// ReceiveThreadMain, which runs on the receive thread and reads only what it was handed.
+// feed, and the feed's DataLink (feed/DataLink.h): SendCommand over whichever connection is
+// active (the DataConnection in plain mode, the DataTunnel's queue with UseTunnel). UI thread only,
+// but for ReceiveThreadMain, which runs on the receive thread and reads only what it was handed.
 #pragma once
 
 #include <cstdint>
@@ -36,8 +37,9 @@ extern char VersionNumberText[kVersionNumberSize];
 inline constexpr std::uint32_t kSilenceProbeMs = 15000;
 inline constexpr std::uint32_t kSilenceLostMs = 40000;
 
-// Puts the flags and the version texts back to their start values. The connection objects are
-// left alone: they live from WM_CREATE to WM_DESTROY. The program's start and the tests.
+// Puts the flags and the version texts back to their start values and makes the data session the
+// feed's DataLink. The connection objects are left alone: they live from WM_CREATE to
+// WM_DESTROY. The program's start and the tests.
 void ResetDataSession();
 
 // WM_CREATE: a new DataConnection and DataTunnel (an earlier pair is not deleted: there is none

@@ -43,7 +43,7 @@ void ExitSequence() {
         UnsubscribeAll();
         Logout();
     }
-    CloseWebView();
+    CurrentSessionView().CloseWebView();
     if (CmConnection != 0) {
         if (MainWindow && platform::PostMessage(MainWindow, WM_RELEASE_AND_QUIT, 0, 0)) {
             return;
@@ -65,6 +65,6 @@ void ReleaseAndQuit() {
 void TearDownMainWindow(platform::WindowHandle window) {
     platform::KillTimer(window, kWatchdogTimer);
     DeleteDataConnections();
-    DestroyShellControls();
+    CurrentSessionView().DestroyShellControls();
     platform::PostQuitMessage(0);
 }

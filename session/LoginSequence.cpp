@@ -85,7 +85,7 @@ long DecimalValue(const char* text) {
 
 // Progress for the user while the splash is up; later logins run silently.
 void Status(const char* text) {
-    if (!FirstTableShown() && MainWindow) {
+    if (!CurrentSessionView().FirstTableShown() && MainWindow) {
         platform::SendMessage(MainWindow, WM_SET_STATUS, 0,
                               reinterpret_cast<platform::LParam>(text));
     }
@@ -305,7 +305,8 @@ bool OfferUpdate() {
     if (answer != platform::IDYES) {
         return false;
     }
-    if (!OpenInBrowser(platform::kNoWindow, UserProfile.ValueOf("_LrnUpdateUrl"))) {
+    if (!CurrentSessionView().OpenPageInBrowser(platform::kNoWindow,
+                                                UserProfile.ValueOf("_LrnUpdateUrl"))) {
         return false;
     }
     platform::PostQuitMessage(0);

@@ -39,7 +39,7 @@ constexpr std::uint32_t kMostEnumerationBytes = 64 * 1024;
 // Progress while the splash is up; later logins run silently and only trace the step.
 void ShowDialingStatus() {
     static constexpr char kDialing[] = "Composizione...";
-    if (!FirstTableShown()) {
+    if (!CurrentSessionView().FirstTableShown()) {
         platform::SendMessage(MainWindow, WM_SET_STATUS, 0,
                               reinterpret_cast<platform::LParam>(kDialing));
     } else {
@@ -193,8 +193,8 @@ bool BringUpNetwork(std::string_view firstAccessServer) {
         const bool signalled = ready->Wait(kConnectionManagerReadyTimeoutMs);
         ready.reset();
         if (!signalled) {
-            ShowMessageBox(MainWindow, kNotReadyText, kConfigurationCaption,
-                           platform::MB_ICONWARNING);
+            CurrentSessionView().ShowMessage(MainWindow, kNotReadyText, kConfigurationCaption,
+                                             platform::MB_ICONWARNING);
             return false;
         }
     }
@@ -207,7 +207,8 @@ bool BringUpNetwork(std::string_view firstAccessServer) {
                                                     static_cast<int>(firstAccessServer.size()) + 1);
     url.resize(7 + static_cast<std::size_t>(std::max(converted, 0)));
     if (platform::MapUrlToDestinationNetwork(url, &DestinationNetwork) == platform::E_FAIL) {
-        ShowMessageBox(MainWindow, kNoNetworkText, kConfigurationCaption, platform::MB_ICONWARNING);
+        CurrentSessionView().ShowMessage(MainWindow, kNoNetworkText, kConfigurationCaption,
+                                         platform::MB_ICONWARNING);
         return false;
     }
 

@@ -1,6 +1,7 @@
 // What the session shows: the effects of the login, the reconnection and the exit on the window,
-// declared here so that the session never reaches into the presentation layer, and defined there
-// (ui/). Progress texts go to the MainWindow as WM_SET_STATUS (core/MainWindow.h). UI thread only.
+// as an interface that the session declares and the presentation layer implements
+// (ui/ShellViews.cpp), so that the session never reaches into the layer above it. Progress texts
+// go to the MainWindow as WM_SET_STATUS (core/MainWindow.h). UI thread only.
 #pragma once
 
 #include <string_view>
@@ -8,29 +9,39 @@
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
 
-// Whether a table or My Securities has been shown since the start (ViewMode is no longer -1): the
-// splash is gone, later logins run without progress texts and the handshake asks for no exchange
-// list. (ui/ApplicationShell.cpp)
-bool FirstTableShown();
+class SessionView {
+public:
+    virtual ~SessionView() = default;
 
-// Hides the StatusLabel, then shows a modal message box and returns its answer (0 when no box
-// can be shown). (ui/ApplicationShell.cpp)
-int ShowMessageBox(platform::WindowHandle owner, std::u16string_view text,
-                   std::u16string_view caption, platform::MessageBoxStyle style);
+    // Whether a table or My Securities has been shown since the start: the splash is gone, later
+    // logins run without progress texts and the handshake asks for no exchange list.
+    virtual bool FirstTableShown() = 0;
 
-// Opens an 8-bit http or https address of at most 1024 characters in the desktop's browser
-// (owner is not needed there). Returns false, starting nothing, for a missing, longer or other
-// address, or when the desktop could not start a browser. (ui/WebViews.cpp)
-bool OpenInBrowser(platform::WindowHandle owner, const char* address);
+    // Hides the StatusLabel, then shows a modal message box and returns its answer (0 when no
+    // box can be shown).
+    virtual int ShowMessage(platform::WindowHandle owner, std::u16string_view text,
+                            std::u16string_view caption, platform::MessageBoxStyle style) = 0;
 
-// The window of a session that has just come up: for a new session (a login or a direct data
-// session) "Aggiungi titolo...", "News" and "Lista Alert" enabled and the QuoteListView shown; for
-// both that and a resumed one (the reconnection) the StatusLabel hidden and the status strip
-// repainted. (ui/Commands.cpp)
-void ShowSessionUp(bool newSession);
+    // Opens an 8-bit http or https address in the desktop's browser. False, starting nothing,
+    // when it can't (see OpenInBrowser of the web views).
+    virtual bool OpenPageInBrowser(platform::WindowHandle owner, const char* address) = 0;
 
-// The exit: the WebView destroyed (its handle cleared). Nothing without one. (ui/WebViews.cpp)
-void CloseWebView();
+    // A session has just come up: for a new one (a login or a direct data session) "Aggiungi
+    // titolo...", "News" and "Lista Alert" enabled and the quote list shown; for that and a
+    // resumed one (the reconnection) the StatusLabel hidden and the status strip repainted.
+    virtual void ShowSessionUp(bool newSession) = 0;
 
-// The MainWindow's teardown: the MenuBar and the QuoteListView destroyed. (ui/ApplicationShell.cpp)
-void DestroyShellControls();
+    // The exit: the WebView destroyed. Nothing without one.
+    virtual void CloseWebView() = 0;
+
+    // The MainWindow's teardown: the menu bar and the quote list destroyed.
+    virtual void DestroyShellControls() = 0;
+};
+
+// The view the session's effects go to: the one SetSessionView installed (the shell installs its
+// own whenever its state is reset), else a blank view: no table shown, no box (answer 0), no
+// browser, nothing to show or destroy.
+SessionView& CurrentSessionView();
+
+// Installs view (kept, not owned, until the next call); nullptr brings the blank view back.
+void SetSessionView(SessionView* view);

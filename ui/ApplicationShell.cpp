@@ -28,6 +28,7 @@
 #include "ui/DibImage.h"
 #include "ui/InstrumentSearch.h"
 #include "ui/QuoteListView.h"
+#include "ui/ShellViews.h"
 #include "ui/Tables.h"
 
 platform::WindowHandle MenuBar;
@@ -290,6 +291,7 @@ void ResetShellState() {
     ViewMode = -1;
     ViewSelector = kViewList;
     LastTableCommand = kTableCommandBase;
+    InstallShellViews();
 }
 
 void ResetProgramState() {
@@ -305,39 +307,6 @@ void ResetProgramState() {
     ResetChangeHighlighting();
     ResetSearchSettings();
     ResetAlertSettings();
-}
-
-bool FirstTableShown() {
-    return ViewMode != -1;
-}
-
-void ShowStartMarker(WindowHandle mainWindow) {
-    if (ViewMode == -1) {
-        ListBackground = platform::ReportListBackground(QuoteListView);
-        BuildFadeTables();
-        BuildTablesMenu();
-        platform::EnableMenuItem(ToolsMenu, 1, platform::MF_BYPOSITION | platform::MF_ENABLED);
-        ViewSelector = kViewList;
-        LoadMySecurities();
-        RefillQuoteList(kMySecuritiesTitle);
-    } else {
-        platform::SetTimer(mainWindow, kWatchdogTimer, kWatchdogPeriodMs);
-    }
-}
-
-void ShowServerMessage(std::u16string_view text) {
-    platform::MessageBox(platform::kNoWindow, text, u"Attenzione !",
-                         platform::MB_OK | platform::MB_ICONWARNING | platform::MB_SETFOREGROUND |
-                             platform::MB_TOPMOST);
-}
-
-void DestroyShellControls() {
-    if (MenuBar) {
-        platform::DestroyWindow(MenuBar);
-    }
-    if (QuoteListView) {
-        platform::DestroyWindow(QuoteListView);
-    }
 }
 
 void LayOutMainWindow() {

@@ -1,8 +1,7 @@
 // The application shell: the program's entry point, InitInstance, the one top-level window
 // (MainWindow, class LIRNATO) with its message routing, layout and painting, and the white
 // StatusLabel (class LABELBIANCA) over the splash. Holds the shell state that the other
-// presentation files read and write, and shows what the feed and the session report (the start
-// marker's first table, the status strip, message boxes). UI thread only.
+// presentation files read and write. UI thread only.
 #pragma once
 
 #include <cstdint>
@@ -10,11 +9,9 @@
 #include <string_view>
 
 #include "core/MainWindow.h"
-#include "feed/FeedView.h"
 #include "platform/Menu.h"
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
-#include "session/SessionView.h"
 
 // Window classes and the StatusLabel's child id.
 inline constexpr std::u16string_view kMainWindowClass = u"LIRNATO";
@@ -46,8 +43,9 @@ extern std::int32_t ViewSelector;
 // (9000) command id of the last table item of the TablesMenu.
 extern std::int32_t LastTableCommand;
 
-// Puts every value of the shell state above back to its start value. The program's start and the
-// tests; the windows and menus themselves are not destroyed.
+// Puts every value of the shell state above back to its start value and installs the shell's
+// views of the feed and the session (ui/ShellViews.h). The program's start and the tests; the
+// windows and menus themselves are not destroyed.
 void ResetShellState();
 
 // Refuses a second instance (bringing the first forward), registers the two window classes,
@@ -76,9 +74,14 @@ void LayOutMainWindow();
 // Sets the StatusLabel's text, shows it and repaints it at once. Nothing without a StatusLabel.
 void SetStatusText(std::u16string_view text);
 
-// InvalidateStatusStrip, ShowStartMarker and ShowServerMessage (feed/FeedView.h), and
-// FirstTableShown, ShowMessageBox and DestroyShellControls (session/SessionView.h) are defined
-// here.
+// Repaints the status strip (the bottom kStatusStripHeight of the client area) at once. Nothing
+// without a MainWindow.
+void InvalidateStatusStrip();
+
+// Hides the StatusLabel, then shows a modal message box and returns its answer (0 when no box
+// can be shown).
+int ShowMessageBox(platform::WindowHandle owner, std::u16string_view text,
+                   std::u16string_view caption, platform::MessageBoxStyle style);
 
 // Every process-wide value of the program back to its start: the shell state and those of the
 // feed, the data session, the session values, the tables, the details view, the highlighting, the

@@ -220,21 +220,6 @@ void OnShowDetails(LParam lParam) {
 
 }  // namespace
 
-void ShowSessionUp(bool newSession) {
-    if (newSession) {
-        EnableTablesCommand(kCommandAddSecurity, true);
-        EnableToolsCommand(kCommandNews, true);
-        EnableToolsCommand(kCommandAlertList, true);
-        if (QuoteListView) {
-            platform::ShowWindow(QuoteListView, true);
-        }
-    }
-    if (StatusLabel) {
-        platform::ShowWindow(StatusLabel, false);
-    }
-    InvalidateStatusStrip();
-}
-
 void EnableToolsCommand(std::uint32_t command, bool enabled) {
     EnableIn(ToolsMenu, command, enabled);
 }

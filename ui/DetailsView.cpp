@@ -198,10 +198,6 @@ void ResetDetailsView() {
     SecondLayout = false;
 }
 
-Instrument* CurrentDetailsInstrument() {
-    return DetailsInstrument;
-}
-
 void ShowDetails(Instrument* instrument) {
     ClearOrderBook();
     DetailsInstrument = instrument;

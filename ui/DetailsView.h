@@ -9,7 +9,6 @@
 #include <cstdint>
 
 #include "feed/DetailsField.h"
-#include "feed/FeedView.h"
 #include "feed/QuoteLineParser.h"
 #include "platform/ReportList.h"
 #include "platform/Window.h"
@@ -30,7 +29,7 @@ inline constexpr std::uint16_t kAllClasses = 1 | 2 | 4 | 8;
 extern platform::WindowHandle DetailsList;
 extern platform::WindowHandle BookList;
 // The Instrument shown (an entry of the CurrentTable), nullptr while the view is hidden; the feed
-// reads it through CurrentDetailsInstrument (feed/FeedView.h).
+// reads it through the shell's FeedView.
 extern Instrument* DetailsInstrument;
 // The market class of the DetailsInstrument (set by ShowDetails).
 extern std::uint16_t DetailsClass;

@@ -1,8 +1,8 @@
 // The quote list: the report list of the main window (child id 1001) with one row per Instrument
 // of the CurrentTable and the columns name, "%", trend and "Last"; rebuilt from the CurrentTable
 // when the table changes, then updated cell by cell by the feed's quote lines (QuoteLineParser,
-// declared with the feed's other view effects in feed/FeedView.h and defined here). Also the
-// routine that makes every report list of the program. Acts on the shell's QuoteListView window
+// which the shell's FeedView hands them to). Also the routine that makes every report list of the
+// program. Acts on the shell's QuoteListView window
 // and the details view, and restarts the main window's timers 1 and 2. UI thread only.
 #pragma once
 
@@ -42,6 +42,13 @@ platform::WindowHandle CreateReportList(platform::WindowHandle parent, int contr
 // Without a QuoteListView only the timers are restarted.
 void RefillQuoteList(std::string_view title);
 
+// The Instrument of a row (its item value); nullptr for a row that is not there or carries none.
+Instrument* InstrumentAtRow(int row);
+
+// The fully visible rows: first = the top index, end = first + rows per page, at most the row
+// count. An empty range ({0, 0}) without a list.
+RowRange VisibleRowRange();
+
 // The first row whose Instrument's code equals code exactly (case-sensitive); rows without an
 // Instrument are skipped. -1 when no row matches or there is no list.
 int RowOfCode(std::string_view code);
@@ -49,6 +56,14 @@ int RowOfCode(std::string_view code);
 // Sets the text of column 1, 2 or 3 of a row of the QuoteListView (the list keeps a copy).
 // False for column 0, a row or column that is not there, or no list.
 bool SetQuoteCellText(int row, int column, std::u16string_view text);
+
+// Handles a quote line (first byte "a"; length < 0: up to its terminator; a zero byte also ends
+// it): each "a" record finds its row with RowOfCode, the records after it update that row's
+// Instrument, the changed cells of columns 1 to 3 and, when the Instrument is the one shown in
+// the details view, the details rows. Book records and best prices write the OrderBook while a
+// details instrument is shown. Records for a code no row shows, and malformed records, change
+// nothing. The line is not written.
+void QuoteLineParser(const char* line, int length = -1);
 
 // State of the quote line being handled by QuoteLineParser: the row of the quote list that shows
 // the instrument of the last "a" record (-1 when none does; -1 at the start of every line), its

@@ -233,10 +233,3 @@ bool OpenInBrowser(platform::WindowHandle owner, const char* address) {
     }
     return platform::OpenInDesktopBrowser(WideText(address));
 }
-
-void CloseWebView() {
-    if (WebView) {
-        platform::DestroyWindow(WebView);
-        WebView = platform::kNoWindow;
-    }
-}

@@ -19,7 +19,6 @@
 #include <string_view>
 
 #include "platform/Window.h"
-#include "session/SessionView.h"
 
 // The areas the addresses are composed in, in 16-bit characters with the terminator.
 inline constexpr int kChartTemplateArea = 2048;
@@ -122,5 +121,7 @@ void ShowAlertListPage();
 // is not navigated to.
 void ShowWaitPage(const char* address);
 
-// OpenInBrowser, which the update offer also uses, and CloseWebView are declared with the
-// session's other view effects in session/SessionView.h and defined here.
+// Opens an 8-bit http or https address of at most 1024 characters in the desktop's browser
+// (owner is not needed there). Returns false, starting nothing, for a missing, longer or other
+// address, or when the desktop could not start a browser.
+bool OpenInBrowser(platform::WindowHandle owner, const char* address);

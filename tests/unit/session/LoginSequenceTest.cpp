@@ -90,10 +90,11 @@ std::string ClosedAddress() {
 class LoginSequenceTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The shell's state, with its views of the session, as the program starts.
+        ResetShellState();
         platform::null::ResetMessageBoxes();
         platform::null::ResetDialogs();
         ASSERT_TRUE(CreateStatusMainWindow(&statusTexts));
-        ViewMode = -1;
         CmConnection = 0;
         cm.active.push_back({});
         cm.active.back().connection = 1;

@@ -43,9 +43,10 @@ ActiveConnection Entry(std::uint32_t handle, std::u16string name, std::uint32_t 
 class NetworkBringUpTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The shell's state, with its views of the session, as the program starts.
+        ResetShellState();
         platform::null::ResetMessageBoxes();
         ASSERT_TRUE(CreateStatusMainWindow(&statusTexts));
-        ViewMode = -1;
         CmConnection = 0;
         platform::SetConnectionManagerForTesting(&cm);
     }
