@@ -83,6 +83,9 @@ bool PrepareDemo(const sim::Simulator& simulator, const ProgramOptions& options)
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Every process-wide value from its start, with the shell's views and the data session's link
+    // installed, before the options set theirs.
+    ResetProgramState();
     std::vector<std::string> arguments(argv + 1, argv + argc);
     ProgramOptions options;
     std::string error;

@@ -16,6 +16,7 @@
 #include "platform/null/NullPaint.h"
 #include "platform/null/NullReportList.h"
 #include "platform/null/NullWindowBackend.h"
+#include "session/DataSession.h"
 #include "ui/ApplicationShell.h"
 #include "ui/DetailsView.h"
 #include "ui/QuoteListView.h"
