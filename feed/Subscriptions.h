@@ -29,11 +29,11 @@ void CreateSubscriptionSets();
 // Both sets made empty again and SubscribeTickCount 0. The program's start and the tests.
 void ResetSubscriptions();
 
-// The AS commands for the current view (the DetailsInstrument's code with "!", else the visible
-// rows' codes with "?"), from the difference to SubscribedCodes; full drops every earlier code
-// with "-*" and sends the whole set. Nothing without a session (the DataLink's IsSessionUp), or
-// when a pass without full finds no change. A change that does not fit in kMaxSubscribeCommand goes
-// as several commands, the first of a full pass beginning "AS-*,", each whole codes only.
+// The AS commands for the current view (the details view's instrument's code with "!", else the
+// visible rows' codes with "?"), from the difference to SubscribedCodes; full drops every earlier
+// code with "-*" and sends the whole set. Nothing without a session (the DataLink's IsSessionUp),
+// or when a pass without full finds no change. A change that does not fit in kMaxSubscribeCommand
+// goes as several commands, the first of a full pass beginning "AS-*,", each whole codes only.
 void Subscribe(bool full);
 
 // The AS command texts (CR LF included) a pass with these sets would send, without sending them
