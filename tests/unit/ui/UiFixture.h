@@ -1,8 +1,8 @@
 // A main window on the null back-end for the presentation tests: the quote list
 // (id 1001) in it, the details view's taps routed as the shell routes them,
 // posted messages recorded, timer ticks counted, and "My Documents" in a fresh
-// folder. The shell state and the lists are reset after every test through the
-// operations the program itself uses.
+// folder. After every test the windows go and the program's state is put back
+// with the program's own reset (ResetProgramState).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -79,24 +79,14 @@ protected:
     }
 
     void TearDown() override {
+        // The details view and the rows let go of their Instruments before the reset releases
+        // the tables.
         ShowDetails(nullptr);
-        ReleaseInstrumentList(CurrentTable);
-        for (int i = 0; i < TableList.Count(); ++i) {
-            auto* table = static_cast<KeyedList*>(TableList.ObjectAt(i));
-            ReleaseInstrumentList(*table);
-            delete table;
-        }
-        TableList.Clear();
         if (TablesMenu) {
             platform::DestroyMenu(TablesMenu);
         }
-        TablesMenu = platform::kNoMenu;
-        ViewMode = -1;
-        ViewSelector = 0;
-        LastTableCommand = 9000;
-        ShowBook = false;
         EXPECT_TRUE(platform::ShutdownWindowSystem());
-        MainWindow = QuoteListView = DetailsList = BookList = platform::kNoWindow;
+        ResetProgramState();
         platform::null::ResetMenus();
         platform::null::ResetMessageBoxes();
         platform::UseRealTickCount();
