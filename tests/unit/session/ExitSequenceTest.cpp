@@ -24,7 +24,6 @@ class ExitSequenceTest : public RunningShell {
 protected:
     void TearDown() override {
         platform::SetConnectionManagerForTesting(nullptr);
-        CmConnection = 0;
         RunningShell::TearDown();
     }
 };

@@ -109,7 +109,6 @@ protected:
     }
     void TearDown() override {
         delete instrument_;
-        AlertHost.ClearOverride();
         platform::null::ResetDialogs();
         RunningShell::TearDown();
     }

@@ -117,7 +117,6 @@ TEST_F(CommandsTest, ALossNoticeReconnectsOnlyALiveSessionThatIsNotLeaving) {
     SessionBusy = true;
     platform::SendMessage(MainWindow, WM_RECONNECT, 0, 0);
     EXPECT_TRUE(IsConnected);
-    SessionBusy = false;
 }
 
 TEST_F(CommandsTest, StatusTextsAreShownInTheLabelUpToItsArea) {

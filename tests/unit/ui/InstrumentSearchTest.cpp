@@ -151,7 +151,6 @@ protected:
     void TearDown() override {
         platform::null::ResetDialogs();
         platform::ClearWaitCursor();
-        ResetSearchSettings();
         RunningShell::TearDown();
     }
 

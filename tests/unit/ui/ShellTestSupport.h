@@ -1,7 +1,7 @@
 // A running shell on the null window system for the shell, command, dispatcher and subscription
 // tests: InitInstance with a fresh documents folder, a driven tick count, and the program's
 // DataConnection connected to a loopback peer that plays the data server. Everything the
-// program keeps between tests is put back in TearDown through the program's own operations.
+// program keeps between tests is put back in TearDown through the program's own reset.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -88,8 +88,7 @@ protected:
         platform::ResetSystemTimeForTesting();
         platform::null::ResetMessageBoxes();
         platform::null::ResetMenus();
-        ResetSessionValues();
-        LastFeedTick = 0;
+        ResetProgramState();
         ASSERT_EQ(InitInstance(false), 1);
         ASSERT_NE(DataConnection, nullptr);
     }
@@ -106,10 +105,6 @@ protected:
             platform::DestroyWindow(MainWindow);
         }
         platform::null::RunUntilIdle();
-        ReleaseTableList();
-        ReleaseInstrumentList(CurrentTable);
-        SearchResults.Clear();
-        ExchangeList.Clear();
         StopSocketLayer();
         platform::ReleaseSingleInstance();
         EXPECT_TRUE(platform::ShutdownWindowSystem());
@@ -117,15 +112,13 @@ protected:
         platform::null::ResetMenus();
         platform::UseRealTickCount();
         platform::ResetSystemTimeForTesting();
-        ResetSessionValues();
         if (servedLogin_) {
             platform::SetConnectionManagerForTesting(nullptr);
-            CmConnection = 0;
-            Password[0] = '\0';
         }
-        // What the shell's start set for the whole process goes back to how a process begins, so
-        // that tests run after these in the same process see no trace of them.
-        ServerList.Clear();
+        // What the test and the shell's start set for the whole process goes back to how a
+        // process begins, so that tests run after these in the same process see no trace of them.
+        // The windows are gone by now: the reset releases the Instruments their rows showed.
+        ResetProgramState();
         DecimalSeparator[0] = u',';
         ThousandSeparator[0] = u'.';
         platform::SetDocumentsFolder({});
@@ -146,7 +139,7 @@ protected:
     void ServeOneLogin() {
         servedLogin_ = true;
         platform::SetConnectionManagerForTesting(&connectionManager_);
-        CmConnection = 0;
+        ResetNetworkBringUp();
         ServerList.Clear();
         ServerList.Append(access_.Address());
         std::strcpy(UserName, "u");

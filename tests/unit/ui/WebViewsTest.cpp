@@ -121,7 +121,6 @@ protected:
         platform::null::TakeBrowsedAddresses();
     }
     void TearDown() override {
-        AlertHost.ClearOverride();
         platform::null::SetBrowserAvailable(true);
         RunningShell::TearDown();
     }
