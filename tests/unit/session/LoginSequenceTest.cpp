@@ -90,38 +90,30 @@ std::string ClosedAddress() {
 class LoginSequenceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        // The shell's state, with its views of the session, as the program starts.
-        ResetShellState();
+        // The program's state, with the shell's views of the session, as the program starts.
+        ResetProgramState();
         platform::null::ResetMessageBoxes();
         platform::null::ResetDialogs();
         ASSERT_TRUE(CreateStatusMainWindow(&statusTexts));
-        CmConnection = 0;
         cm.active.push_back({});
         cm.active.back().connection = 1;
         cm.active.back().entryName = u"GPRS";
         cm.active.back().state = platform::kConnectionStateConnected;
         platform::SetConnectionManagerForTesting(&cm);
-        ResetSessionValues();
         std::strcpy(UserName, "demo");
         std::strcpy(Password, "s3cret");
         std::strcpy(VersionNumberText, "1.2.3");
         platform::SetTickCountForTesting(424242);
         SubscribeTickCount = 77;
-        LastFeedTick = 0;
     }
 
     void TearDown() override {
         connection.Close();
         tunnel.reset();
         platform::SetConnectionManagerForTesting(nullptr);
-        ServerList.Clear();
-        ResetSessionValues();
-        Password[0] = '\0';
-        VersionNumberText[0] = '\0';
-        ViewMode = -1;
         platform::UseRealTickCount();
         EXPECT_TRUE(platform::ShutdownWindowSystem());
-        MainWindow = platform::kNoWindow;
+        ResetProgramState();
         platform::null::ResetMessageBoxes();
         platform::null::ResetDialogs();
         platform::null::SetBrowserAvailable(true);

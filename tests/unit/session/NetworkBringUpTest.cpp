@@ -43,20 +43,17 @@ ActiveConnection Entry(std::uint32_t handle, std::u16string name, std::uint32_t 
 class NetworkBringUpTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        // The shell's state, with its views of the session, as the program starts.
-        ResetShellState();
+        // The program's state, with the shell's views of the session, as the program starts.
+        ResetProgramState();
         platform::null::ResetMessageBoxes();
         ASSERT_TRUE(CreateStatusMainWindow(&statusTexts));
-        CmConnection = 0;
         platform::SetConnectionManagerForTesting(&cm);
     }
 
     void TearDown() override {
         platform::SetConnectionManagerForTesting(nullptr);
-        CmConnection = 0;
-        ViewMode = -1;
         EXPECT_TRUE(platform::ShutdownWindowSystem());
-        MainWindow = platform::kNoWindow;
+        ResetProgramState();
         platform::null::ResetMessageBoxes();
     }
 

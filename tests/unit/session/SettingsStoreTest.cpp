@@ -18,6 +18,7 @@
 #include "session/LoginSequence.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/Utf16Bytes.h"
+#include "ui/ApplicationShell.h"
 
 namespace {
 
@@ -41,15 +42,8 @@ protected:
         platform::SetDocumentsFolder({});
         platform::SetDataProtectionFolder({});
     }
-    static void Forget() {
-        ServerList.Clear();
-        ResetSessionValues();
-        Password[0] = '\0';
-        RememberPassword = false;
-        for (TextSetting* s : {&AccessServer1, &AccessServer2, &ChartHost, &AlertHost, &HelpHost}) {
-            s->ClearOverride();
-        }
-    }
+    // What a process starts with: no servers, credentials or overrides in memory.
+    static void Forget() { ResetProgramState(); }
     std::string RegistryText() const { return FileText(registry); }
     // Writes a value straight into the settings key, as another program or a person would.
     static void Store(std::u16string_view name, std::uint32_t type,
