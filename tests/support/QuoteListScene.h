@@ -63,13 +63,10 @@ inline void FillQuoteList(std::initializer_list<const char*> items) {
     BuildFadeTables();
 }
 
-// Releases the table and the pictures, shuts the window system down and puts the white
-// background's fade tables back.
+// Releases the pictures and shuts the window system down, then puts the program's state back:
+// the table released with the rows gone, the white background's fade tables.
 inline void CloseQuoteList() {
-    ReleaseInstrumentList(CurrentTable);
     ReleaseProgramImages();
     EXPECT_TRUE(platform::ShutdownWindowSystem());
-    MainWindow = QuoteListView = platform::kNoWindow;
-    ListBackground = kWhite;
-    BuildFadeTables();
+    ResetProgramState();
 }

@@ -124,8 +124,7 @@ TEST(FadeTables, StepsRunFromTheBackgroundToTheHighlightTruncatingEachComponent)
     EXPECT_EQ(ListBackground, kWhite);
     EXPECT_EQ(FallFade[1], MakeColour(255, 250, 250));
 
-    ListBackground = kWhite;
-    BuildFadeTables();
+    ResetChangeHighlighting();
 }
 
 TEST_F(ChangeHighlightingTest, ANewLastPriceFlashesItsCellInTheTrendsColourAndShowsItsPicture) {
