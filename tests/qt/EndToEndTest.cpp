@@ -25,7 +25,6 @@
 #include "platform/Documents.h"
 #include "platform/Menu.h"
 #include "platform/ReportList.h"
-#include "platform/SingleInstance.h"
 #include "platform/TickCount.h"
 #include "platform/Window.h"
 #include "platform/qt/QtWindowBackend.h"
@@ -205,11 +204,7 @@ TEST_F(EndToEndTest, MySecuritiesFromTheFileTheDetailsViewAndDeleting) {
     ASSERT_TRUE(PumpUntil([] { return ViewMode == 0 && platform::RowCount(QuoteListView) > 2; }));
     const std::string first = InstrumentAtRow(0)->CodeNameText();
     const std::string second = InstrumentAtRow(1)->CodeNameText();
-    platform::DestroyWindow(MainWindow);
-    ReleaseTableList();
-    StopSocketLayer();
-    platform::ReleaseSingleInstance();
-    ASSERT_TRUE(platform::ShutdownWindowSystem());
+    ASSERT_TRUE(simtest::EndProgram());
     WriteMySecurities(second + "\n" + first + "\n");
     ASSERT_EQ(InitInstance(true), 1);
     StartSession();

@@ -16,7 +16,6 @@
 #include <fstream>
 
 #include "core/Instrument.h"
-#include "feed/FeedDispatcher.h"
 #include "net/TcpConnection.h"
 #include "platform/DataProtection.h"
 #include "platform/Documents.h"
@@ -29,9 +28,7 @@
 #include "session/NetworkBringUp.h"
 #include "ui/ApplicationShell.h"
 #include "ui/DetailsView.h"
-#include "ui/InstrumentSearch.h"
 #include "ui/QuoteListView.h"
-#include "ui/Tables.h"
 
 namespace simtest {
 
@@ -234,7 +231,7 @@ ProgramFolder::ProgramFolder(const std::string& name, platform::ConnectionManage
     if (network != nullptr) {
         platform::SetConnectionManagerForTesting(network);
     }
-    CmConnection = 0;
+    ResetNetworkBringUp();
 }
 
 ProgramFolder::~ProgramFolder() {
@@ -244,7 +241,7 @@ ProgramFolder::~ProgramFolder() {
         ::unsetenv("XDG_RUNTIME_DIR");
     }
     platform::SetConnectionManagerForTesting(nullptr);
-    CmConnection = 0;
+    ResetNetworkBringUp();
     platform::SetRegistryFile({});
     platform::SetDataProtectionFolder({});
     platform::SetSecretServiceEnabled(true);
@@ -258,13 +255,12 @@ bool EndProgram() {
     if (platform::IsWindow(MainWindow)) {
         platform::DestroyWindow(MainWindow);
     }
-    ReleaseTableList();
-    ReleaseInstrumentList(CurrentTable);
-    SearchResults.Clear();
-    ExchangeList.Clear();
     StopSocketLayer();
     platform::ReleaseSingleInstance();
-    return platform::ShutdownWindowSystem();
+    const bool ended = platform::ShutdownWindowSystem();
+    // The windows are gone and the receive loop joined: nothing shows the Instruments any more.
+    ResetProgramState();
+    return ended;
 }
 
 std::int64_t NowNs() {

@@ -107,10 +107,11 @@ private:
     std::optional<std::string> savedRuntime_;
 };
 
-// The orderly end of a program that InitInstance started: the details view and the window go,
-// the tables and lists are released, the receive loop is stopped and joined, the single-instance
-// claim is dropped, and the window system is ended. Returns the window system's answer (false
-// while a loop still runs).
+// The orderly end of a program that InitInstance started: the details view and the window go
+// (the receive loop stopped and joined with it), the single-instance claim is dropped, the window
+// system is ended, and then every value of the program is put back to its start
+// (ResetProgramState: the tables and lists released, no session, no servers or credentials, no
+// settings' overrides). Returns the window system's answer (false while a loop still runs).
 bool EndProgram();
 
 // The current time of the steady clock in nanoseconds, the clock the in-process simulator's write

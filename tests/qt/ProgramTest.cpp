@@ -9,10 +9,8 @@
 #include "platform/Cursor.h"
 #include "platform/TickCount.h"
 #include "platform/Window.h"
-#include "session/LoginSequence.h"
 #include "session/SettingsStore.h"
 #include "ui/ApplicationShell.h"
-#include "ui/InstrumentSearch.h"
 
 namespace simtest {
 
@@ -23,20 +21,17 @@ void ProgramTest::SetUp() {
         name += ::testing::UnitTest::GetInstance()->current_test_info()->name();
     }
     folder_.emplace(name, &network_);
-    ResetSessionValues();
+    ResetProgramState();
 }
 
 void ProgramTest::TearDown() {
-    ServerList.Clear();
-    Password[0] = '\0';
-    UserName[0] = '\0';
     EndRunningProgram();
     platform::ShutdownWindowSystem();  // also when the program never started
     platform::UseRealTickCount();
     platform::ClearWaitCursor();
-    ResetSearchSettings();
     simulator_.Stop();
-    ResetSessionValues();
+    // Also after a test whose program never started: no servers, credentials or overrides stay.
+    ResetProgramState();
     folder_.reset();
 }
 

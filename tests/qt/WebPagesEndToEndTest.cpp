@@ -103,9 +103,6 @@ protected:
 
     void TearDown() override {
         std::setlocale(LC_ALL, "C");
-        ChartHost.ClearOverride();
-        AlertHost.ClearOverride();
-        HelpHost.ClearOverride();
         // The program ends before the simulator that is its peer.
         EndRunningProgram();
         market_.reset();
