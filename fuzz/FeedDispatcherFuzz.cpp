@@ -48,8 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (start <= size) {
         const void* found = std::memchr(data + start, '\n', size - start);
         const std::size_t end =
-            found != nullptr ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - data)
-                             : size;
+            found != nullptr
+                ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - data)
+                : size;
         line.assign(data + start, data + end);
         line.push_back('\0');
         FeedDispatcher(MainWindow, line.data(), static_cast<int>(end - start));
