@@ -60,9 +60,9 @@ void QuoteLinesIntoList(benchmark::State& state) {
     state.counters["cells/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * 3,
                                                    benchmark::Counter::kIsRate);
 
-    ReleaseInstrumentList(CurrentTable);
+    // The rows go with the window system before the reset releases their Instruments.
     platform::ShutdownWindowSystem();
-    MainWindow = QuoteListView = platform::kNoWindow;
+    ResetProgramState();
 }
 BENCHMARK(QuoteLinesIntoList);
 

@@ -79,7 +79,7 @@ public:
     // A freshly started program whose access server is the simulator's.
     bool StartProgram() {
         EndProgram();
-        ResetSessionValues();
+        ResetProgramState();
         if (InitInstance(true) != 1) {
             return false;
         }
