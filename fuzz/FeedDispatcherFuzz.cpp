@@ -56,15 +56,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FeedDispatcher(MainWindow, line.data(), static_cast<int>(end - start));
         start = end + 1;
     }
-    // Leave nothing behind for the next input: the tables, the search answer, what the null
-    // back-end recorded and the messages that were posted.
+    // Leave nothing behind for the next input: the messages that were posted, what the null
+    // back-end recorded, and the feed's state (its tables, lists and texts). The shell stays up
+    // for the next input, so only the feed's own reset runs.
     platform::null::RunUntilIdle();
     platform::null::TakeShownMessageBoxes();
     platform::null::TakeInvalidations(MainWindow);
     platform::null::TakeInvalidations(QuoteListView);
     ShowDetails(nullptr);
-    ReleaseTableList();
-    SearchResults.Clear();
+    ResetFeedState();
     IsConnected = true;
     return 0;
 }
