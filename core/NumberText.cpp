@@ -12,6 +12,13 @@
 char16_t DecimalSeparator[2] = u",";
 char16_t ThousandSeparator[2] = u".";
 
+void ResetSeparators() {
+    DecimalSeparator[0] = u',';
+    DecimalSeparator[1] = u'\0';
+    ThousandSeparator[0] = u'.';
+    ThousandSeparator[1] = u'\0';
+}
+
 namespace {
 
 constexpr int kMaxIntegerDigits = 31;

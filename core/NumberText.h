@@ -22,6 +22,9 @@ extern char16_t ThousandSeparator[2];
 // then. An empty thousands separator is taken and means no grouping.
 void LoadLocaleSeparators();
 
+// The separators back to "," and "." (before LoadLocaleSeparators). The program's start, the tests.
+void ResetSeparators();
+
 // value as text: digits with DecimalSeparator and, every three integer digits, ThousandSeparator;
 // decimals >= 0 gives that many decimals (at most 20 are written), decimals < 0 as many as the
 // value needs, at most six. flags are kShowZero, kShowPlus and kPlainDigits. A value that is not

@@ -295,6 +295,7 @@ void ResetShellState() {
 }
 
 void ResetProgramState() {
+    ResetSeparators();
     ResetShellState();
     ResetFeedState();
     ResetSubscriptions();

@@ -119,8 +119,6 @@ protected:
         // process begins, so that tests run after these in the same process see no trace of them.
         // The windows are gone by now: the reset releases the Instruments their rows showed.
         ResetProgramState();
-        DecimalSeparator[0] = u',';
-        ThousandSeparator[0] = u'.';
         platform::SetDocumentsFolder({});
         std::error_code ignored;
         std::filesystem::remove_all(documents_, ignored);
