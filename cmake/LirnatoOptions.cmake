@@ -9,10 +9,21 @@ function(lirnato_target_defaults target)
   endif()
 endfunction()
 
+# ThreadSanitizer cannot share a process with AddressSanitizer, so it is an option of its own.
+option(LIRNATO_TSAN "Build with ThreadSanitizer" OFF)
+if(LIRNATO_TSAN AND (LIRNATO_SANITIZE OR LIRNATO_FUZZ))
+  message(FATAL_ERROR "LIRNATO_TSAN excludes LIRNATO_SANITIZE and LIRNATO_FUZZ (both use ASan)")
+endif()
+
 if(LIRNATO_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
                       -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(LIRNATO_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
 endif()
 
 if(LIRNATO_FUZZ)

@@ -93,24 +93,42 @@ private:
     QFontMetrics metrics_;
 };
 
-// Receives the wake-up events on the UI thread.
+// Receives the wake-up events on the UI thread; at most one is on its way.
 class Dispatcher final : public QObject {
 public:
-    static QEvent::Type WakeType() {
-        static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
-        return type;
+    // Posts a wake-up unless one is on its way. Any thread.
+    void Wake() {
+        if (wakePending_.exchange(true)) {
+            return;
+        }
+        auto* wake = new QEvent(WakeType());
+        // Made here, recognised on the UI thread. Qt's queue orders the two under its own lock,
+        // which ThreadSanitizer does not see in a Qt built without it; the release and acquire on
+        // posted_ give the same order in a form it sees.
+        posted_.store(wake, std::memory_order_release);
+        QCoreApplication::postEvent(this, wake);
     }
 
     bool event(QEvent* event) override {
-        if (event->type() == WakeType()) {
-            wakePending.store(false);
+        if (event == posted_.load(std::memory_order_acquire)) {
+            // Cleared before another wake-up can be posted: a later event that Qt puts at the
+            // same address is not one.
+            posted_.store(nullptr, std::memory_order_relaxed);
+            wakePending_.store(false);
             windowsystem::DispatchQueued();
             return true;
         }
         return QObject::event(event);
     }
 
-    std::atomic<bool> wakePending{false};
+private:
+    static QEvent::Type WakeType() {
+        static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return type;
+    }
+
+    std::atomic<bool> wakePending_{false};
+    std::atomic<QEvent*> posted_{nullptr};
 };
 
 class QtWindowBackend;
@@ -231,11 +249,7 @@ public:
         return widget != nullptr ? std::make_unique<MetricsSurface>(widget->font()) : nullptr;
     }
 
-    void WakeUiThread() override {
-        if (!dispatcher_->wakePending.exchange(true)) {
-            QCoreApplication::postEvent(dispatcher_, new QEvent(Dispatcher::WakeType()));
-        }
-    }
+    void WakeUiThread() override { dispatcher_->Wake(); }
 
     bool StartTimer(WindowHandle window, TimerId id, std::uint32_t periodMs) override {
         auto key = std::make_pair(window.value, id);

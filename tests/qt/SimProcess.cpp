@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include "tests/support/ForkTestChild.h"
+
 namespace simtest {
 
 namespace {
@@ -66,7 +68,7 @@ bool SimProcess::Start(const std::vector<std::string>& arguments, std::string* e
     }
     pointers.push_back(nullptr);
 
-    pid_ = ::fork();
+    pid_ = ForkTestChild();
     if (pid_ == 0) {
         ::dup2(out[1], STDOUT_FILENO);
         ::execv(pointers[0], pointers.data());

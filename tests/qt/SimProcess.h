@@ -1,7 +1,7 @@
 // The market simulator as a separate process, the peer of the end-to-end tests: starts the built
 // lirnato-sim on 127.0.0.1 with ephemeral ports, reads the ports from its JSON line, drives it
-// through its control port, and stops it (SIGTERM, then SIGKILL) when the test ends. Its command
-// log is read with tests/qt/ProgramFixture.h.
+// through its control port, and stops it (SIGTERM, then SIGKILL) when the test ends; it is killed
+// with the test process however that ends. Its command log is read with tests/qt/ProgramFixture.h.
 #pragma once
 
 #include <sys/types.h>

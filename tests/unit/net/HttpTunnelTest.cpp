@@ -26,6 +26,7 @@
 
 #include "platform/TickCount.h"
 #include "platform/null/NullWindowBackend.h"
+#include "tests/support/ForkTestChild.h"
 #include "tests/support/LoopbackClient.h"
 #include "tests/support/LoopbackPeer.h"
 #include "tests/support/NoticeRecorder.h"
@@ -526,7 +527,7 @@ public:
             config << "User nobody\nGroup nogroup\n";
         }
         config.close();
-        pid_ = ::fork();
+        pid_ = ForkTestChild();
         if (pid_ == 0) {
             std::string path = (dir_ / "tinyproxy.conf").string();
             ::execl("/usr/bin/tinyproxy", "tinyproxy", "-d", "-c", path.c_str(),

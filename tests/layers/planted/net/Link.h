@@ -1,0 +1,5 @@
+// net sits below feed.
+#pragma once
+
+#include "core/Thing.h"
+  #  include "feed/Buffer.h"
