@@ -57,6 +57,18 @@ std::optional<RegistryValue> QueryRegistryValue(RegistryHandle key, std::u16stri
 bool SetRegistryValue(RegistryHandle key, std::u16string_view name, std::uint32_t type,
                       std::span<const std::uint8_t> data);
 
+// One value of SetRegistryValues.
+struct NamedRegistryValue {
+    std::u16string_view name;
+    std::uint32_t type = kRegNone;
+    std::span<const std::uint8_t> data;
+};
+
+// Writes every value, in order, with one replacement of the file: a crash leaves the file with
+// all of them or with none. Returns false, leaving the file as it was, when the handle is not
+// open, a name can't be stored, or the file can't be read or written.
+bool SetRegistryValues(RegistryHandle key, std::span<const NamedRegistryValue> values);
+
 // The file in use: the one given to SetRegistryFile, else LIRNATO_REGISTRY, else the default.
 // An empty path when no home folder is known.
 std::filesystem::path RegistryFile();

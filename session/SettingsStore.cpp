@@ -162,26 +162,54 @@ char* RegistryKey::ReadSecret(std::u16string_view name, char* destination, int c
     return destination;
 }
 
-void RegistryKey::WriteNumber(std::u16string_view name, std::int32_t value) {
+void RegistryWrites::Number(std::u16string_view name, std::int32_t value) {
     const auto bits = static_cast<std::uint32_t>(value);
-    const std::uint8_t data[4] = {
-        static_cast<std::uint8_t>(bits), static_cast<std::uint8_t>(bits >> 8),
-        static_cast<std::uint8_t>(bits >> 16), static_cast<std::uint8_t>(bits >> 24)};
-    platform::SetRegistryValue(key_, name, platform::kRegDword, data);
+    values_.push_back(
+        {std::u16string(name),
+         platform::kRegDword,
+         {static_cast<std::uint8_t>(bits), static_cast<std::uint8_t>(bits >> 8),
+          static_cast<std::uint8_t>(bits >> 16), static_cast<std::uint8_t>(bits >> 24)}});
 }
 
-void RegistryKey::WriteText(std::u16string_view name, const char* text) {
-    platform::SetRegistryValue(key_, name, platform::kRegString,
-                               StringData(text != nullptr ? text : ""));
+void RegistryWrites::Text(std::u16string_view name, const char* text) {
+    values_.push_back(
+        {std::u16string(name), platform::kRegString, StringData(text != nullptr ? text : "")});
 }
 
-void RegistryKey::WriteSecret(std::u16string_view name, const char* text) {
+void RegistryWrites::Secret(std::u16string_view name, const char* text) {
     std::vector<std::uint8_t> blob;
     if (text != nullptr && text[0] != '\0') {
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(text);
         platform::ProtectData(std::span(bytes, std::strlen(text)), blob);  // failure: empty
     }
-    platform::SetRegistryValue(key_, name, platform::kRegBinary, blob);
+    values_.push_back({std::u16string(name), platform::kRegBinary, std::move(blob)});
+}
+
+void RegistryKey::WriteNumber(std::u16string_view name, std::int32_t value) {
+    RegistryWrites writes;
+    writes.Number(name, value);
+    Write(writes);
+}
+
+void RegistryKey::WriteText(std::u16string_view name, const char* text) {
+    RegistryWrites writes;
+    writes.Text(name, text);
+    Write(writes);
+}
+
+void RegistryKey::WriteSecret(std::u16string_view name, const char* text) {
+    RegistryWrites writes;
+    writes.Secret(name, text);
+    Write(writes);
+}
+
+bool RegistryKey::Write(const RegistryWrites& writes) {
+    std::vector<platform::NamedRegistryValue> values;
+    values.reserve(writes.values_.size());
+    for (const RegistryWrites::Value& value : writes.values_) {
+        values.push_back({value.name, value.type, value.data});
+    }
+    return platform::SetRegistryValues(key_, values);
 }
 
 void LoadServerList() {
@@ -211,9 +239,13 @@ void SaveCredentials(RegistryKey& key) {
     if (!key.IsOpen()) {
         return;
     }
-    key.WriteNumber(u"RememberPassword", RememberPassword ? 1 : 0);
-    key.WriteText(u"Uid", UserName);
-    key.WriteSecret(u"Pw", RememberPassword ? Password : "");
+    // One replacement: a crash leaves the name and the password of the same confirmation, and an
+    // unticked box never leaves the old password behind.
+    RegistryWrites writes;
+    writes.Number(u"RememberPassword", RememberPassword ? 1 : 0);
+    writes.Text(u"Uid", UserName);
+    writes.Secret(u"Pw", RememberPassword ? Password : "");
+    key.Write(writes);
 }
 
 bool IsHostAndPort(std::string_view value) {

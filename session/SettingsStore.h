@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "core/KeyedList.h"
 #include "platform/Registry.h"
@@ -26,6 +27,30 @@ extern KeyedList ServerList;
 extern char Password[kPasswordSize];
 // The box "Ricorda la password".
 extern bool RememberPassword;
+
+// Values gathered to be written together by RegistryKey::Write, so that a crash leaves the
+// settings file with all of them or with none (a user name never beside another save's
+// password). The same forms as RegistryKey's single writes; a protected text is sealed when it
+// is added.
+class RegistryWrites {
+public:
+    // A 4-byte DWORD value.
+    void Number(std::u16string_view name, std::int32_t value);
+    // A string value of text's 16-bit code units, no NUL.
+    void Text(std::u16string_view name, const char* text);
+    // text protected for the current user as a binary value; an empty text, or one that can't be
+    // protected, is an empty value, never plain text.
+    void Secret(std::u16string_view name, const char* text);
+
+private:
+    friend class RegistryKey;
+    struct Value {
+        std::u16string name;
+        std::uint32_t type;
+        std::vector<std::uint8_t> data;
+    };
+    std::vector<Value> values_;
+};
 
 // A registry key opened for the length of one "Login..." command. Texts cross it as 8-bit device
 // code-page text and are stored as 16-bit strings. Failures are silent: reads give their
@@ -70,6 +95,9 @@ public:
     // Protects text for the current user and writes it as a binary value; an empty text, or one
     // that can't be protected, is written as an empty value, never in plain text.
     void WriteSecret(std::u16string_view name, const char* text);
+    // Writes every gathered value with one replacement of the file. Returns false, the file as it
+    // was, when no key is open or the file can't be read or written.
+    bool Write(const RegistryWrites& writes);
 
 private:
     platform::RegistryHandle key_ = platform::kNoRegistryKey;
@@ -86,7 +114,8 @@ void LoadServerList();
 void LoadCredentials(RegistryKey& key);
 
 // After the login dialog was confirmed: writes "RememberPassword", "Uid" and "Pw" (the password
-// when RememberPassword is set, else empty) into key. Nothing happens when key is not open.
+// when RememberPassword is set, else empty) into key, the three in one replacement of the file.
+// Nothing happens when key is not open.
 void SaveCredentials(RegistryKey& key);
 
 // A typed setting with its default: a value of that name in the settings key overrides the

@@ -178,8 +178,15 @@ std::optional<RegistryValue> QueryRegistryValue(RegistryHandle key, std::u16stri
 
 bool SetRegistryValue(RegistryHandle key, std::u16string_view name, std::uint32_t type,
                       std::span<const std::uint8_t> data) {
-    if (!NameCanBeStored(name)) {
-        return false;
+    const NamedRegistryValue value{name, type, data};
+    return SetRegistryValues(key, std::span(&value, 1));
+}
+
+bool SetRegistryValues(RegistryHandle key, std::span<const NamedRegistryValue> values) {
+    for (const NamedRegistryValue& value : values) {
+        if (!NameCanBeStored(value.name)) {
+            return false;
+        }
     }
     std::lock_guard<std::mutex> guard(registryMutex);
     const auto open = openKeys.find(key);
@@ -188,10 +195,13 @@ bool SetRegistryValue(RegistryHandle key, std::u16string_view name, std::uint32_
     if (open == openKeys.end() || file.empty() || !Load(file, document)) {
         return false;
     }
-    RegistryValue value;
-    value.type = type;
-    value.data.assign(data.begin(), data.end());
-    PutRegistryValue(document.AddKey(open->second), name, std::move(value));
+    RegistryKeyText& keyText = document.AddKey(open->second);
+    for (const NamedRegistryValue& named : values) {
+        RegistryValue value;
+        value.type = named.type;
+        value.data.assign(named.data.begin(), named.data.end());
+        PutRegistryValue(keyText, named.name, std::move(value));
+    }
     return Save(file, document);
 }
 

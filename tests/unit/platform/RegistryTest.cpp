@@ -108,6 +108,29 @@ TEST_F(RegistryTest, EveryValueComesBackExactlyAndTheFileIsPrivate) {
     EXPECT_FALSE(platform::QueryRegistryValue(again, u"dword").has_value());
 }
 
+TEST_F(RegistryTest, SeveralValuesAreWrittenAllOrNone) {
+    const auto key =
+        platform::OpenRegistryKey(platform::RegistryRoot::CurrentUser, u"Software\\Quorvia\\VXT",
+                                  platform::RegistryOpen::Create);
+    ASSERT_NE(key, platform::kNoRegistryKey);
+    const std::vector<std::uint8_t> one = Bytes({1, 0, 0, 0});
+    const std::vector<std::uint8_t> name = Utf16Bytes(u"anna");
+    const platform::NamedRegistryValue both[] = {{u"RememberPassword", platform::kRegDword, one},
+                                                 {u"Uid", platform::kRegString, name}};
+    ASSERT_TRUE(platform::SetRegistryValues(key, both));
+    const std::string written = FileText();
+    EXPECT_NE(written.find("\"RememberPassword\"=dword:00000001\n\"Uid\"=\"anna\""),
+              std::string::npos);
+
+    // One name that can't stand in the file: none of them is written.
+    const platform::NamedRegistryValue refused[] = {{u"Uid", platform::kRegString, one},
+                                                    {u"bad\nname", platform::kRegDword, one}};
+    EXPECT_FALSE(platform::SetRegistryValues(key, refused));
+    EXPECT_EQ(FileText(), written);
+    platform::CloseRegistryKey(key);
+    EXPECT_FALSE(platform::SetRegistryValues(key, both));
+}
+
 TEST_F(RegistryTest, OpeningFailsWithoutKeyOrReadableFileAndLeavesTheFileAlone) {
     using platform::RegistryOpen;
     using platform::RegistryRoot;
