@@ -16,4 +16,11 @@ namespace platform {
 bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                            mode_t mode = 0600);
 
+// Removes what replacements of path cut short by a crash left beside it: regular files of this
+// user named after path and a dot and six letters or digits ("Lirnato.tab.a1B2c3"), the names
+// ReplaceFileAtomically writes to. Nothing else is touched. Only while no replacement of path can
+// be running (at the program's start). Returns how many were removed; one that can't be removed
+// stays.
+int RemoveStaleTemporaryFiles(const std::filesystem::path& path);
+
 }  // namespace platform

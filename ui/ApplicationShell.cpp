@@ -10,8 +10,11 @@
 #include "feed/Subscriptions.h"
 #include "net/TcpConnection.h"
 #include "platform/Accelerators.h"
+#include "platform/AtomicFile.h"
+#include "platform/Documents.h"
 #include "platform/HtmlView.h"
 #include "platform/Paint.h"
+#include "platform/Registry.h"
 #include "platform/ReportList.h"
 #include "platform/SingleInstance.h"
 #include "platform/TickCount.h"
@@ -366,6 +369,10 @@ int InitInstance(bool show) {
         })) {
         return 0;
     }
+    // A save cut short by a crash leaves its temporary file beside My Securities or the settings;
+    // with the instance claimed, no save of ours is running.
+    platform::RemoveStaleTemporaryFiles(platform::MapDeviceFileName(MySecuritiesFile));
+    platform::RemoveStaleTemporaryFiles(platform::RegistryFile());
     // The values a window's life starts from. What main has set before (the documents folder,
     // the settings' overrides, the remembered-login flag) stays.
     ResetShellState();

@@ -48,7 +48,8 @@ extern std::int32_t LastTableCommand;
 // windows and menus themselves are not destroyed.
 void ResetShellState();
 
-// Refuses a second instance (bringing the first forward), registers the two window classes,
+// Refuses a second instance (bringing the first forward), removes the temporary files that
+// crashed saves left beside My Securities and the settings file, registers the two window classes,
 // creates the subscription sets, starts the socket layer and creates the MainWindow at the pocket
 // screen's size. The shell state, the data session's, the feed's, the subscriptions, the help
 // address and the search and alert settings get their start values first; what main set before

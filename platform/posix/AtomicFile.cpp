@@ -1,7 +1,9 @@
 // Atomic file replacement with POSIX calls: mkstemp beside the target, write, fsync, rename,
-// then fsync the folder so that the rename itself survives a crash.
+// then fsync the folder so that the rename itself survives a crash; and the removal of the
+// temporary files that a crash left.
 #include "platform/AtomicFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +14,22 @@
 namespace platform {
 
 namespace {
+
+// mkstemp's suffix: six characters, each a letter or a digit.
+constexpr std::size_t kTemporarySuffix = 6;
+
+bool IsTemporaryName(std::string_view name, std::string_view target) {
+    if (name.size() != target.size() + 1 + kTemporarySuffix ||
+        name.substr(0, target.size()) != target || name[target.size()] != '.') {
+        return false;
+    }
+    for (const char c : name.substr(target.size() + 1)) {
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) {
+            return false;
+        }
+    }
+    return true;
+}
 
 bool WriteAll(int fd, std::string_view bytes) {
     std::size_t done = 0;
@@ -57,6 +75,39 @@ bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view b
     // file system's own time.
     SyncFolder(path.parent_path());
     return true;
+}
+
+int RemoveStaleTemporaryFiles(const std::filesystem::path& path) {
+    const std::string target = path.filename().string();
+    if (target.empty()) {
+        return 0;
+    }
+    const std::filesystem::path parent = path.parent_path();
+    const std::string folder = parent.empty() ? std::string(".") : parent.string();
+    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0) {
+        return 0;
+    }
+    DIR* listing = ::fdopendir(folderFd);
+    if (listing == nullptr) {
+        ::close(folderFd);
+        return 0;
+    }
+    int removed = 0;
+    while (const dirent* entry = ::readdir(listing)) {
+        if (!IsTemporaryName(entry->d_name, target)) {
+            continue;
+        }
+        // Looked at without following a link: only our own regular files go.
+        struct stat st {};
+        if (::fstatat(folderFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            ::unlinkat(folderFd, entry->d_name, 0) == 0) {
+            ++removed;
+        }
+    }
+    ::closedir(listing);  // closes folderFd too
+    return removed;
 }
 
 }  // namespace platform

@@ -1,8 +1,9 @@
 // Saves cut short by a crash: a child process saves the remembered credentials in a loop,
 // alternating two contents, and is killed with SIGKILL at a random moment, many times over. After
 // every kill the file must hold one whole save or the other: never the user name of one save beside
-// the password of the other, never an old password beside an unticked box, never a damaged file.
-// The kill moments come from a fixed seed, spread over a few save times.
+// the password of the other, never an old password beside an unticked box, never a damaged file;
+// and what the kills left beside it goes at the next start. The kill moments come from a fixed
+// seed, spread over a few save times.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -14,6 +15,7 @@
 #include <random>
 #include <string>
 
+#include "platform/AtomicFile.h"
 #include "platform/DataProtection.h"
 #include "platform/Documents.h"
 #include "platform/Registry.h"
@@ -70,6 +72,16 @@ protected:
                 return;
             }
         }
+    }
+
+    // The temporary files beside file that the kills left.
+    static int Leftovers(const fs::path& file) {
+        int count = 0;
+        for (const auto& entry : fs::directory_iterator(file.parent_path())) {
+            const std::string name = entry.path().filename().string();
+            count += name.rfind(file.filename().string() + ".", 0) == 0 ? 1 : 0;
+        }
+        return count;
     }
 
     TempFolder folder{"lirnato-crash"};
@@ -138,6 +150,11 @@ TEST_F(CrashDuringSaveTest, CredentialsAreAlwaysThoseOfOneWholeConfirmation) {
     // Saves did complete between the kills: the check saw both confirmations.
     EXPECT_GT(tickedSeen, 0);
     EXPECT_GT(untickedSeen, 0);
+    // What the kills left beside the file goes at the next start, and only that.
+    const int leftovers = Leftovers(registry);
+    EXPECT_EQ(platform::RemoveStaleTemporaryFiles(registry), leftovers);
+    EXPECT_EQ(Leftovers(registry), 0);
+    EXPECT_TRUE(fs::exists(registry));
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 // start, the status strip, the window manager's close button, Ctrl+Q, the layout after a resize
 // and taps on the quote list.
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 #include "platform/Paint.h"
+#include "platform/Registry.h"
 #include "platform/ReportList.h"
 #include "platform/null/NullPaint.h"
 #include "platform/null/NullReportList.h"
@@ -150,6 +153,46 @@ TEST_F(ShellTest, TheCloseButtonAndCtrlQEndTheProgram) {
     EXPECT_FALSE(platform::IsWindow(MainWindow));
     platform::null::RunUntilIdle();
     EXPECT_EQ(platform::null::PendingQuitCode(), std::optional<int>(0));
+}
+
+TEST_F(ShellTest, AStartRemovesTheTemporaryFilesOfCrashedSavesAndNothingElse) {
+    const std::filesystem::path settings = documents_ / "config" / "registry.reg";
+    platform::SetRegistryFile(settings);
+    std::filesystem::create_directories(settings.parent_path());
+    const struct {
+        std::filesystem::path path;
+        bool removed;
+    } files[] = {
+        {documents_ / "Lirnato.tab.a1B2c3", true},
+        {documents_ / "Lirnato.tab.ZZZZZZ", true},
+        {settings.parent_path() / "registry.reg.x9Y8z7", true},
+        {documents_ / "Lirnato.tab", false},
+        {documents_ / "Lirnato.tab.bak", false},
+        {documents_ / "Lirnato.tab.a1B2c3d", false},
+        {documents_ / "Lirnato.tab.a1-2c3", false},
+        {documents_ / "lirnato.tab.a1B2c3", false},
+        {documents_ / "LRN-Config.txt.a1B2c3", false},
+        {settings.parent_path() / "registry.reg", false},
+        {settings.parent_path() / "protection.key.a1B2c3", false},
+    };
+    for (const auto& file : files) {
+        std::ofstream(file.path) << "x";
+    }
+    // A folder or a link of such a name is not ours either.
+    std::filesystem::create_directory(documents_ / "Lirnato.tab.dir123");
+    std::filesystem::create_symlink(documents_ / "Lirnato.tab", documents_ / "Lirnato.tab.lnk123");
+
+    platform::DestroyWindow(MainWindow);
+    ASSERT_TRUE(platform::ShutdownWindowSystem());
+    StopSocketLayer();
+    platform::ReleaseSingleInstance();
+    ASSERT_EQ(InitInstance(false), 1);
+    for (const auto& file : files) {
+        EXPECT_EQ(std::filesystem::exists(file.path), !file.removed) << file.path;
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(documents_ / "Lirnato.tab.dir123"));
+    EXPECT_TRUE(std::filesystem::is_symlink(documents_ / "Lirnato.tab.lnk123"));
+    platform::SetRegistryFile({});
 }
 
 TEST_F(ShellTest, AResizeLaysTheViewsOutAgain) {
