@@ -2,6 +2,9 @@
 // items of the "Tabelle" menu and the instrument popup menu.
 #include "ui/Tables.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +23,7 @@
 #include "ui/ApplicationShell.h"
 #include "ui/Commands.h"
 #include "ui/DetailsView.h"
+#include "ui/MySecuritiesText.h"
 #include "ui/QuoteListView.h"
 #include "ui/WebViews.h"
 
@@ -30,8 +34,39 @@ namespace {
 // The table My Securities falls back to when its file is missing.
 constexpr std::string_view kFallbackTable = "S&P/MIB";
 
-// Lines of the file are read in pieces of at most this many characters.
-constexpr int kLineBufferSize = 128;
+// A bigger file is not one this program wrote; it is neither read nor replaced.
+constexpr long kMaxMySecuritiesFile = 16L * 1024 * 1024;
+
+// The lines of the My Securities file as last read or saved, so that a save writes back what it
+// does not show (lines that are no entries) as it stood.
+MySecuritiesLines FileLines;
+// The file was there but could not be read: a save must not replace what it could not see.
+bool FileUnread = false;
+
+enum class FileRead { kRead, kMissing, kUnreadable };
+
+// The whole file into text.
+FileRead ReadWholeFile(const std::filesystem::path& path, std::string& text) {
+    std::FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        return errno == ENOENT || path.empty() ? FileRead::kMissing : FileRead::kUnreadable;
+    }
+    struct stat st {};
+    bool read = ::fstat(::fileno(file), &st) == 0 && S_ISREG(st.st_mode) &&
+                st.st_size <= kMaxMySecuritiesFile;
+    char chunk[8192];
+    while (read) {
+        const std::size_t got = std::fread(chunk, 1, sizeof chunk, file);
+        text.append(chunk, got);
+        if (got < sizeof chunk) {
+            read = std::ferror(file) == 0;
+            break;
+        }
+        read = text.size() <= static_cast<std::size_t>(kMaxMySecuritiesFile);
+    }
+    std::fclose(file);
+    return read ? FileRead::kRead : FileRead::kUnreadable;
+}
 
 // The CurrentTable is about to lose its Instruments: nothing on screen may keep
 // pointing to them. The rows go (the caller refills the list) and the details
@@ -77,6 +112,8 @@ void CopyTable(KeyedList& list, const KeyedList& table) {
 
 void ResetTables() {
     ReleaseInstrumentList(CurrentTable);
+    FileLines.clear();
+    FileUnread = false;
 }
 
 int CompareInstrumentNames(const KeyedListEntry& a, const KeyedListEntry& b) {
@@ -94,29 +131,12 @@ void LoadMySecurities() {
 
 void ReadMySecurities(KeyedList& list) {
     const std::filesystem::path path = platform::MapDeviceFileName(MySecuritiesFile);
-    std::FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "r");
-    if (file != nullptr) {
-        char line[kLineBufferSize];
-        while (std::fgets(line, sizeof line, file) != nullptr) {
-            std::size_t length = std::strlen(line);
-            if (length > 0 && line[length - 1] == '\n') {
-                line[--length] = '\0';
-                // A file written with CR LF line ends reads as the device's text mode
-                // reads it.
-                if (length > 0 && line[length - 1] == '\r') {
-                    line[--length] = '\0';
-                }
-            }
-            const std::string_view text(line, length);
-            const std::size_t equals = text.find('=');
-            if (equals == std::string_view::npos) {
-                continue;
-            }
-            if (!AppendCopy(list, text.substr(0, equals), text)) {
-                break;
-            }
-        }
-        std::fclose(file);
+    std::string text;
+    const FileRead read = ReadWholeFile(path, text);
+    FileLines.clear();
+    FileUnread = read == FileRead::kUnreadable;
+    if (read == FileRead::kRead) {
+        ParseMySecuritiesText(text, list, FileLines);  // out of memory: what was read stays
     } else {
         int index = -1;
         if (TableList.TryFind(kFallbackTable, index)) {
@@ -141,21 +161,15 @@ bool SaveMySecurities() {
         return false;
     }
     const std::filesystem::path path = platform::MapDeviceFileName(MySecuritiesFile);
-    if (path.empty()) {
+    if (path.empty() || FileUnread) {
         return false;
     }
-    std::string text;
-    for (int i = 0; i < CurrentTable.Count(); ++i) {
-        const auto* instrument = static_cast<const Instrument*>(CurrentTable.ObjectAt(i));
-        if (instrument == nullptr) {
-            continue;
-        }
-        text += instrument->Code() != nullptr ? instrument->Code() : "";
-        text += '=';
-        text += instrument->Name() != nullptr ? instrument->Name() : "";
-        text += '\n';
+    MySecuritiesLines lines = ArrangeMySecuritiesLines(CurrentTable, FileLines);
+    if (!platform::ReplaceFileAtomically(path, JoinMySecuritiesLines(lines))) {
+        return false;
     }
-    return platform::ReplaceFileAtomically(path, text);
+    FileLines = std::move(lines);
+    return true;
 }
 
 bool SelectTable(int n) {

@@ -1,8 +1,8 @@
 // Tables and My Securities: the CurrentTable (Instruments of its own, made from code and name,
 // apart from the TableList's), My Securities in the file "My Documents\Lirnato.tab" (lines
-// code=name), the table items of the "Tabelle" menu and the popup menu of a tapped Instrument
-// (chart, alert, details, delete). Touches the shell's ViewMode and LastTableCommand, the
-// TablesMenu, and the My Securities file. UI thread only.
+// code=name, and the file's lines as last read), the table items of the "Tabelle" menu and the
+// popup menu of a tapped Instrument (chart, alert, details, delete). Touches the shell's ViewMode
+// and LastTableCommand, the TablesMenu, and the My Securities file. UI thread only.
 #pragma once
 
 #include <string_view>
@@ -39,14 +39,16 @@ void ResetTables();
 // KeyedList::Find compares); an entry without an Instrument or name counts as an empty name.
 int CompareInstrumentNames(const KeyedListEntry& a, const KeyedListEntry& b);
 
-// Fills the CurrentTable with My Securities (ViewMode 0): the lines of the file read in pieces of
-// at most 127 characters, each code=name piece with an "=" an Instrument (duplicates kept), sorted
-// by name. When the file can't be opened, the "S&P/MIB" table of the TableList stands in (not
-// written to the file); without that table My Securities is empty. No message either way.
+// Fills the CurrentTable with My Securities (ViewMode 0): each line of the file with an "=" in its
+// first 127 characters an Instrument made of them (duplicates kept; the rest of a longer line
+// makes no entry), sorted by name (ui/MySecuritiesText.h). When the file is missing or can't be
+// read (or is larger than 16 MB), the "S&P/MIB" table of the TableList stands in (not written to
+// the file); without that table My Securities is empty. No message either way.
 void LoadMySecurities();
 
 // My Securities as LoadMySecurities reads it (the file, else the "S&P/MIB" stand-in), appended to
-// list and sorted, leaving the CurrentTable, the rows and ViewMode alone.
+// list and sorted, leaving the CurrentTable, the rows and ViewMode alone. The file's lines are
+// kept for the next SaveMySecurities, which expects list to become the CurrentTable.
 void ReadMySecurities(KeyedList& list);
 
 // Makes list (filled by ReadMySecurities) the CurrentTable with ViewMode 0: the shown table's
@@ -55,10 +57,13 @@ void ReadMySecurities(KeyedList& list);
 void AdoptAsMySecurities(KeyedList& list);
 
 // Writes the CurrentTable to the My Securities file, one line code=name with a line feed per entry
-// that carries an Instrument, in order. The file is written beside the old one, flushed to disk
-// and renamed over it, so a crash or a full disk leaves the old file whole. Returns false, the
-// old file unchanged and nothing shown, when any step fails or when the CurrentTable is not My
-// Securities (ViewMode other than 0).
+// that carries an Instrument, in order, around the lines of the file as last read: lines that are
+// no entries, and entries left unchanged, keep their bytes and their place, so that a save
+// changes only what changed in the table (ui/MySecuritiesText.h). The file is written beside the
+// old one, flushed to disk and renamed over it, so a crash or a full disk leaves the old file
+// whole. Returns false, the old file unchanged and nothing shown, when any step fails, when the
+// file was there but could not be read, or when the CurrentTable is not My Securities (ViewMode
+// other than 0).
 bool SaveMySecurities();
 
 // Fills the CurrentTable with copies of table n of the TableList (ViewMode 9000 + n), sorted by

@@ -1,9 +1,9 @@
-// Saves cut short by a crash: a child process saves the remembered credentials in a loop,
-// alternating two contents, and is killed with SIGKILL at a random moment, many times over. After
-// every kill the file must hold one whole save or the other: never the user name of one save beside
-// the password of the other, never an old password beside an unticked box, never a damaged file;
-// and what the kills left beside it goes at the next start. The kill moments come from a fixed
-// seed, spread over a few save times.
+// Saves cut short by a crash: a child process saves the remembered credentials (or My Securities)
+// in a loop, alternating two contents, and is killed with SIGKILL at a random moment, many times
+// over. After every kill the file must hold one whole save or the other: never the user name of
+// one save beside the password of the other, never an old password beside an unticked box, never
+// a damaged file; and what the kills left beside it goes at the next start. The kill moments come
+// from a fixed seed, spread over a few save times.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -12,9 +12,11 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 
+#include "core/Instrument.h"
 #include "platform/AtomicFile.h"
 #include "platform/DataProtection.h"
 #include "platform/Documents.h"
@@ -24,6 +26,7 @@
 #include "tests/support/ForkTestChild.h"
 #include "tests/support/TempFolder.h"
 #include "ui/ApplicationShell.h"
+#include "ui/Tables.h"
 
 namespace {
 
@@ -155,6 +158,58 @@ TEST_F(CrashDuringSaveTest, CredentialsAreAlwaysThoseOfOneWholeConfirmation) {
     EXPECT_EQ(platform::RemoveStaleTemporaryFiles(registry), leftovers);
     EXPECT_EQ(Leftovers(registry), 0);
     EXPECT_TRUE(fs::exists(registry));
+}
+
+TEST_F(CrashDuringSaveTest, MySecuritiesIsAlwaysOneWholeSaveWithItsOtherLinesKept) {
+    // A line that is no entry, one over the 127-character area, and CR LF ends: kept as they are.
+    const std::string before = "# i miei titoli\nA1=ALFA\r\nZZ=ZULU " + std::string(200, 'z') +
+                               "=tail\nB2=BETA\nrumore senza uguale\n";
+    const std::string after = "# i miei titoli\nA1=ALFA\r\nZZ=ZULU " + std::string(200, 'z') +
+                              "=tail\nB2=BETA\nC3=GAMMA\nrumore senza uguale\n";
+    const fs::path file = folder.Path() / "Lirnato.tab";
+    std::ofstream(file, std::ios::binary) << before;
+    LoadMySecurities();
+    ASSERT_EQ(CurrentTable.Count(), 3);
+    auto toggle = [] {
+        auto* added = new Instrument("C3=GAMMA");
+        CurrentTable.Append("C3", added);
+        CurrentTable.Sort(CompareInstrumentNames);
+        const bool saved = SaveMySecurities();
+        CurrentTable.RemoveAt(CurrentTable.FindObject(added));
+        delete added;
+        return SaveMySecurities() && saved;
+    };
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(toggle());
+    ASSERT_TRUE(toggle());
+    const auto saveTime = std::chrono::duration_cast<std::chrono::microseconds>(
+                              std::chrono::steady_clock::now() - started) /
+                          4;
+    ASSERT_EQ(FileText(file), before);
+
+    int beforeSeen = 0;
+    int afterSeen = 0;
+    KillDuringSaves(
+        saveTime,
+        [&] {
+            for (;;) {
+                toggle();
+            }
+        },
+        [&](int kill) {
+            const std::string text = FileText(file);
+            if (text == before) {
+                ++beforeSeen;
+            } else {
+                ASSERT_EQ(text, after) << "kill " << kill;
+                ++afterSeen;
+            }
+        });
+    EXPECT_GT(beforeSeen, 0);
+    EXPECT_GT(afterSeen, 0);
+    const int leftovers = Leftovers(file);
+    EXPECT_EQ(platform::RemoveStaleTemporaryFiles(file), leftovers);
+    EXPECT_EQ(Leftovers(file), 0);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 #include "UiFixture.h"
@@ -54,14 +56,105 @@ TEST_F(TablesTest, LoadsMySecuritiesFromTheFileSortedByNameWithoutRegardToCase) 
     }
 }
 
-TEST_F(TablesTest, ALongLineArrivesInPiecesOf127Characters) {
+TEST_F(TablesTest, ALongLineGivesOneEntryOfItsFirst127CharactersAndNothingOfItsRest) {
     const std::string name(200, 'N');
-    WriteMySecurities("L=" + name + "\nM=x=" + std::string(130, 'y') + "\n");
+    WriteMySecurities("L=" + name + "=tail\nM=x=" + std::string(130, 'y') +
+                      "=z\n=" + std::string(130, 'w') + "\n" + std::string(130, 'v') + "=late\n");
     LoadMySecurities();
-    // "L=" and 125 N; the rest of that line has no "=" and is skipped; the second
-    // line gives its first piece and a piece "yyy" without "=".
-    EXPECT_EQ(CurrentCodeNames(),
-              (Items{"L=" + std::string(125, 'N'), "M=x=" + std::string(123, 'y')}));
+    // The rest of a line beyond the area never becomes entries of its own, even with an "=";
+    // a line whose first "=" lies beyond it is none.
+    EXPECT_EQ(CurrentCodeNames(), (Items{"L=" + std::string(125, 'N'), "=" + std::string(126, 'w'),
+                                         "M=x=" + std::string(123, 'y')}));
+}
+
+// The lines of a file as a save writes them: each with its LF.
+Items LinesOf(const std::string& text) {
+    Items lines;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size() - 1) + 1;
+        lines.push_back(text.substr(start, end - start));
+        start = end;
+    }
+    return lines;
+}
+
+TEST_F(TablesTest, ASaveChangesOnlyTheUsersChangeAndKeepsEveryOtherByte) {
+    std::mt19937 random(64);
+    std::string garbage;
+    while (garbage.size() < 64 * 1024) {
+        const auto byte = static_cast<char>(random() % 256);
+        // Some short lines among the noise, so that entries are read from it too.
+        garbage += random() % 40 == 0 ? '\n' : random() % 30 == 0 ? '=' : byte;
+    }
+    const std::string longLine = "ZZ=" + std::string(300, 'z') + "=more=\r\n";
+    const struct {
+        const char* what;
+        std::string file;
+    } cases[] = {
+        {"over-long lines, CR LF, no entries, no last LF",
+         "# titoli\r\nB=BETA\r\n" + longLine + "A=ALFA\nsenza uguale\n\nC=GAMMA"},
+        {"64 KB of garbage", garbage},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteMySecurities(c.file);
+        LoadMySecurities();
+        ASSERT_GE(CurrentTable.Count(), 3);
+        ASSERT_TRUE(SaveMySecurities());
+        EXPECT_TRUE(ReadMySecurities() == c.file) << "a save without a change changed the file";
+
+        // A deletion takes its own line and nothing else.
+        auto* deleted = static_cast<Instrument*>(CurrentTable.ObjectAt(1));
+        const std::string codeName = deleted->CodeNameText();
+        null::ScriptMessageBoxAnswers({IDYES});
+        ASSERT_TRUE(DeleteFromMySecurities(MainWindow, deleted));
+        const Items before = LinesOf(c.file);
+        Items after = LinesOf(ReadMySecurities());
+        ASSERT_EQ(after.size() + 1, before.size());
+        std::size_t gone = 0;
+        while (gone < after.size() && after[gone] == before[gone]) {
+            ++gone;
+        }
+        EXPECT_EQ(before[gone].substr(0, codeName.size()), codeName);
+        Items expected = before;
+        expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(gone));
+        if (gone == expected.size() && !expected.empty() && expected.back().back() != '\n') {
+            expected.back() += '\n';  // no longer the last line: it ends as every other one
+        }
+        EXPECT_TRUE(after == expected);
+
+        // An addition is one new line beside its neighbour by name; the rest stays.
+        const std::string saved = ReadMySecurities();
+        auto* added = new Instrument("NEW=NUOVO TITOLO");
+        CurrentTable.Append("NEW", added);
+        CurrentTable.Sort(CompareInstrumentNames);
+        ASSERT_TRUE(SaveMySecurities());
+        Items grown = LinesOf(ReadMySecurities());
+        const auto at = std::find(grown.begin(), grown.end(), "NEW=NUOVO TITOLO\n");
+        ASSERT_NE(at, grown.end());
+        grown.erase(at);
+        std::string rest;
+        for (const std::string& line : grown) {
+            rest += line;
+        }
+        EXPECT_TRUE(rest == saved || rest == saved + "\n");
+    }
+}
+
+TEST_F(TablesTest, AFileThatCannotBeReadIsNeverReplaced) {
+    AddTable("S&P/MIB", {"Z1=ZETA"});
+    // Larger than any file of ours: read as unreadable, the stand-in shown, the file kept.
+    { std::ofstream(MySecuritiesPath(), std::ios::binary) << "A=ALFA\n"; }
+    std::filesystem::resize_file(MySecuritiesPath(), 17 * 1024 * 1024);
+    LoadMySecurities();
+    EXPECT_EQ(CurrentCodeNames(), (Items{"Z1=ZETA"}));
+    EXPECT_FALSE(SaveMySecurities());
+    EXPECT_EQ(std::filesystem::file_size(MySecuritiesPath()), 17u * 1024 * 1024);
+    // Once it can be read, saves go on.
+    std::filesystem::resize_file(MySecuritiesPath(), 7);
+    LoadMySecurities();
+    EXPECT_EQ(CurrentCodeNames(), (Items{"A=ALFA"}));
+    EXPECT_TRUE(SaveMySecurities());
 }
 
 TEST_F(TablesTest, AMissingFileTakesTheSPMibTableAndWritesNothing) {
