@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <thread>
 
@@ -254,6 +255,63 @@ bool ResponseProgress::Update(const char* bytes, int length) {
         scanned_ = length;
     }
     return bodyOffset_ >= 0 && contentLength_ >= 0 && length - bodyOffset_ >= contentLength_;
+}
+
+PollResponse::PollResponse(ReceiveBuffer& buffer) : buffer_(buffer), start_(buffer.fill) {}
+
+bool PollResponse::Arrived(int count) {
+    if (dropped_ || count <= 0) {
+        return false;
+    }
+    responseBytes_ += count;
+    // Once the head is known only the count matters; its bytes may be gone by then.
+    const bool complete =
+        progress_.Update(headRemoved_ ? nullptr : buffer_.data + start_, responseBytes_);
+    if (!headRemoved_ && progress_.BodyOffset() >= 0) {
+        headEnd_ = start_ + progress_.BodyOffset();
+    }
+    return complete;
+}
+
+PollResponse::Room PollResponse::MakeRoom() {
+    if (dropped_) {
+        return Room::kDropped;
+    }
+    if (headRemoved_ || headEnd_ >= 0) {
+        RemoveHead();
+        return Room::kFrame;
+    }
+    if (start_ > 0) {
+        // What stood before the response goes with its head in any case.
+        std::memmove(buffer_.data, buffer_.data + start_,
+                     static_cast<std::size_t>(buffer_.fill - start_));
+        buffer_.fill -= start_;
+        start_ = 0;
+        return Room::kHeadPending;
+    }
+    buffer_.fill = 0;
+    dropped_ = true;
+    return Room::kDropped;
+}
+
+bool PollResponse::Finish() {
+    if (!dropped_ && !headRemoved_) {
+        // One look at the whole response, as its bytes stand now.
+        const int offset = ResponseBodyOffset(buffer_.data + start_, buffer_.fill - start_);
+        headEnd_ = offset >= 0 ? start_ + offset : -1;
+        RemoveHead();
+    }
+    return buffer_.fill > 0;
+}
+
+void PollResponse::RemoveHead() {
+    if (headRemoved_ || headEnd_ < 0) {
+        return;
+    }
+    headRemoved_ = true;
+    std::memmove(buffer_.data, buffer_.data + headEnd_,
+                 static_cast<std::size_t>(buffer_.fill - headEnd_));
+    buffer_.fill -= headEnd_;
 }
 
 HttpTunnel::HttpTunnel() : innerConnection(std::make_unique<TcpConnection>()) {}
@@ -527,25 +585,11 @@ bool HttpTunnel::Poll(platform::WindowHandle window, platform::Message message, 
     innerConnection->SetNonBlocking();
 
     ReceiveBuffer* buffer = innerConnection->Buffer();
-    const int start = buffer != nullptr ? buffer->fill : 0;
-    // Where this response's head ends in the buffer (absolute), once known; -1 before.
-    int headEnd = -1;
-    bool headRemoved = false;
-    ResponseProgress progress;
-    int responseBytes = 0;
+    std::optional<PollResponse> response;
+    if (buffer != nullptr) {
+        response.emplace(*buffer);
+    }
     bool got = false;
-
-    // Takes this response's head out of the buffer, with whatever came before it: the server sends
-    // whole lines, so bytes left over from an earlier poll can't be completed by this body.
-    auto removeHead = [&] {
-        if (headRemoved || headEnd < 0) {
-            return;
-        }
-        headRemoved = true;
-        std::memmove(buffer->data, buffer->data + headEnd,
-                     static_cast<std::size_t>(buffer->fill - headEnd));
-        buffer->fill -= headEnd;
-    };
     auto notify = [&] {
         platform::SendMessage(window, message, kFeedDataNotice,
                               reinterpret_cast<platform::LParam>(this));
@@ -554,10 +598,15 @@ bool HttpTunnel::Poll(platform::WindowHandle window, platform::Message message, 
     while (buffer != nullptr && stopFlag.load() == 0 && innerConnection->NoExceptionPending()) {
         if (buffer->fill >= buffer->capacity) {
             // Full before the response ended: the framing must make room first.
-            removeHead();
-            notify();
-            if (buffer->fill >= buffer->capacity || stopRequested_.load()) {
+            const PollResponse::Room room = response->MakeRoom();
+            if (room == PollResponse::Room::kDropped) {
                 break;
+            }
+            if (room == PollResponse::Room::kFrame) {
+                notify();
+                if (buffer->fill >= buffer->capacity || stopRequested_.load()) {
+                    break;
+                }
             }
             continue;
         }
@@ -572,14 +621,7 @@ bool HttpTunnel::Poll(platform::WindowHandle window, platform::Message message, 
             if (count > 0) {
                 got = true;
                 buffer->fill += count;
-                responseBytes += count;
-                // Once the head is known only the count matters; its bytes may be gone by then.
-                bool complete =
-                    progress.Update(headRemoved ? nullptr : buffer->data + start, responseBytes);
-                if (!headRemoved && progress.BodyOffset() >= 0) {
-                    headEnd = start + progress.BodyOffset();
-                }
-                if (complete) {
+                if (response->Arrived(count)) {
                     break;
                 }
                 continue;
@@ -605,13 +647,7 @@ bool HttpTunnel::Poll(platform::WindowHandle window, platform::Message message, 
     }
     innerConnection->Close();
 
-    if (buffer != nullptr && buffer->fill > 0 && !stopRequested_.load()) {
-        if (!headRemoved) {
-            // One look at the whole response, as its bytes stand now.
-            int offset = ResponseBodyOffset(buffer->data + start, buffer->fill - start);
-            headEnd = offset >= 0 ? start + offset : -1;
-        }
-        removeHead();
+    if (buffer != nullptr && !stopRequested_.load() && response->Finish()) {
         notify();
         SleepMs(0);
     }

@@ -88,6 +88,49 @@ private:
     std::int64_t contentLength_ = -1;
 };
 
+// One poll's response in the receive buffer as the loop receives it. Its bytes arrive at the
+// buffer's end; once its head has ended, the head and whatever the buffer held before it (an
+// incomplete line of the last poll: the server sends whole lines, so this body can't complete
+// it) are taken out, so that the framing sees only the body. Until then nothing of the buffer
+// goes to the framing, which would take the head's lines for feed lines. The receive thread,
+// between the framing's passes.
+class PollResponse {
+public:
+    // What MakeRoom did with a full buffer.
+    enum class Room {
+        kHeadPending,  // the bytes before the head went; the head has not ended yet
+        kFrame,        // the head is out: the framing may take the body's lines now
+        kDropped,      // the head alone fills the buffer: no response of the data server's; its
+                       // bytes went and the poll ends
+    };
+
+    // A response whose first byte will arrive at buffer's fill.
+    explicit PollResponse(ReceiveBuffer& buffer);
+
+    // The buffer's fill grew by count bytes of this response. Returns whether the response is
+    // whole: its head has ended and the Content-Length it announced has arrived.
+    bool Arrived(int count);
+
+    // The buffer is full; see Room. After kFrame the framing runs before more is received.
+    Room MakeRoom();
+
+    // The poll has ended: the head is taken out as one look at the bytes as they stand finds it
+    // (nothing when no head end is among them). Returns whether the buffer holds bytes for the
+    // framing.
+    bool Finish();
+
+private:
+    void RemoveHead();
+
+    ReceiveBuffer& buffer_;
+    int start_;              // where the response's first byte is, while its head is in the buffer
+    int responseBytes_ = 0;  // received of this response so far
+    int headEnd_ = -1;       // the end of its head in the buffer, once seen
+    bool headRemoved_ = false;
+    bool dropped_ = false;
+    ResponseProgress progress_;
+};
+
 class HttpTunnel final {
 public:
     // No host, nothing pending, session id 0, no loop; a new inner connection.

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -150,6 +151,70 @@ TEST(HttpTunnelResponseTest, CompleteOnlyWhenTheAnnouncedBodyIsThere) {
     ResponseProgress progress;
     for (std::size_t n = 1; n <= whole.size(); ++n) {
         EXPECT_EQ(progress.Update(whole.data(), static_cast<int>(n)), n == whole.size()) << n;
+    }
+}
+
+// A poll's response arriving in pieces into a small buffer that holds the end of an incomplete
+// line of the last poll, received as the loop receives: when the buffer is full, MakeRoom, and
+// after kFrame the framing takes everything held. What reaches the framing in all, and how.
+TEST(PollResponseTest, OnlyTheBodyReachesTheFramingAndAHeadThatFillsTheBufferGoes) {
+    using Room = PollResponse::Room;
+    struct Case {
+        const char* what;
+        std::string response;
+        std::vector<Room> rooms;  // MakeRoom's answers, one each time the buffer was full
+        std::string framed;       // all the framing was given
+    };
+    const std::string head = "HTTP/1.0 200 OK\r\nContent-Length: 30\r\n\r\n";  // 40 bytes
+    const std::string body = "L1\rL2\rL3\rL4\rL5\rL6\rL7\rL8\rL9\rLA\r";       // 30 bytes
+    const std::string bigHead = "HTTP/1.0 200 OK\r\nX: " + std::string(38, 'x') + "\r\n\r\n";
+    const Case cases[] = {
+        {"head and a short body", head + "L1\r\n", {}, "L1\r\n"},
+        {"a body beyond the room", head + body, {Room::kFrame}, body},
+        {"no head end: all of it as it came", "L9\r\n", {}, "partL9\r\n"},
+        {"a head that fits once the old line is gone",
+         bigHead + "abc",
+         {Room::kHeadPending, Room::kFrame},
+         "abc"},
+        {"a head of the whole buffer",
+         std::string(80, 'h'),
+         {Room::kHeadPending, Room::kDropped},
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReceiveBuffer buffer(64);
+        std::memcpy(buffer.data, "part", 4);
+        buffer.fill = 4;
+        PollResponse response(buffer);
+        std::vector<Room> rooms;
+        std::string framed;
+        for (std::size_t done = 0; done < c.response.size();) {
+            if (buffer.fill == buffer.capacity) {
+                rooms.push_back(response.MakeRoom());
+                if (rooms.back() == Room::kDropped) {
+                    break;
+                }
+                if (rooms.back() == Room::kFrame) {
+                    framed.append(buffer.data, static_cast<std::size_t>(buffer.fill));
+                    buffer.fill = 0;
+                }
+                continue;
+            }
+            // Three bytes at a time: head ends and lengths straddle the arrivals.
+            const std::size_t n =
+                std::min({c.response.size() - done, std::size_t{3},
+                          static_cast<std::size_t>(buffer.capacity - buffer.fill)});
+            std::memcpy(buffer.data + buffer.fill, c.response.data() + done, n);
+            buffer.fill += static_cast<int>(n);
+            done += n;
+            response.Arrived(static_cast<int>(n));
+        }
+        if (response.Finish()) {
+            framed.append(buffer.data, static_cast<std::size_t>(buffer.fill));
+        }
+        EXPECT_EQ(rooms, c.rooms);
+        EXPECT_EQ(framed, c.framed);
     }
 }
 
