@@ -221,26 +221,40 @@ const char* KeyedList::ValuePartAt(int index) const {
     return equals != nullptr ? equals + 1 : key;
 }
 
-void KeyedList::LoadLines(const std::string& path) {
+bool KeyedList::LoadLines(const std::string& path, int limit, std::size_t maxBytes) {
     // Binary mode: the device read these files in text mode, which turned CR LF into LF; removing
     // every trailing CR and LF below gives the same lines from files written either way.
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
-        return;
+        return true;
     }
     std::string content;
     char chunk[4096];
     std::size_t got = 0;
+    bool cut = false;
     while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+        if (content.size() + got > maxBytes) {
+            content.append(chunk, maxBytes - content.size());
+            cut = true;
+            break;
+        }
         content.append(chunk, got);
     }
     const bool failed = std::ferror(file) != 0;
     std::fclose(file);
     if (failed) {
-        return;
+        return true;
     }
+    if (cut) {
+        // The line the bound went through is not whole.
+        const std::size_t lastEnd = content.rfind('\n');
+        content.resize(lastEnd == std::string::npos ? 0 : lastEnd + 1);
+    }
+    return AppendLines(content, limit) && !cut;
+}
 
-    std::string_view rest = content;
+bool KeyedList::AppendLines(std::string_view text, int limit) {
+    std::string_view rest = text;
     while (!rest.empty()) {
         const std::size_t end = rest.find('\n');
         std::string_view line = rest.substr(0, end);
@@ -250,14 +264,19 @@ void KeyedList::LoadLines(const std::string& path) {
         }
         // A long line arrives as several pieces, each an entry of its own.
         do {
+            if (limit <= 0) {
+                return false;
+            }
             std::string_view piece = line.substr(0, kLinePiece);
             line.remove_prefix(piece.size());
             while (!piece.empty() && piece.back() == '\r') {
                 piece.remove_suffix(1);
             }
             if (Append(piece) < 0) {
-                return;
+                return false;
             }
+            --limit;
         } while (!line.empty());
     }
+    return true;
 }

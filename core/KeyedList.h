@@ -4,6 +4,7 @@
 // Touches nothing but its own storage and, for LoadLines, the file it is given.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -85,9 +86,15 @@ public:
 
     // Appends every line of the file at path as a key without object, in file order: trailing CR
     // and LF are removed, an empty line gives an empty key, a line longer than 511 characters
-    // gives one entry per 511-character piece. A file that cannot be opened or read appends
-    // nothing and is not reported.
-    void LoadLines(const std::string& path);
+    // gives one entry per 511-character piece. At most limit entries are appended from at most
+    // maxBytes bytes of the file (a line cut by that bound is left out). Returns false when lines
+    // were left out for either bound or memory ran out; true otherwise, also for a file that
+    // can't be opened or read, which appends nothing.
+    bool LoadLines(const std::string& path, int limit = INT32_MAX, std::size_t maxBytes = SIZE_MAX);
+
+    // The lines of text as LoadLines appends those of a file, at most limit entries. Returns false
+    // when lines were left out at the limit or memory ran out.
+    bool AppendLines(std::string_view text, int limit = INT32_MAX);
 
 private:
     bool Grow();

@@ -212,16 +212,19 @@ bool RegistryKey::Write(const RegistryWrites& writes) {
     return platform::SetRegistryValues(key_, values);
 }
 
-void LoadServerList() {
+bool LoadServerList() {
     const std::filesystem::path file =
         platform::MapDeviceFileName(std::string_view(kAccessServerFileName));
+    bool whole = true;
     if (!file.empty()) {
-        ServerList.LoadLines(file.string());
+        whole = ServerList.LoadLines(file.string(), kMaxAccessServers - ServerList.Count(),
+                                     kMaxAccessServerFileBytes);
     }
     if (ServerList.Count() == 0) {
         ServerList.Append(AccessServer1.Value());
         ServerList.Append(AccessServer2.Value());
     }
+    return whole;
 }
 
 void LoadCredentials(RegistryKey& key) {

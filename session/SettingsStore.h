@@ -5,6 +5,7 @@
 // built-in servers and web hosts), readable from the same key. UI thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -103,10 +104,17 @@ private:
     platform::RegistryHandle key_ = platform::kNoRegistryKey;
 };
 
-// Fills the ServerList from the access-server file, one entry per line (an empty line too), and
-// appends the two built-in access servers when it is then empty. A missing or unreadable file is
-// not reported.
-void LoadServerList();
+// The most access servers taken from the file, and the most of it read: more would only hold
+// the UI thread at start (each is tried in turn by a login).
+inline constexpr int kMaxAccessServers = 1000;
+inline constexpr std::size_t kMaxAccessServerFileBytes = 1024 * 1024;
+
+// Fills the ServerList from the access-server file, one entry per line (an empty line too), at
+// most kMaxAccessServers of them from its first kMaxAccessServerFileBytes bytes, and appends the
+// two built-in access servers when it is then empty. Returns false when the file held more (they
+// are left out, for the caller to say so); true otherwise. A missing or unreadable file is not
+// reported.
+bool LoadServerList();
 
 // Before the login dialog: empties UserName and Password, opens key at SettingsKeyPath, reads
 // RememberPassword and, only when it is set, the user name and the password. A key that can't be

@@ -390,7 +390,7 @@ int InitInstance(bool show) {
     ResetSubscriptions();
     StartSocketLayer();
     // The access servers: "My Documents\LRN-Config.txt", else the two configured defaults.
-    LoadServerList();
+    const bool allServers = LoadServerList();
 
     platform::WindowSpec spec;
     spec.className = className;
@@ -406,6 +406,12 @@ int InitInstance(bool show) {
     }
     MainWindow = window;
     LoadLocaleSeparators();
+    if (!allServers) {
+        ShowMessageBox(MainWindow,
+                       u"Il file LRN-Config.txt elenca troppi server: sono usati solo i primi "
+                       u"1000.",
+                       u"Errore di configurazione", platform::MB_OK | platform::MB_ICONWARNING);
+    }
     return 1;
 }
 

@@ -50,12 +50,13 @@ void ResetShellState();
 
 // Refuses a second instance (bringing the first forward), removes the temporary files that
 // crashed saves left beside My Securities and the settings file, registers the two window classes,
-// creates the subscription sets, starts the socket layer and creates the MainWindow at the pocket
-// screen's size. The shell state, the data session's, the feed's, the subscriptions, the help
-// address and the search and alert settings get their start values first; what main set before
-// (the documents folder, the settings' overrides, AcceptRememberedLogin) stays. show false leaves
-// the window hidden. Returns 1 to run the loop, 0 (nothing left open but the socket layer)
-// when another instance runs, a class can't be registered or the window can't be made.
+// creates the subscription sets, starts the socket layer, reads the access servers (saying so in
+// a box when the file holds too many) and creates the MainWindow at the pocket screen's size. The
+// shell state, the data session's, the feed's, the subscriptions, the help address and the search
+// and alert settings get their start values first; what main set before (the documents folder, the
+// settings' overrides, AcceptRememberedLogin) stays. show false leaves the window hidden. Returns 1
+// to run the loop, 0 (nothing left open but the socket layer) when another instance runs, a class
+// can't be registered or the window can't be made.
 int InitInstance(bool show);
 
 // The program's entry point after the options: InitInstance, then the message loop with

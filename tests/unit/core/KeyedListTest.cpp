@@ -344,6 +344,40 @@ TEST_F(LoadLinesTest, LongLinesArriveIn511CharacterPieces) {
                                                     std::string(511, 'c'), "dd", "end"}));
 }
 
+TEST_F(LoadLinesTest, BoundsOnEntriesAndBytesLeaveTheRestOutAndSaySo) {
+    struct Case {
+        const char* label;
+        int limit;
+        std::size_t maxBytes;
+        std::vector<std::string> keys;
+        bool whole;
+    };
+    // "a\nbb\n" + 600 c + "\nd": the long line gives two pieces.
+    const std::string content = "a\nbb\n" + std::string(600, 'c') + "\nd";
+    const Case cases[] = {
+        {"no bound reached",
+         10,
+         1000,
+         {"a", "bb", std::string(511, 'c'), std::string(89, 'c'), "d"},
+         true},
+        {"exactly the limit",
+         5,
+         1000,
+         {"a", "bb", std::string(511, 'c'), std::string(89, 'c'), "d"},
+         true},
+        {"within a long line's pieces", 3, 1000, {"a", "bb", std::string(511, 'c')}, false},
+        {"no entry at all", 0, 1000, {}, false},
+        {"a line cut by the bytes is left out", 10, 10, {"a", "bb"}, false},
+        {"the bytes end with a line", 10, 5, {"a", "bb"}, false},
+    };
+    const std::string path = WriteFile(content);
+    for (const Case& c : cases) {
+        KeyedList list;
+        EXPECT_EQ(list.LoadLines(path, c.limit, c.maxBytes), c.whole) << c.label;
+        EXPECT_EQ(Keys(list), c.keys) << c.label;
+    }
+}
+
 TEST_F(LoadLinesTest, AppendsToTheListAndIgnoresMissingFiles) {
     KeyedList list;
     list.Append("kept");

@@ -98,6 +98,25 @@ TEST_F(SettingsStoreTest, ServerListComesFromTheFileElseTheBuiltInSettings) {
     EXPECT_EQ(ChartHost.Value(), "chart.lirnato.example");
 }
 
+TEST_F(SettingsStoreTest, AServerFileOfTooManyLinesGivesTheFirstThousandAndSaysSo) {
+    fs::create_directories(root / "documents");
+    {
+        std::ofstream file(root / "documents" / "LRN-Config.txt", std::ios::binary);
+        for (int i = 0; i < 100000; ++i) {
+            file << "host" << i << ".example:9901\n";
+        }
+    }
+    EXPECT_FALSE(LoadServerList());
+    ASSERT_EQ(ServerList.Count(), kMaxAccessServers);
+    EXPECT_STREQ(ServerList.KeyAt(0), "host0.example:9901");
+    EXPECT_STREQ(ServerList.KeyAt(kMaxAccessServers - 1), "host999.example:9901");
+
+    ServerList.Clear();
+    std::ofstream(root / "documents" / "LRN-Config.txt", std::ios::binary) << "one\ntwo\n";
+    EXPECT_TRUE(LoadServerList());
+    EXPECT_EQ(Servers(), (std::vector<std::string>{"one", "two"}));
+}
+
 TEST_F(SettingsStoreTest, CredentialsRoundTripKeepsThePasswordOnlyProtected) {
     {
         RegistryKey key;

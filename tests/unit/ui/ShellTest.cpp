@@ -195,6 +195,28 @@ TEST_F(ShellTest, AStartRemovesTheTemporaryFilesOfCrashedSavesAndNothingElse) {
     platform::SetRegistryFile({});
 }
 
+TEST_F(ShellTest, AServerFileOfTooManyLinesIsSaidOnceAtStart) {
+    {
+        std::ofstream file(documents_ / "LRN-Config.txt", std::ios::binary);
+        for (int i = 0; i < 100000; ++i) {
+            file << "host" << i << ".example:9901\n";
+        }
+    }
+    platform::DestroyWindow(MainWindow);
+    ASSERT_TRUE(platform::ShutdownWindowSystem());
+    StopSocketLayer();
+    platform::ReleaseSingleInstance();
+    ServerList.Clear();
+    platform::null::ResetMessageBoxes();
+    ASSERT_EQ(InitInstance(false), 1);
+    EXPECT_EQ(ServerList.Count(), kMaxAccessServers);
+    const auto boxes = platform::null::TakeShownMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text,
+              u"Il file LRN-Config.txt elenca troppi server: sono usati solo i primi 1000.");
+    EXPECT_EQ(boxes[0].caption, u"Errore di configurazione");
+}
+
 TEST_F(ShellTest, AResizeLaysTheViewsOutAgain) {
     ASSERT_TRUE(platform::null::ResizeByUser(MainWindow, 400, 600));
     platform::null::RunUntilIdle();
