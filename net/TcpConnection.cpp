@@ -36,6 +36,19 @@ thread_local const TcpConnection* receiveThreadOf = nullptr;
 
 }  // namespace
 
+bool SplitAddress(const char* address, char (&host)[kMaxAddressLength + 1], std::uint16_t* port) {
+    if (address == nullptr || strnlen(address, kMaxAddressLength + 1) > kMaxAddressLength) {
+        return false;
+    }
+    std::strcpy(host, address);
+    *port = 80;
+    if (char* colon = std::strchr(host, ':'); colon != nullptr) {
+        *colon = '\0';
+        *port = PortFromText(colon + 1);
+    }
+    return true;
+}
+
 TcpConnection::TcpConnection()
     : receiveBuffer(new (std::nothrow) ReceiveBuffer(kReceiveBufferSize)) {}
 
@@ -55,7 +68,9 @@ bool TcpConnection::Connect(const char* address) {
     stopRequested_.store(false);
     wakeup_.Reset();
 
-    if (address == nullptr || strnlen(address, kMaxAddressLength + 1) > kMaxAddressLength) {
+    char host[kMaxAddressLength + 1];
+    std::uint16_t port = 80;
+    if (!SplitAddress(address, host, &port)) {
         platform::SetSocketLastError(platform::WSAEINVAL);
         return false;
     }
@@ -64,14 +79,6 @@ bool TcpConnection::Connect(const char* address) {
         return false;
     }
     socket.store(created);
-
-    char host[kMaxAddressLength + 1];
-    std::strcpy(host, address);
-    std::uint16_t port = 80;
-    if (char* colon = std::strchr(host, ':'); colon != nullptr) {
-        *colon = '\0';
-        port = PortFromText(colon + 1);
-    }
 
     std::uint32_t ip = 0;
     if (!platform::ParseDottedAddress(host, &ip) && !platform::ResolveHostName(host, &ip)) {

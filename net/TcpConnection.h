@@ -35,6 +35,12 @@ inline constexpr int kReceiveIdleMs = 300;
 // The longest address text that Connect accepts.
 inline constexpr int kMaxAddressLength = 255;
 
+// The host and the port of an address "host[:port]" as Connect takes it: host receives the text
+// before the first ":" (NUL-terminated), port the leading decimal digits after it kept in 16
+// bits (0 without digits, 80 without ":"). False, host and port untouched, for a missing
+// address or one longer than kMaxAddressLength.
+bool SplitAddress(const char* address, char (&host)[kMaxAddressLength + 1], std::uint16_t* port);
+
 class TcpConnection final {
 public:
     // No socket; a ReceiveBuffer of kReceiveBufferSize bytes (none when it can't be allocated).
