@@ -31,6 +31,8 @@ if(LIRNATO_FUZZ)
     message(FATAL_ERROR "The fuzz targets need clang (use the fuzz preset)")
   endif()
   # Everything is instrumented for coverage; only the fuzz executables link the libFuzzer main.
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  # Undefined behaviour ends the run as a crash does, so that it counts as a finding.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+                      -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
