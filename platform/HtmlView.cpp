@@ -355,6 +355,11 @@ bool IsFetchableAddress(std::u16string_view address) {
            address[rest] != u'#' && !IsSpace(address[rest]);
 }
 
+bool IsAllowedRedirect(std::u16string_view from, std::u16string_view to) {
+    return IsFetchableAddress(to) &&
+           !(StartsWithFolded(from, u"https://") && StartsWithFolded(to, u"http://"));
+}
+
 PageCharset DetectCharset(std::string_view contentType, std::string_view body) {
     std::string fromHeader = CharsetParameter(LowerAscii(contentType));
     if (!fromHeader.empty()) {

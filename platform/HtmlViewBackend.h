@@ -52,6 +52,11 @@ bool FollowLink(WindowHandle view, std::u16string_view address);
 // host.
 bool IsFetchableAddress(std::u16string_view address);
 
+// Whether a fetch of the address from may follow its server's redirect to the absolute address
+// to: only to an address the viewer fetches, and never from https down to http (a page asked
+// for over https must not arrive in the clear).
+bool IsAllowedRedirect(std::u16string_view from, std::u16string_view to);
+
 enum class PageCharset { kWindows1252, kUtf8 };
 
 // The character set of a fetched page: the charset parameter of its Content-Type when there is

@@ -3,11 +3,12 @@
 //
 // Every clear, shown text or navigation starts a new generation of the view; whatever a fetch of an
 // older generation brings (the page, its images) is dropped, so a slow page never replaces the
-// one asked for after it. Pages: http and https only, a bounded number of redirects that never
-// go from https to http, a time-out, a size limit, the charset of the header or the page (else
-// Windows-1252, as the device reads pages). Images are fetched over the network as the document
-// asks for them and added to its resources; nothing is ever read from local files on a page's
-// behalf. A link click navigates like the system's navigate, resolved against the page's address.
+// one asked for after it. Pages: http and https only, a bounded number of redirects that the
+// viewer's own check lets through (never from https to http), a time-out, a size limit, the charset
+// of the header or the page (else Windows-1252, as the device reads pages). Images are fetched over
+// the network as the document asks for them and added to its resources; nothing is ever read from
+// local files on a page's behalf. A link click navigates like the system's navigate, resolved
+// against the page's address.
 #include "platform/qt/QtHtmlView.h"
 
 #include <QByteArray>
@@ -63,11 +64,27 @@ bool IsWebUrl(const QUrl& url) {
 
 QNetworkRequest RequestFor(const QUrl& url) {
     QNetworkRequest request(url);
+    // Each redirect is let through by FollowAllowedRedirects, with the viewer's own check.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
+                         QNetworkRequest::UserVerifiedRedirectPolicy);
     request.setMaximumRedirectsAllowed(kMaxRedirects);
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Lirnato"));
     return request;
+}
+
+// Follows the reply's redirects that htmlview::IsAllowedRedirect lets through; any other ends the
+// fetch as one that can't reach its page.
+void FollowAllowedRedirects(QNetworkReply* reply) {
+    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl& target) {
+        const QUrl from = reply->url();
+        const QUrl to = from.resolved(target);
+        if (IsWebUrl(to) && htmlview::IsAllowedRedirect(ToU16(from.toString(QUrl::FullyEncoded)),
+                                                        ToU16(to.toString(QUrl::FullyEncoded)))) {
+            emit reply->redirectAllowed();
+        } else {
+            reply->abort();
+        }
+    });
 }
 
 // The page's text in its character set.
@@ -244,6 +261,7 @@ void RequestImage(WindowHandle handle, const QUrl& name) {
     QNetworkRequest request = RequestFor(url);
     request.setTransferTimeout(static_cast<int>(fetchTimeout.count()));
     QNetworkReply* reply = v->network->get(request);
+    FollowAllowedRedirects(reply);
     v->imageReplies.insert(reply);
     std::uint64_t generation = v->generation;
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
@@ -355,6 +373,7 @@ public:
             return;
         }
         QNetworkReply* reply = v->network->get(RequestFor(url));
+        FollowAllowedRedirects(reply);
         v->page = reply;
         std::uint64_t generation = v->generation;
         QObject::connect(reply, &QNetworkReply::downloadProgress, reply,

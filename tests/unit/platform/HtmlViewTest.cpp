@@ -211,7 +211,7 @@ TEST(HtmlViewHelpers, PlainTextOfHtml) {
     }
 }
 
-TEST(HtmlViewHelpers, FetchableAddressesAndErrorPages) {
+TEST(HtmlViewHelpers, FetchableAddressesRedirectsAndErrorPages) {
     struct Case {
         std::u16string address;
         bool fetchable;
@@ -227,6 +227,21 @@ TEST(HtmlViewHelpers, FetchableAddressesAndErrorPages) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(htmlview::IsFetchableAddress(c.address), c.fetchable) << Narrow(c.address);
+    }
+    // Redirects: to a fetchable address, never from https down to http.
+    struct Redirect {
+        std::u16string from, to;
+        bool allowed;
+    };
+    const Redirect redirects[] = {
+        {u"http://h/a", u"http://h/b", true},       {u"http://h/a", u"https://secure/b", true},
+        {u"HTTPS://h/a", u"https://other/b", true}, {u"https://h/a", u"http://h/b", false},
+        {u"https://h/a", u"HTTP://h/b", false},     {u"http://h/a", u"file:///etc/passwd", false},
+        {u"http://h/a", u"http:///b", false},
+    };
+    for (const Redirect& r : redirects) {
+        EXPECT_EQ(htmlview::IsAllowedRedirect(r.from, r.to), r.allowed)
+            << Narrow(r.from) << " -> " << Narrow(r.to);
     }
     std::string page = Narrow(
         htmlview::ErrorPage(u"http://h/a?x=1&y=\"<b>\"", htmlview::PageFailure::kHttpStatus, 404));
