@@ -1,6 +1,8 @@
 // The program's command line.
 #include "app/ProgramOptions.h"
 
+#include <cstdio>
+
 bool ParseProgramOptions(const std::vector<std::string>& arguments, ProgramOptions* options,
                          std::string* error) {
     auto fail = [error](std::string message) {
@@ -34,13 +36,51 @@ bool ParseProgramOptions(const std::vector<std::string>& arguments, ProgramOptio
             *value = arguments[++i];
         }
     }
-    if (options->connectAddress.empty() != options->ticket.empty()) {
-        return fail("--connect and --ticket go together");
+    if (options->connectAddress.empty() && !options->ticket.empty()) {
+        return fail("--ticket goes with --connect");
     }
     if (options->demo && !options->connectAddress.empty()) {
         return fail("--demo makes its own session; --connect can't be used with it");
     }
     return true;
+}
+
+bool TakeTicket(ProgramOptions* options, const char* environmentTicket, std::FILE* input,
+                std::string* warning, std::string* error) {
+    if (options->connectAddress.empty()) {
+        return true;
+    }
+    if (options->ticket == "-") {
+        options->ticket.clear();
+        for (int c = std::fgetc(input); c != EOF && c != '\n'; c = std::fgetc(input)) {
+            options->ticket.push_back(static_cast<char>(c));
+        }
+        if (!options->ticket.empty() && options->ticket.back() == '\r') {
+            options->ticket.pop_back();
+        }
+        if (options->ticket.empty() && error != nullptr) {
+            *error = "no ticket on standard input";
+        }
+        return !options->ticket.empty();
+    }
+    if (!options->ticket.empty()) {
+        if (warning != nullptr) {
+            *warning = std::string(
+                           "a ticket on the command line can be read by every user of this "
+                           "machine; give it in ") +
+                       kTicketVariable + " or with --ticket - on standard input";
+        }
+        return true;
+    }
+    if (environmentTicket != nullptr && environmentTicket[0] != '\0') {
+        options->ticket = environmentTicket;
+        return true;
+    }
+    if (error != nullptr) {
+        *error = std::string("--connect needs a ticket: set ") + kTicketVariable +
+                 " or give --ticket - and the ticket on standard input";
+    }
+    return false;
 }
 
 std::string ProgramUsage() {
@@ -49,7 +89,8 @@ std::string ProgramUsage() {
            "  --auto-login           confirm the login dialog at start when credentials are "
            "remembered\n"
            "  --documents DIR        the folder of the program's files (My Documents)\n"
-           "  --connect HOST:PORT    open a data-server session directly (with --ticket)\n"
-           "  --ticket TICKET        the ticket presented to the data server\n"
+           "  --connect HOST:PORT    open a data-server session directly, with the ticket in\n"
+           "                         LIRNATO_TICKET\n"
+           "  --ticket -             read the ticket for --connect from standard input\n"
            "  --help                 show this text\n";
 }

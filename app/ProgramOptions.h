@@ -2,6 +2,7 @@
 // state: main applies what is parsed.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -13,14 +14,26 @@ struct ProgramOptions {
     bool autoLogin = false;
     std::string documents;       // the "My Documents" folder; empty: the default (or the demo's)
     std::string connectAddress;  // a direct data-server session "host:port" with ticket
+    // The value of --ticket: "-" for standard input; see TakeTicket.
     std::string ticket;
 };
 
 // Parses the arguments after the program's name. Returns false with a one-line message in *error
-// for an unknown option, an option without its value, --connect without --ticket (or the other
-// way round), or --connect together with --demo; options is then partly filled.
+// for an unknown option, an option without its value, --ticket without --connect, or --connect
+// together with --demo; options is then partly filled.
 bool ParseProgramOptions(const std::vector<std::string>& arguments, ProgramOptions* options,
                          std::string* error);
+
+// The environment variable that gives the ticket of --connect without showing it to every user
+// of the machine, as a command line does (/proc/PID/cmdline).
+inline constexpr const char* kTicketVariable = "LIRNATO_TICKET";
+
+// Sets options->ticket for --connect: with "--ticket -" the first line of input (its line end
+// dropped), with "--ticket TICKET" that value (and *warning says that others can read it), else
+// environmentTicket (the value of LIRNATO_TICKET, null when unset). Returns false with a one-line
+// message in *error when none gives a ticket. Without --connect there is nothing to do.
+bool TakeTicket(ProgramOptions* options, const char* environmentTicket, std::FILE* input,
+                std::string* warning, std::string* error);
 
 // The usage text that --help prints, one option a line.
 std::string ProgramUsage();

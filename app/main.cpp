@@ -97,6 +97,15 @@ int main(int argc, char** argv) {
         std::fputs(ProgramUsage().c_str(), stdout);
         return 0;
     }
+    std::string warning;
+    if (!TakeTicket(&options, std::getenv(kTicketVariable), stdin, &warning, &error)) {
+        std::fprintf(stderr, "lirnato: %s\n", error.c_str());
+        return 2;
+    }
+    if (!warning.empty()) {
+        std::fprintf(stderr, "lirnato: warning: %s\n", warning.c_str());
+    }
+    ::unsetenv(kTicketVariable);  // not handed on to what the program starts
     QApplication application(argc, argv);
 
     std::unique_ptr<sim::Simulator> simulator;

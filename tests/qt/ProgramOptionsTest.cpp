@@ -40,8 +40,7 @@ TEST(ProgramOptionsTest, BadCommandLinesAreRefusedWithAMessage) {
         {{"-x"}, "unknown option '-x'"},
         {{"--documents"}, "option '--documents' needs a value"},
         {{"--documents", ""}, "option '--documents' needs a value"},
-        {{"--connect", "h:1"}, "--connect and --ticket go together"},
-        {{"--ticket", "T"}, "--connect and --ticket go together"},
+        {{"--ticket", "T"}, "--ticket goes with --connect"},
         {{"--demo", "--connect", "h:1", "--ticket", "T"},
          "--demo makes its own session; --connect can't be used with it"},
     };
@@ -50,6 +49,67 @@ TEST(ProgramOptionsTest, BadCommandLinesAreRefusedWithAMessage) {
         std::string error;
         EXPECT_FALSE(ParseProgramOptions(c.arguments, &options, &error)) << c.message;
         EXPECT_EQ(error, c.message);
+    }
+}
+
+// The ticket of --connect: from standard input or the environment, never silently from the
+// command line, which every user of the machine can read.
+TEST(ProgramOptionsTest, TheTicketComesFromStandardInputOrTheEnvironment) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> arguments;
+        const char* environment;
+        std::string input;
+        bool taken;
+        std::string ticket;  // or the message
+        bool warned;
+    };
+    const Case cases[] = {
+        {"environment", {"--connect", "h:1"}, "TK-ENV", "", true, "TK-ENV", false},
+        {"standard input",
+         {"--connect", "h:1", "--ticket", "-"},
+         "TK-ENV",
+         "TK-IN\r\nrest",
+         true,
+         "TK-IN",
+         false},
+        {"command line",
+         {"--connect", "h:1", "--ticket", "TK-ARG"},
+         nullptr,
+         "",
+         true,
+         "TK-ARG",
+         true},
+        {"none",
+         {"--connect", "h:1"},
+         nullptr,
+         "",
+         false,
+         "--connect needs a ticket: set LIRNATO_TICKET or give --ticket - and the ticket on "
+         "standard input",
+         false},
+        {"empty input",
+         {"--connect", "h:1", "--ticket", "-"},
+         nullptr,
+         "\n",
+         false,
+         "no ticket on standard input",
+         false},
+        {"no session asked for", {"--demo"}, "TK-ENV", "", true, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramOptions options;
+        std::string error;
+        ASSERT_TRUE(ParseProgramOptions(c.arguments, &options, &error)) << error;
+        std::string input = c.input;
+        std::FILE* file = ::fmemopen(input.data(), input.size() + 1, "r");
+        ASSERT_NE(file, nullptr);
+        std::string warning;
+        EXPECT_EQ(TakeTicket(&options, c.environment, file, &warning, &error), c.taken);
+        std::fclose(file);
+        EXPECT_EQ(c.taken ? options.ticket : error, c.ticket);
+        EXPECT_EQ(!warning.empty(), c.warned) << warning;
     }
 }
 
