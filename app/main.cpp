@@ -122,7 +122,17 @@ int main(int argc, char** argv) {
             return 1;
         }
     } else if (!options.documents.empty()) {
-        platform::SetDocumentsFolder(std::filesystem::absolute(options.documents));
+        const std::filesystem::path folder = std::filesystem::absolute(options.documents);
+        platform::SetDocumentsFolder(folder);
+        if (platform::DocumentsFolder().empty()) {
+            // Made (mode 0700) when missing; the reason, from a second try, for the message.
+            std::error_code failed;
+            std::filesystem::create_directories(folder, failed);
+            std::fprintf(stderr, "lirnato: can't make the documents folder %s: %s\n",
+                         folder.c_str(),
+                         failed ? failed.message().c_str() : "it is not a usable folder");
+            return 1;
+        }
     }
 
     if (!options.connectAddress.empty()) {
