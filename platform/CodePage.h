@@ -27,4 +27,8 @@ void AppendUtf8(std::string& out, char32_t codePoint);
 // The UTF-8 form of a 16-bit text, surrogate pairs joined; a lone half of a pair becomes U+FFFD.
 std::string WideToUtf8(std::u16string_view text);
 
+// The 16-bit text of UTF-8 (a file name, to be shown); a byte that starts no valid sequence
+// becomes U+FFFD.
+std::u16string Utf8ToWide(std::string_view text);
+
 }  // namespace platform

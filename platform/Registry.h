@@ -69,6 +69,17 @@ struct NamedRegistryValue {
 // open, a name can't be stored, or the file can't be read or written.
 bool SetRegistryValues(RegistryHandle key, std::span<const NamedRegistryValue> values);
 
+// Why the file can't be used, for a message; kNone when it can, or does not exist yet (the first
+// write makes it).
+enum class RegistryFileProblem {
+    kNone,
+    kNoFile,      // no home folder is known, so there is no file
+    kNotAFile,    // a folder or something else stands in its place
+    kTooLarge,    // more than 16 MB: no settings file of ours
+    kUnreadable,  // it can't be opened or read
+};
+RegistryFileProblem CheckRegistryFile();
+
 // The file in use: the one given to SetRegistryFile, else LIRNATO_REGISTRY, else the default.
 // An empty path when no home folder is known.
 std::filesystem::path RegistryFile();

@@ -238,6 +238,29 @@ void LoadCredentials(RegistryKey& key) {
     }
 }
 
+std::u16string SettingsFileProblemText() {
+    const std::u16string file = platform::Utf8ToWide(platform::RegistryFile().string());
+    std::u16string why;
+    switch (platform::CheckRegistryFile()) {
+        case platform::RegistryFileProblem::kNone:
+            return {};
+        case platform::RegistryFileProblem::kNoFile:
+            return u"Non c'\u00E8 una cartella per le impostazioni: le credenziali non possono "
+                   u"essere ricordate.";
+        case platform::RegistryFileProblem::kNotAFile:
+            why = u"non \u00E8 un file";
+            break;
+        case platform::RegistryFileProblem::kTooLarge:
+            why = u"\u00E8 troppo grande";
+            break;
+        case platform::RegistryFileProblem::kUnreadable:
+            why = u"non si pu\u00F2 leggere";
+            break;
+    }
+    return u"Il file delle impostazioni " + file + u" " + why +
+           u": le credenziali ricordate non possono essere lette n\u00E9 salvate.";
+}
+
 void SaveCredentials(RegistryKey& key) {
     if (!key.IsOpen()) {
         return;

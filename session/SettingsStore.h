@@ -121,6 +121,11 @@ bool LoadServerList();
 // opened leaves the fields empty and the box unticked.
 void LoadCredentials(RegistryKey& key);
 
+// Why the remembered credentials can't be read from the settings file or kept in it, in Italian
+// for a message box (the file is too large, is a folder, can't be read, or there is no home
+// folder for it); empty when nothing is wrong with it.
+std::u16string SettingsFileProblemText();
+
 // After the login dialog was confirmed: writes "RememberPassword", "Uid" and "Pw" (the password
 // when RememberPassword is set, else empty) into key, the three in one replacement of the file.
 // Nothing happens when key is not open.

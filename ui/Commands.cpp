@@ -186,6 +186,14 @@ void OnLogin(WindowHandle window) {
         }
     }
     LoadCredentials(key);
+    if (!key.IsOpen()) {
+        // The dialog opens empty and nothing will be kept: the user is told why.
+        const std::u16string problem = SettingsFileProblemText();
+        if (!problem.empty()) {
+            ShowMessageBox(MainWindow ? MainWindow : window, problem, u"Impostazioni",
+                           platform::MB_OK | platform::MB_ICONWARNING);
+        }
+    }
     if (RunLoginDialog(MainWindow ? MainWindow : window) == platform::IDOK) {
         SaveCredentials(key);
         platform::PostMessage(MainWindow ? MainWindow : window, WM_DO_LOGIN, 0, 0);

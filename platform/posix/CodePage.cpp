@@ -128,4 +128,44 @@ void AppendUtf8(std::string& out, char32_t cp) {
     }
 }
 
+std::u16string Utf8ToWide(std::string_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto b0 = static_cast<unsigned char>(text[i]);
+        std::size_t extra = b0 < 0x80             ? 0
+                            : (b0 & 0xE0) == 0xC0 ? 1
+                            : (b0 & 0xF0) == 0xE0 ? 2
+                            : (b0 & 0xF8) == 0xF0 ? 3
+                                                  : 4;
+        char32_t cp = extra == 0   ? b0
+                      : extra == 1 ? (b0 & 0x1Fu)
+                      : extra == 2 ? (b0 & 0x0Fu)
+                                   : (b0 & 0x07u);
+        bool valid = extra < 4;  // bytes 0xF8 and above start no sequence
+        for (std::size_t k = 1; valid && k <= extra; ++k) {
+            if (i + k >= text.size() || (static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) {
+                valid = false;
+            } else {
+                cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3Fu);
+            }
+        }
+        static constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+        if (!valid || cp < kLeast[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            out.push_back(u'\uFFFD');
+            ++i;
+            continue;
+        }
+        if (cp >= 0x10000) {
+            out.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(cp));
+        }
+        i += extra + 1;
+    }
+    return out;
+}
+
 }  // namespace platform

@@ -205,6 +205,26 @@ bool SetRegistryValues(RegistryHandle key, std::span<const NamedRegistryValue> v
     return Save(file, document);
 }
 
+RegistryFileProblem CheckRegistryFile() {
+    std::lock_guard<std::mutex> guard(registryMutex);
+    const std::filesystem::path file = ChosenFile();
+    if (file.empty()) {
+        return RegistryFileProblem::kNoFile;
+    }
+    struct stat st {};
+    if (stat(file.c_str(), &st) != 0) {
+        return errno == ENOENT ? RegistryFileProblem::kNone : RegistryFileProblem::kUnreadable;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return RegistryFileProblem::kNotAFile;
+    }
+    if (st.st_size > kMaxFileSize) {
+        return RegistryFileProblem::kTooLarge;
+    }
+    RegistryDocument document;
+    return Load(file, document) ? RegistryFileProblem::kNone : RegistryFileProblem::kUnreadable;
+}
+
 std::filesystem::path RegistryFile() {
     std::lock_guard<std::mutex> guard(registryMutex);
     return ChosenFile();

@@ -4,10 +4,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
+#include "platform/DataProtection.h"
 #include "platform/Paint.h"
 #include "platform/Registry.h"
 #include "platform/ReportList.h"
+#include "platform/null/NullDialog.h"
 #include "platform/null/NullPaint.h"
 #include "platform/null/NullReportList.h"
 #include "session/DataSession.h"
@@ -215,6 +218,58 @@ TEST_F(ShellTest, AServerFileOfTooManyLinesIsSaidOnceAtStart) {
     EXPECT_EQ(boxes[0].text,
               u"Il file LRN-Config.txt elenca troppi server: sono usati solo i primi 1000.");
     EXPECT_EQ(boxes[0].caption, u"Errore di configurazione");
+}
+
+TEST_F(ShellTest, ASettingsFileThatCannotBeUsedIsSaidBeforeTheLoginDialog) {
+    const std::filesystem::path settings = documents_ / "settings" / "registry.reg";
+    platform::SetRegistryFile(settings);
+    platform::SetSecretServiceEnabled(false);
+    platform::SetDataProtectionFolder(documents_ / "settings");
+    const std::string file = settings.string();
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::u16string text;  // empty: no box
+    };
+    const Case cases[] = {
+        {"a folder", [&] { std::filesystem::create_directories(settings); },
+         u"Il file delle impostazioni " + std::u16string(file.begin(), file.end()) +
+             u" non \u00E8 un file: le credenziali ricordate non possono essere lette n\u00E9 "
+             u"salvate."},
+        {"too large",
+         [&] {
+             std::filesystem::create_directories(settings.parent_path());
+             std::ofstream(settings) << "REGEDIT4\n";
+             std::filesystem::resize_file(settings, 17 * 1024 * 1024);
+         },
+         u"Il file delle impostazioni " + std::u16string(file.begin(), file.end()) +
+             u" \u00E8 troppo grande: le credenziali ricordate non possono essere lette n\u00E9 "
+             u"salvate."},
+        {"missing: made at the confirmation", [] {}, u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(settings.parent_path());
+        c.make();
+        platform::null::ScriptDialogs({[](platform::WindowHandle dialog) {
+            platform::null::ClickButton(dialog, platform::IDCANCEL);
+        }});
+        platform::SendMessage(MainWindow, platform::WM_COMMAND, kCommandLogin, 0);
+        platform::null::RunUntilIdle();
+        const auto boxes = platform::null::TakeShownMessageBoxes();
+        if (c.text.empty()) {
+            EXPECT_TRUE(boxes.empty());
+        } else {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].text, c.text);
+            EXPECT_EQ(boxes[0].caption, u"Impostazioni");
+        }
+        // The dialog opens all the same, empty.
+        EXPECT_EQ(platform::null::TakeShownDialogs().size(), 1u);
+    }
+    platform::null::ResetDialogs();
+    platform::SetRegistryFile({});
+    platform::SetDataProtectionFolder({});
 }
 
 TEST_F(ShellTest, AResizeLaysTheViewsOutAgain) {
