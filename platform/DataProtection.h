@@ -2,7 +2,8 @@
 // user with libsodium's secretbox under a random per-user key. The key is kept by the desktop's
 // Secret Service when one answers within a short time, else in a key file of mode 0600 in the
 // per-user config folder ($XDG_CONFIG_HOME/lirnato/protection.key, else ~/.config/lirnato/...).
-// A sealed blob names which of the two keeps its key. Implemented in platform/posix/.
+// A sealed blob names which of the two keeps its key. Also the memory that holds secrets: locked
+// out of swap and core dumps, wiped. Implemented in platform/posix/.
 #pragma once
 
 #include <cstddef>
@@ -25,6 +26,18 @@ bool UnprotectData(std::span<const std::uint8_t> blob, std::vector<std::uint8_t>
 
 // Overwrites memory that held a secret in a way the compiler does not drop.
 void WipeMemory(void* data, std::size_t size);
+
+// Areas that hold secrets start a page of their own, so that leaving them out of core dumps
+// leaves out nothing else of theirs: alignas(kSecretAreaAlignment).
+inline constexpr std::size_t kSecretAreaAlignment = 4096;
+
+// Keeps the size bytes at data in memory: never swapped out, and (when data starts a page) left
+// out of core dumps (libsodium's sodium_mlock). Returns false when the system refuses the lock
+// (RLIMIT_MEMLOCK); the area then stays ordinary memory and works as before.
+bool LockSecretMemory(void* data, std::size_t size);
+
+// Wipes the area and gives it back to ordinary memory (sodium_munlock).
+void UnlockSecretMemory(void* data, std::size_t size);
 
 // The key file's folder: the one given to SetDataProtectionFolder, else the default. An empty path
 // when no home folder is known.

@@ -15,6 +15,7 @@
 #include "net/HttpTunnel.h"
 #include "net/TcpConnection.h"
 #include "platform/CodePage.h"
+#include "platform/DataProtection.h"
 #include "platform/MessageBox.h"
 #include "platform/TickCount.h"
 #include "resources/Resources.h"
@@ -39,6 +40,16 @@ KeyedList UserProfile;
 static_assert(kPasswordSize == kUserNameSize);
 
 namespace {
+
+// The copies of the password on its way from the dialog to the access server, in a page of their
+// own (see LockPasswordAreas). UI thread only.
+struct alignas(platform::kSecretAreaAlignment) PasswordCopies {
+    char dialogText[kPasswordSize];
+    char user[kUserNameSize];
+    char password[kPasswordSize];
+    char command[kUserNameSize + kPasswordSize + 8];
+};
+PasswordCopies Copies;
 
 // Copies length bytes of text into an area of size bytes, cut to size - 1, and terminates it.
 void CopyCut(char* destination, int size, const char* text, std::size_t length) {
@@ -125,16 +136,12 @@ std::size_t SingleLineInto(char* destination, std::size_t room, const char* text
 
 // Sends "B<user>:<password>\r\n" and wipes the command afterwards.
 void SendCredentials(TcpConnection* connection) {
-    char user[kUserNameSize];
-    char password[kPasswordSize];
-    SingleLineInto(user, sizeof user, UserName);
-    SingleLineInto(password, sizeof password, Password);
-    char command[kUserNameSize + kPasswordSize + 8];
-    std::snprintf(command, sizeof command, "B%s:%s\r\n", user, password);
-    connection->SendText(command);
-    ::explicit_bzero(command, sizeof command);
-    ::explicit_bzero(password, sizeof password);
-    ::explicit_bzero(user, sizeof user);
+    SingleLineInto(Copies.user, sizeof Copies.user, UserName);
+    SingleLineInto(Copies.password, sizeof Copies.password, Password);
+    std::snprintf(Copies.command, sizeof Copies.command, "B%s:%s\r\n", Copies.user,
+                  Copies.password);
+    connection->SendText(Copies.command);
+    platform::WipeMemory(&Copies, sizeof Copies);
 }
 
 // The access-server phase up to the parsed welcome reply; kLoggedIn when the data-server phase
@@ -214,6 +221,17 @@ void ResetSessionValues() {
     UpdateOffered = false;
     AcceptRememberedLogin = false;
     UserProfile.Clear();
+    platform::WipeMemory(&Copies, sizeof Copies);
+}
+
+void LockPasswordAreas() {
+    platform::LockSecretMemory(Password, sizeof Password);  // refused: ordinary memory
+    platform::LockSecretMemory(&Copies, sizeof Copies);
+}
+
+void UnlockPasswordAreas() {
+    platform::UnlockSecretMemory(&Copies, sizeof Copies);
+    platform::UnlockSecretMemory(Password, sizeof Password);
 }
 
 bool ConnectToAccessServers(TcpConnection* connection) {
@@ -365,7 +383,9 @@ platform::LResult RunLoginDialog(platform::WindowHandle owner) {
                                                   platform::SHIDIF_SIZEDLGFULLSCREEN |
                                                   platform::SHIDIF_SIPDOWN);
             platform::SetDlgItemText(dialog, kLoginUserEdit, ToWide(UserName));
-            platform::SetDlgItemText(dialog, kLoginPasswordEdit, ToWide(Password));
+            std::u16string shown = ToWide(Password);
+            platform::SetDlgItemText(dialog, kLoginPasswordEdit, shown);
+            std::fill(shown.begin(), shown.end(), u'\0');
             platform::CheckDlgButton(
                 dialog, kLoginRememberBox,
                 RememberPassword ? platform::BST_CHECKED : platform::BST_UNCHECKED);
@@ -384,7 +404,7 @@ platform::LResult RunLoginDialog(platform::WindowHandle owner) {
         const int id = static_cast<int>(wParam & 0xFFFFu);
         if (id == platform::IDOK) {
             // One line each: the edits drop CR and LF, and so does the copy for the command.
-            char text[kUserNameSize];
+            char* text = Copies.dialogText;
             std::u16string wide =
                 platform::GetDlgItemText(dialog, kLoginUserEdit, kUserNameSize - 1);
             int count = platform::WideToMultiByte(wide, text, kUserNameSize);
@@ -394,7 +414,7 @@ platform::LResult RunLoginDialog(platform::WindowHandle owner) {
             count = platform::WideToMultiByte(wide, text, kPasswordSize);
             text[std::clamp(count, 0, kPasswordSize - 1)] = '\0';
             SingleLineInto(Password, kPasswordSize, text);
-            ::explicit_bzero(text, sizeof text);
+            platform::WipeMemory(Copies.dialogText, sizeof Copies.dialogText);
             std::fill(wide.begin(), wide.end(), u'\0');
             RememberPassword =
                 platform::IsDlgButtonChecked(dialog, kLoginRememberBox) == platform::BST_CHECKED;

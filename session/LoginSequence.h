@@ -53,8 +53,16 @@ extern bool AcceptRememberedLogin;
 // The profile of the last welcome reply: "key=value" items without objects.
 extern KeyedList UserProfile;
 
-// Puts every session value back to its start value (UpdateOffered included, for tests).
+// Puts every session value back to its start value (UpdateOffered included, for tests); the
+// login's copies of the password are wiped.
 void ResetSessionValues();
+
+// Keeps the areas that hold the password (Password, the login dialog's copy, the credentials
+// command) in memory that is never swapped out nor written into a core dump. Once, at the
+// program's start; a lock the system refuses (RLIMIT_MEMLOCK) leaves them ordinary memory,
+// silently. UnlockPasswordAreas wipes them and gives them back, at the end.
+void LockPasswordAreas();
+void UnlockPasswordAreas();
 
 // The result of RunLoginSequence.
 enum LoginResult : int {

@@ -14,7 +14,8 @@
 #include "session/LoginSequence.h"
 
 KeyedList ServerList;
-char Password[kPasswordSize] = {};
+// A page of its own, locked at start (LockPasswordAreas).
+alignas(platform::kSecretAreaAlignment) char Password[kPasswordSize] = {};
 bool RememberPassword = false;
 
 static_assert(kPasswordSize == kUserNameSize);

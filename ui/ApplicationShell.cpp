@@ -416,7 +416,9 @@ int InitInstance(bool show) {
 }
 
 int LirnatoMain() {
+    LockPasswordAreas();
     if (InitInstance(true) == 0) {
+        UnlockPasswordAreas();
         return 0;
     }
     const int code = platform::RunMessageLoop();
@@ -428,5 +430,6 @@ int LirnatoMain() {
     StopSocketLayer();
     ServerList.Clear();
     platform::ReleaseSingleInstance();
+    UnlockPasswordAreas();
     return code;
 }

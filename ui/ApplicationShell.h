@@ -59,9 +59,10 @@ void ResetShellState();
 // can't be registered or the window can't be made.
 int InitInstance(bool show);
 
-// The program's entry point after the options: InitInstance, then the message loop with
-// accelerator table 3 on the MainWindow, then the socket layer is shut down. Returns the quit
-// code, or 0 when InitInstance refused.
+// The program's entry point after the options: the password's areas locked in memory
+// (LockPasswordAreas), InitInstance, then the message loop with accelerator table 3 on the
+// MainWindow, then the socket layer is shut down and the password's areas wiped and unlocked.
+// Returns the quit code, or 0 when InitInstance refused.
 int LirnatoMain();
 
 // The MainWindow's and the StatusLabel's message procedures.

@@ -3,7 +3,8 @@
 // with their authentication tag. The 32-byte key is made at random once per user; the Secret
 // Service keeps it as hex text under the attribute purpose=password-key, the key file as raw
 // bytes. A Secret Service that does not answer in kSecretServiceTimeout is not asked again in
-// this run. The Secret Service part is built when libsecret is (see CMakeLists.txt).
+// this run. The Secret Service part is built when libsecret is (see CMakeLists.txt). Secret areas
+// are locked with sodium_mlock, which on Linux also leaves them out of core dumps.
 #include "platform/DataProtection.h"
 
 #include "platform/UserFolders.h"
@@ -317,6 +318,17 @@ bool UnprotectData(std::span<const std::uint8_t> blob, std::vector<std::uint8_t>
 
 void WipeMemory(void* data, std::size_t size) {
     sodium_memzero(data, size);
+}
+
+bool LockSecretMemory(void* data, std::size_t size) {
+    if (sodium_init() < 0) {
+        return false;
+    }
+    return sodium_mlock(data, size) == 0;
+}
+
+void UnlockSecretMemory(void* data, std::size_t size) {
+    sodium_munlock(data, size);  // wipes it first, whether it was locked or not
 }
 
 std::filesystem::path DataProtectionFolder() {

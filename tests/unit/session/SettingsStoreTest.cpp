@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -115,6 +118,53 @@ TEST_F(SettingsStoreTest, AServerFileOfTooManyLinesGivesTheFirstThousandAndSaysS
     std::ofstream(root / "documents" / "LRN-Config.txt", std::ios::binary) << "one\ntwo\n";
     EXPECT_TRUE(LoadServerList());
     EXPECT_EQ(Servers(), (std::vector<std::string>{"one", "two"}));
+}
+
+// What /proc/self/smaps says of the mapping that holds address: its locked kilobytes and whether
+// it is left out of core dumps ("dd" among its VmFlags).
+struct MappingState {
+    long lockedKb = -1;
+    bool dontDump = false;
+};
+MappingState MappingOf(const void* address) {
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    std::ifstream smaps("/proc/self/smaps");
+    MappingState state;
+    bool inside = false;
+    for (std::string line; std::getline(smaps, line);) {
+        std::uintptr_t from = 0;
+        std::uintptr_t to = 0;
+        char dash = 0;
+        std::istringstream head(line);
+        if (head >> std::hex >> from >> dash >> to && dash == '-') {
+            if (inside) {
+                break;
+            }
+            inside = from <= at && at < to;
+        } else if (inside && line.rfind("Locked:", 0) == 0) {
+            state.lockedKb = std::atol(line.c_str() + 7);
+        } else if (inside && line.rfind("VmFlags:", 0) == 0) {
+            state.dontDump = (line + " ").find(" dd ") != std::string::npos;
+        }
+    }
+    return state;
+}
+
+TEST_F(SettingsStoreTest, ThePasswordIsKeptOutOfSwapAndCoreDumpsAndWipedAtTheEnd) {
+    alignas(platform::kSecretAreaAlignment) static char probe[64];
+    if (!platform::LockSecretMemory(probe, sizeof probe)) {
+        GTEST_SKIP() << "the system refuses to lock memory here (RLIMIT_MEMLOCK)";
+    }
+    platform::UnlockSecretMemory(probe, sizeof probe);
+    LockPasswordAreas();
+    const MappingState locked = MappingOf(Password);
+    EXPECT_GT(locked.lockedKb, 0);
+    EXPECT_TRUE(locked.dontDump);
+
+    std::strcpy(Password, "segreto");
+    UnlockPasswordAreas();
+    EXPECT_EQ(std::count(Password, Password + kPasswordSize, '\0'), kPasswordSize);
+    EXPECT_FALSE(MappingOf(Password).dontDump);
 }
 
 TEST_F(SettingsStoreTest, CredentialsRoundTripKeepsThePasswordOnlyProtected) {
