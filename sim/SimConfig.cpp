@@ -108,10 +108,14 @@ bool SimConfig::Apply(const std::string& text, std::string* error) {
             }
             SetItem(profile, item.substr(0, eq), item.substr(eq + 1));
         } else if (keyword == "update") {
-            words >> updateVersion >> updateUrl;
-            if (!SafeItem("v", updateVersion) || !SafeItem("u", updateUrl)) {
+            std::string version;
+            std::string url;
+            words >> version >> url;
+            if (!SafeItem("v", version) || !SafeItem("u", url)) {
                 return fail("bad update version or address");
             }
+            updateVersion = version;
+            updateUrl = url;
         } else {
             std::string value;
             words >> value;
