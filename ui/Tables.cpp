@@ -136,7 +136,8 @@ void ReadMySecurities(KeyedList& list) {
     FileLines.clear();
     FileUnread = read == FileRead::kUnreadable;
     if (read == FileRead::kRead) {
-        ParseMySecuritiesText(text, list, FileLines);  // out of memory: what was read stays
+        // Out of memory, what was read stays shown; the file, only partly known, is kept.
+        FileUnread = !ParseMySecuritiesText(text, list, FileLines);
     } else {
         int index = -1;
         if (TableList.TryFind(kFallbackTable, index)) {
