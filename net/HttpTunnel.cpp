@@ -186,6 +186,39 @@ int ResponseBodyOffset(const char* bytes, int length) {
     return -1;
 }
 
+int ResponseStatus(const char* head, int length) {
+    if (head == nullptr || length <= 0) {
+        return -1;
+    }
+    std::string_view view(head, static_cast<std::size_t>(length));
+    view = view.substr(0, view.find('\n'));
+    // "HTTP/" digits "." digits, one space, three digits, then the end or a space or CR.
+    if (view.size() < 12 || view.compare(0, 5, "HTTP/") != 0) {
+        return -1;
+    }
+    const std::size_t space = view.find(' ');
+    if (space == std::string_view::npos || space + 4 > view.size()) {
+        return -1;
+    }
+    int status = 0;
+    for (std::size_t i = space + 1; i < space + 4; ++i) {
+        if (view[i] < '0' || view[i] > '9') {
+            return -1;
+        }
+        status = status * 10 + (view[i] - '0');
+    }
+    if (space + 4 < view.size() && view[space + 4] != ' ' && view[space + 4] != '\r') {
+        return -1;
+    }
+    return status;
+}
+
+bool IsCarrierPage(const char* head, int length) {
+    return head != nullptr && length > 0 &&
+           std::string_view(head, static_cast<std::size_t>(length)).find(kCarrierContentType) !=
+               std::string_view::npos;
+}
+
 std::int64_t ResponseContentLength(const char* head, int length) {
     if (head == nullptr || length <= 0) {
         return -1;
@@ -504,10 +537,6 @@ bool HttpTunnel::Poll(platform::WindowHandle window, platform::Message message, 
         return false;
     }
     std::uint32_t t0 = platform::GetTickCount();
-    if (activityTime != nullptr) {
-        // The watchdog reads this on the UI thread.
-        activityTime->store(t0, std::memory_order_relaxed);
-    }
     char request[kTunnelRequestSize];
     int requestLength;
     {
@@ -534,6 +563,25 @@ bool HttpTunnel::Poll(platform::WindowHandle window, platform::Message message, 
     ResponseProgress progress;
     int responseBytes = 0;
     bool got = false;
+    // The session is over when the server answers with another status than 200 (the carrier's
+    // page aside); body bytes are what the watchdog counts as a live feed.
+    bool ended = false;
+    bool carried = false;
+    auto headKnown = [&](int end) {
+        headEnd = end;
+        const int headLength = end - start;
+        ended = ResponseStatus(buffer->data + start, headLength) != 200 &&
+                !IsCarrierPage(buffer->data + start, headLength);
+    };
+    auto noteBody = [&] {
+        if (!ended && progress.BodyOffset() >= 0 && responseBytes > progress.BodyOffset()) {
+            carried = true;
+            if (activityTime != nullptr) {
+                // The watchdog reads this on the UI thread.
+                activityTime->store(platform::GetTickCount(), std::memory_order_relaxed);
+            }
+        }
+    };
 
     // Takes this response's head out of the buffer, with whatever came before it: the server sends
     // whole lines, so bytes left over from an earlier poll can't be completed by this body.
@@ -554,6 +602,9 @@ bool HttpTunnel::Poll(platform::WindowHandle window, platform::Message message, 
     while (buffer != nullptr && stopFlag.load() == 0 && innerConnection->NoExceptionPending()) {
         if (buffer->fill >= buffer->capacity) {
             // Full before the response ended: the framing must make room first.
+            if (ended) {
+                break;
+            }
             removeHead();
             notify();
             if (buffer->fill >= buffer->capacity || stopRequested_.load()) {
@@ -576,10 +627,11 @@ bool HttpTunnel::Poll(platform::WindowHandle window, platform::Message message, 
                 // Once the head is known only the count matters; its bytes may be gone by then.
                 bool complete =
                     progress.Update(headRemoved ? nullptr : buffer->data + start, responseBytes);
-                if (!headRemoved && progress.BodyOffset() >= 0) {
-                    headEnd = start + progress.BodyOffset();
+                if (!headRemoved && headEnd < 0 && progress.BodyOffset() >= 0) {
+                    headKnown(start + progress.BodyOffset());
                 }
-                if (complete) {
+                noteBody();
+                if (complete || ended) {
                     break;
                 }
                 continue;
@@ -605,17 +657,29 @@ bool HttpTunnel::Poll(platform::WindowHandle window, platform::Message message, 
     }
     innerConnection->Close();
 
-    if (buffer != nullptr && buffer->fill > 0 && !stopRequested_.load()) {
-        if (!headRemoved) {
-            // One look at the whole response, as its bytes stand now.
-            int offset = ResponseBodyOffset(buffer->data + start, buffer->fill - start);
-            headEnd = offset >= 0 ? start + offset : -1;
+    if (buffer != nullptr && !headRemoved && headEnd < 0 && buffer->fill > start) {
+        // One look at the whole response, as its bytes stand now.
+        int offset = ResponseBodyOffset(buffer->data + start, buffer->fill - start);
+        if (offset >= 0) {
+            headKnown(start + offset);
+            carried = !ended && buffer->fill > headEnd;
+            if (carried && activityTime != nullptr) {
+                activityTime->store(platform::GetTickCount(), std::memory_order_relaxed);
+            }
         }
+    }
+    if (ended) {
+        // Nothing of a dead session's answer is feed; what is still held goes with it.
+        buffer->fill = 0;
+        return false;
+    }
+    if (buffer != nullptr && buffer->fill > 0 && !stopRequested_.load()) {
         removeHead();
         notify();
         SleepMs(0);
     }
-    if (PendingLength() == 0 && stopFlag.load() == 0) {
+    // A response that brought feed may have more behind it: ask again at once.
+    if (!carried && PendingLength() == 0 && stopFlag.load() == 0) {
         platform::WaitUntilReadable(kNoSocket, kTunnelPauseMs, &wakeup_);
     }
     return true;
