@@ -194,6 +194,17 @@ void WatchdogTick() {
 }
 
 std::vector<std::string> HandshakeCommands() {
+    if (UseTunnel) {
+        // The tunnel's own handshake: one text for the first request, its ASL line even for an
+        // empty value, and no USERFLAGS (that flag speaks of the plain connection).
+        std::string text = std::string("INFO\r\nLANG ITA\r\nASL ") + AslValue +
+                           "\r\nLATEST-VERSION " + VersionNumberText + " (LRN)\r\n";
+        if (!CurrentSessionView().FirstTableShown()) {
+            text += "EXLIST\r\n";
+        }
+        text += "ECHO START-MARKER\r\n";
+        return {text};
+    }
     std::vector<std::string> commands = {"INFO\r\n", "USERFLAGS 3 1\r\n", "LANG ITA\r\n"};
     if (AslValue[0] != '\0') {
         commands.push_back(std::string("ASL ") + AslValue + "\r\n");

@@ -73,9 +73,12 @@ bool EnterConnectedState(bool newSession);
 // arrives in time or the receive thread can't be started.
 bool StartDataSession(const char* address, const char* ticket, int timeoutMs = 10000);
 
-// The handshake for the current state, in order: "INFO", "USERFLAGS 3 1", "LANG ITA", "ASL
-// <AslValue>" when AslValue is not empty, "EXLIST" on a first connection (no table shown yet),
-// "LATEST-VERSION <VersionNumberText> (LRN)", "ECHO START-MARKER", each with CR LF. UI thread: the
+// The handshake for the current state. Over TCP, in order: "INFO", "USERFLAGS 3 1", "LANG ITA",
+// "ASL <AslValue>" when AslValue is not empty, "EXLIST" on a first connection (no table shown
+// yet), "LATEST-VERSION <VersionNumberText> (LRN)", "ECHO START-MARKER", each with CR LF. Through
+// the tunnel (UseTunnel) one text for the first request: "INFO", "LANG ITA", "ASL <AslValue>"
+// (also when empty), "LATEST-VERSION <VersionNumberText> (LRN)", "EXLIST" on a first connection,
+// "ECHO START-MARKER", each with CR LF; no USERFLAGS. UI thread: the
 // receive thread is handed the texts, so it reads none of the UI thread's values.
 std::vector<std::string> HandshakeCommands();
 

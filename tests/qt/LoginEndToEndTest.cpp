@@ -228,6 +228,24 @@ TEST_F(LoginEndToEndTest, LoginOverTcpAndThroughTheTunnelReachesLiveQuotes) {
                            return x.text.rfind("AS-*,+", 0) == 0;
                        });
             }));
+            // The tunnel's own handshake, as it reached the server: no USERFLAGS, an ASL line,
+            // and no EXLIST, since the plain session before it showed the first table.
+            std::vector<std::string> handshake;
+            for (const LoggedCommand& x : Commands("data", "http")) {
+                if (x.text.rfind("B", 0) == 0 || x.text == "WFD") {
+                    continue;
+                }
+                handshake.push_back(x.text);
+                if (x.text == "ECHO START-MARKER") {
+                    break;
+                }
+            }
+            ASSERT_EQ(handshake.size(), 5u);
+            EXPECT_EQ(handshake[0], "INFO");
+            EXPECT_EQ(handshake[1], "LANG ITA");
+            EXPECT_EQ(handshake[2].rfind("ASL", 0), 0u);
+            EXPECT_EQ(handshake[3].rfind("LATEST-VERSION", 0), 0u);
+            EXPECT_EQ(handshake[4], "ECHO START-MARKER");
         }
     }
     // The access server saw both users, never a password in the clear.
@@ -426,13 +444,9 @@ TEST_F(LoginEndToEndTest, AFeedLostToADropOrToSilenceIsLoggedInAgain) {
             platform::SetTickCountForTesting(LastFeedTick + kSilenceLostMs + 1);
             WatchdogTick();
         } else {
+            // The end of the connection (or the tunnel's dead session) is the loss at once: no
+            // watchdog is needed, and the real clock is far from its 40 s.
             ASSERT_TRUE(Control("DROP"));
-            PumpFor(100);
-            // A closed connection may read as a quiet one: the watchdog finds it then.
-            if (IsConnected && !SessionBusy) {
-                platform::SetTickCountForTesting(LastFeedTick + kSilenceLostMs + 1);
-                WatchdogTick();
-            }
         }
         // The reconnection logs in once more at the access server (a new ticket), and quotes
         // flow again: a price of the table moves after it.
