@@ -30,3 +30,7 @@ inline constexpr platform::TimerId kWatchdogTimer = 1;
 inline constexpr platform::TimerId kFadeTimer = 2;
 inline constexpr std::uint32_t kWatchdogPeriodMs = 2000;
 inline constexpr std::uint32_t kFadePeriodMs = 100;
+// Timer 3 runs while a reconnection waits: it counts the wait down in the status line and posts
+// WM_RECONNECT when the wait is over.
+inline constexpr platform::TimerId kReconnectTimer = 3;
+inline constexpr std::uint32_t kReconnectTickMs = 200;

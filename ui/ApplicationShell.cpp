@@ -20,6 +20,7 @@
 #include "session/ExitSequence.h"
 #include "session/LoginSequence.h"
 #include "session/NetworkBringUp.h"
+#include "session/ReconnectSchedule.h"
 #include "session/SettingsStore.h"
 #include "ui/AlertSetup.h"
 #include "ui/ChangeHighlighting.h"
@@ -109,6 +110,8 @@ void PaintMainWindow(WindowHandle window) {
         if (IsConnected) {
             text = u"Connesso a ";
             text += ToWide(ConnectionInfoText);
+        } else if (ReconnectWaiting) {
+            text = ReconnectWaitText();
         } else {
             text = u"Disconnesso";
         }
@@ -248,6 +251,8 @@ LResult MainWindowProcedure(WindowHandle window, Message message, WParam wParam,
                 WatchdogTick();
             } else if (wParam == kFadeTimer) {
                 FadeTick();
+            } else if (wParam == kReconnectTimer) {
+                ReconnectTick();
             }
             return 0;
         default:
@@ -303,6 +308,7 @@ void ResetProgramState() {
     ResetSettingsStore();
     ResetSessionValues();
     ResetNetworkBringUp();
+    ResetReconnectSchedule();
     ResetTables();
     ResetDetailsView();
     ResetChangeHighlighting();
@@ -371,6 +377,7 @@ int InitInstance(bool show) {
     ResetShellState();
     ResetDataSession();
     ResetFeedState();
+    ResetReconnectSchedule();
     ResetHelpUrl();
     ResetSearchSettings();
     ResetAlertSettings();

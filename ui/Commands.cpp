@@ -19,9 +19,11 @@
 #include "platform/Menu.h"
 #include "platform/MessageBox.h"
 #include "platform/Socket.h"
+#include "platform/TickCount.h"
 #include "session/DataSession.h"
 #include "session/ExitSequence.h"
 #include "session/LoginSequence.h"
+#include "session/ReconnectSchedule.h"
 #include "session/SettingsStore.h"
 #include "ui/ApplicationShell.h"
 #include "ui/DetailsView.h"
@@ -116,10 +118,23 @@ void OnSetStatus(LParam lParam) {
     SetStatusText(std::u16string_view(wide, static_cast<std::size_t>(std::max(count, 0))));
 }
 
+// No reconnection waits any more: a login or a reconnection runs now.
+void StopReconnectWait() {
+    if (ReconnectWaiting) {
+        CancelReconnectWait();
+        if (MainWindow) {
+            platform::KillTimer(MainWindow, kReconnectTimer);
+        }
+        InvalidateStatusStrip();
+    }
+}
+
 void OnDoLogin() {
     if (SessionBusy) {
         return;
     }
+    // "Login..." tries at once, whatever reconnection was waiting.
+    StopReconnectWait();
     SessionBusy = true;
     if (QuoteListView) {
         platform::ShowWindow(QuoteListView, false);
@@ -150,11 +165,12 @@ void OnDoLogin() {
 }
 
 // A lost session is closed, the strip says so, and the login runs again; a failed attempt is
-// followed by the next one as soon as its message comes up.
+// followed by the next one after the schedule's wait, which the status line counts down.
 void OnReconnect() {
-    if (SessionBusy) {
+    if (SessionBusy || IsLeaving) {
         return;
     }
+    StopReconnectWait();
     SessionBusy = true;
     platform::ShowWaitCursor();
     if (CloseSession()) {
@@ -164,7 +180,9 @@ void OnReconnect() {
     const LoginResult result = RunLoginSequence();
     platform::HideWaitCursor();
     if (result == kLoginFailed) {
-        platform::PostMessage(MainWindow, WM_RECONNECT, 0, 0);
+        ScheduleReconnect(platform::GetTickCount());
+        platform::SetTimer(MainWindow, kReconnectTimer, kReconnectTickMs);
+        ShowReconnectWait();
     } else if (result == kLoggedIn) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         EnterConnectedState(false);
@@ -219,6 +237,36 @@ void OnShowDetails(LParam lParam) {
 }
 
 }  // namespace
+
+std::u16string ReconnectWaitText() {
+    const std::uint32_t left = ReconnectRemainingMs(platform::GetTickCount());
+    const std::uint32_t seconds = (left + 999) / 1000;
+    return u"Riconnessione tra " + std::u16string(ToWide(std::to_string(seconds))) + u" s...";
+}
+
+void ShowReconnectWait() {
+    if (ViewMode == -1) {
+        // Still on the splash: the progress label says it.
+        SetStatusText(ReconnectWaitText());
+    } else {
+        InvalidateStatusStrip();
+    }
+}
+
+void ReconnectTick() {
+    if (!ReconnectWaiting || IsLeaving) {
+        CancelReconnectWait();
+        platform::KillTimer(MainWindow, kReconnectTimer);
+        return;
+    }
+    if (ReconnectRemainingMs(platform::GetTickCount()) == 0) {
+        CancelReconnectWait();
+        platform::KillTimer(MainWindow, kReconnectTimer);
+        platform::PostMessage(MainWindow, WM_RECONNECT, 0, 0);
+        return;
+    }
+    ShowReconnectWait();
+}
 
 void EnableToolsCommand(std::uint32_t command, bool enabled) {
     EnableIn(ToolsMenu, command, enabled);

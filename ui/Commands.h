@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/MainWindow.h"
 #include "platform/Window.h"
@@ -40,6 +41,15 @@ void ApplyMenuPatternB();
 // others) by command id. Nothing without the menu.
 void EnableToolsCommand(std::uint32_t command, bool enabled);
 void EnableTablesCommand(std::uint32_t command, bool enabled);
+
+// While a reconnection waits (session/ReconnectSchedule.h): the text "Riconnessione tra N s..."
+// with the seconds left, rounded up; ShowReconnectWait shows it (in the progress label while the
+// splash is up, else in the status strip, which the shell paints with it); ReconnectTick (timer
+// 3) counts down and posts WM_RECONNECT once the wait is over, or stops when nothing waits or the
+// program is leaving.
+std::u16string ReconnectWaitText();
+void ShowReconnectWait();
+void ReconnectTick();
 
 // Table command: SelectTable(n), then the list under the table's name, pattern A with item
 // 9000 + n greyed and a full subscription. False, changing nothing, when there is no table n.

@@ -477,6 +477,28 @@ TEST_F(LoginEndToEndTest, AFeedLostToADropOrToSilenceIsLoggedInAgain) {
     }
 }
 
+TEST_F(LoginEndToEndTest, AgainstARefusingServerTheReconnectionsAreSpacedOut) {
+    StartProgram();
+    ASSERT_TRUE(LoginAndWait("demo", "demo"));
+    const std::size_t before = Commands("access").size();
+    ASSERT_TRUE(Control("LOGIN refuse"));
+    // A minute on the program's clock, driven in steps that the reconnection's timer sees.
+    platform::SetTickCountForTesting(platform::GetTickCount());
+    ASSERT_TRUE(Control("DROP"));
+    for (int step = 0; step < 30; ++step) {
+        PumpFor(250);
+        platform::AdvanceTickCountForTesting(2000);
+    }
+    PumpFor(250);
+    // At once, then after about 1, 2, 4, 8, 16 and 30 s: six or seven in the minute, not the
+    // thousands of a retry posted again at once.
+    const std::size_t attempts = Commands("access").size() - before;
+    EXPECT_GE(attempts, 5u);
+    EXPECT_LE(attempts, 8u);
+    EXPECT_FALSE(IsConnected);
+    platform::UseRealTickCount();
+}
+
 TEST_F(LoginEndToEndTest, EsciUnsubscribesAndLogsOutOverTcp) {
     StartProgram();
     ASSERT_TRUE(LoginAndWait("demo", "demo"));
