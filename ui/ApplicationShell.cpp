@@ -302,6 +302,7 @@ void ResetShellState() {
 void ResetProgramState() {
     ResetSeparators();
     ResetShellState();
+    ResetServerMessages();
     ResetFeedState();
     ResetSubscriptions();
     ResetDataSession();

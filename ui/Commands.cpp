@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <thread>
 
@@ -238,6 +239,42 @@ void OnShowDetails(LParam lParam) {
 
 }  // namespace
 
+namespace {
+
+// The server's messages not shown yet, oldest first, and whether a box is open for one.
+std::deque<std::u16string> PendingServerMessages;
+bool ServerMessageShowing = false;
+
+}  // namespace
+
+void QueueServerMessage(std::u16string_view text) {
+    PendingServerMessages.emplace_back(text);
+    if (MainWindow) {
+        platform::PostMessage(MainWindow, WM_SHOW_SERVER_MESSAGE, 0, 0);
+    }
+}
+
+void ShowServerMessages() {
+    // One box at a time: the messages that arrive while it is open follow it.
+    if (ServerMessageShowing) {
+        return;
+    }
+    ServerMessageShowing = true;
+    while (!PendingServerMessages.empty()) {
+        const std::u16string text = std::move(PendingServerMessages.front());
+        PendingServerMessages.pop_front();
+        platform::MessageBox(platform::kNoWindow, text, u"Attenzione !",
+                             platform::MB_OK | platform::MB_ICONWARNING |
+                                 platform::MB_SETFOREGROUND | platform::MB_TOPMOST);
+    }
+    ServerMessageShowing = false;
+}
+
+void ResetServerMessages() {
+    PendingServerMessages.clear();
+    ServerMessageShowing = false;
+}
+
 std::u16string ReconnectWaitText() {
     const std::uint32_t left = ReconnectRemainingMs(platform::GetTickCount());
     const std::uint32_t seconds = (left + 999) / 1000;
@@ -363,7 +400,7 @@ LResult HandleCommand(WindowHandle window, WParam wParam, LParam lParam) {
 }
 
 bool IsCustomMessage(Message message) {
-    return message == WM_EXIT_APP || (message >= WM_FEED_DATA && message <= WM_RELEASE_AND_QUIT);
+    return message == WM_EXIT_APP || (message >= WM_FEED_DATA && message <= WM_SHOW_SERVER_MESSAGE);
 }
 
 LResult HandleCustomMessage(WindowHandle window, Message message, WParam wParam, LParam lParam) {
@@ -397,6 +434,9 @@ LResult HandleCustomMessage(WindowHandle window, Message message, WParam wParam,
             break;
         case WM_RELEASE_AND_QUIT:
             ReleaseAndQuit();
+            break;
+        case WM_SHOW_SERVER_MESSAGE:
+            ShowServerMessages();
             break;
         default:
             break;

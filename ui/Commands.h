@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/MainWindow.h"
 #include "platform/Window.h"
@@ -23,7 +24,7 @@
 platform::LResult HandleCommand(platform::WindowHandle window, platform::WParam wParam,
                                 platform::LParam lParam);
 
-// Messages 1023 and 1025 to 1033 of the MainWindow; returns 0 for each.
+// Messages 1023 and 1025 to 1034 of the MainWindow; returns 0 for each.
 platform::LResult HandleCustomMessage(platform::WindowHandle window, platform::Message message,
                                       platform::WParam wParam, platform::LParam lParam);
 
@@ -48,6 +49,15 @@ void EnableTablesCommand(std::uint32_t command, bool enabled);
 // 3) counts down and posts WM_RECONNECT once the wait is over, or stops when nothing waits or the
 // program is leaving.
 std::u16string ReconnectWaitText();
+
+// A message of the server (SHOWMSG) for the user: queued, and WM_SHOW_SERVER_MESSAGE posted, so
+// that the feed's handling returns at once. ShowServerMessages (that message) shows the queued
+// ones in turn, each in a topmost warning box "Attenzione !" without owner; while one is open the
+// feed goes on, and the messages that arrive meanwhile follow it. ResetServerMessages drops the
+// queue (the program's start, the tests).
+void QueueServerMessage(std::u16string_view text);
+void ShowServerMessages();
+void ResetServerMessages();
 void ShowReconnectWait();
 void ReconnectTick();
 

@@ -45,11 +45,7 @@ public:
 
     void ShowConnectionInfo() override { ::InvalidateStatusStrip(); }
 
-    void ShowServerMessage(std::u16string_view text) override {
-        platform::MessageBox(platform::kNoWindow, text, u"Attenzione !",
-                             platform::MB_OK | platform::MB_ICONWARNING |
-                                 platform::MB_SETFOREGROUND | platform::MB_TOPMOST);
-    }
+    void ShowServerMessage(std::u16string_view text) override { QueueServerMessage(text); }
 };
 
 class ShellSessionView final : public SessionView {

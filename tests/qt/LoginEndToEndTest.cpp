@@ -499,6 +499,41 @@ TEST_F(LoginEndToEndTest, AgainstARefusingServerTheReconnectionsAreSpacedOut) {
     platform::UseRealTickCount();
 }
 
+TEST_F(LoginEndToEndTest, QuotesGoOnWhileTheServersMessageIsOpen) {
+    StartProgram();
+    ASSERT_TRUE(LoginAndWait("demo", "demo"));
+    // While the box is open (its own loop runs), a watcher sees prices move, then closes it.
+    std::vector<double> pricesAtOpen;
+    std::string shown;
+    bool moved = false;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible()) {
+            return;
+        }
+        const RowRange visible = VisibleRowRange();
+        std::vector<double> prices;
+        for (int row = visible.first; row < visible.end; ++row) {
+            prices.push_back(InstrumentAtRow(row)->lastPrice);
+        }
+        if (pricesAtOpen.empty()) {
+            pricesAtOpen = prices;
+            shown = Narrow(box->text());
+        } else if (prices != pricesAtOpen) {
+            moved = true;
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    watcher.start(20);
+    ASSERT_TRUE(Control("MESSAGE Chiusura anticipata del mercato"));
+    EXPECT_TRUE(
+        PumpUntil([&] { return moved && QApplication::activeModalWidget() == nullptr; }, 20'000));
+    watcher.stop();
+    EXPECT_EQ(shown, "Chiusura anticipata del mercato");
+    EXPECT_TRUE(IsConnected);
+}
+
 TEST_F(LoginEndToEndTest, EsciUnsubscribesAndLogsOutOverTcp) {
     StartProgram();
     ASSERT_TRUE(LoginAndWait("demo", "demo"));
