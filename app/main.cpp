@@ -1,6 +1,7 @@
 // The program: the Qt application object, the command line, the demo's simulator and settings,
 // then the system's entry point. The window system is ended before the QApplication goes.
 #include <QApplication>
+#include <QSessionManager>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "app/ProgramOptions.h"
+#include "app/TerminationSignals.h"
 #include "platform/DataProtection.h"
 #include "platform/Documents.h"
 #include "platform/Registry.h"
@@ -98,6 +100,13 @@ int main(int argc, char** argv) {
         return 0;
     }
     QApplication application(argc, argv);
+    // A termination signal or the desktop session's end logs out as "Esci" does; the program is
+    // gone at most 3 s later whatever the server does.
+    InstallTerminationSignals(3);
+#if QT_CONFIG(sessionmanager)
+    QObject::connect(&application, &QGuiApplication::commitDataRequest,
+                     [](QSessionManager&) { RequestExitSequence(); });
+#endif
 
     std::unique_ptr<sim::Simulator> simulator;
     if (options.demo) {

@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -27,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "app/TerminationSignals.h"
 #include "core/Instrument.h"
 #include "feed/FeedDispatcher.h"
 #include "feed/Subscriptions.h"
@@ -533,6 +535,27 @@ TEST_F(LoginEndToEndTest, QuotesGoOnWhileTheServersMessageIsOpen) {
     EXPECT_EQ(shown, "Chiusura anticipata del mercato");
     EXPECT_TRUE(IsConnected);
 }
+
+class TerminationSignalTest : public LoginEndToEndTest,
+                              public ::testing::WithParamInterface<int> {};
+
+TEST_P(TerminationSignalTest, LogsOutAsEsciDoes) {
+    StartProgram();
+    ASSERT_TRUE(InstallTerminationSignals(0));  // no forced end inside the test process
+    ASSERT_TRUE(LoginAndWait("demo", "demo"));
+    const std::size_t before = Commands("data").size();
+    ASSERT_EQ(::raise(GetParam()), 0);
+    ASSERT_TRUE(PumpUntil([&] {
+        const std::vector<LoggedCommand> after = Commands("data");
+        return IsLeaving && after.size() >= before + 2 && after.back().text == "LOGOUT";
+    }));
+    const std::vector<LoggedCommand> after = Commands("data");
+    EXPECT_EQ(after[after.size() - 2].text, "YS-*");
+    std::signal(GetParam(), SIG_DFL);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachSignal, TerminationSignalTest,
+                         ::testing::Values(SIGTERM, SIGINT, SIGHUP));
 
 TEST_F(LoginEndToEndTest, EsciUnsubscribesAndLogsOutOverTcp) {
     StartProgram();
