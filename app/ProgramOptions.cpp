@@ -18,6 +18,8 @@ bool ParseProgramOptions(const std::vector<std::string>& arguments, ProgramOptio
             options->demo = true;
         } else if (option == "--auto-login") {
             options->autoLogin = true;
+        } else if (option == "--verbose") {
+            options->verbose = true;
         } else if (option == "--documents") {
             value = &options->documents;
         } else if (option == "--connect") {
@@ -51,5 +53,6 @@ std::string ProgramUsage() {
            "  --documents DIR        the folder of the program's files (My Documents)\n"
            "  --connect HOST:PORT    open a data-server session directly (with --ticket)\n"
            "  --ticket TICKET        the ticket presented to the data server\n"
+           "  --verbose              debug lines in the log on standard error\n"
            "  --help                 show this text\n";
 }

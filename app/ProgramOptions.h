@@ -11,6 +11,8 @@ struct ProgramOptions {
     bool demo = false;
     // Confirms the login dialog at start when credentials are remembered.
     bool autoLogin = false;
+    // Debug lines in the log on standard error.
+    bool verbose = false;
     std::string documents;       // the "My Documents" folder; empty: the default (or the demo's)
     std::string connectAddress;  // a direct data-server session "host:port" with ticket
     std::string ticket;

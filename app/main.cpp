@@ -16,6 +16,7 @@
 #include "app/TerminationSignals.h"
 #include "platform/DataProtection.h"
 #include "platform/Documents.h"
+#include "platform/Log.h"
 #include "platform/Registry.h"
 #include "platform/Window.h"
 #include "session/DataSession.h"
@@ -99,6 +100,7 @@ int main(int argc, char** argv) {
         std::fputs(ProgramUsage().c_str(), stdout);
         return 0;
     }
+    platform::SetLogVerbose(options.verbose);
     QApplication application(argc, argv);
     // A termination signal or the desktop session's end logs out as "Esci" does; the program is
     // gone at most 3 s later whatever the server does.

@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <thread>
 
+#include "platform/Log.h"
 #include "platform/TickCount.h"
 
 namespace {
@@ -534,6 +536,11 @@ void HttpTunnel::ReceiveLoop(platform::WindowHandle window, platform::Message me
 bool HttpTunnel::Poll(platform::WindowHandle window, platform::Message message, const char* host,
                       const char* address) {
     if (!innerConnection->Connect(address)) {
+        if (!stopRequested_.load()) {
+            platform::Log(platform::LogLevel::Warning,
+                          std::string("tunnel: no connection to ") + host + " (" +
+                              std::to_string(platform::GetSocketLastError()) + ")");
+        }
         return false;
     }
     std::uint32_t t0 = platform::GetTickCount();
@@ -670,7 +677,10 @@ bool HttpTunnel::Poll(platform::WindowHandle window, platform::Message message, 
     }
     if (ended) {
         // Nothing of a dead session's answer is feed; what is still held goes with it.
+        const int status = ResponseStatus(buffer->data + start, headEnd - start);
         buffer->fill = 0;
+        platform::Log(platform::LogLevel::Warning, "tunnel: the server ended the session (status " +
+                                                       std::to_string(status) + ")");
         return false;
     }
     if (buffer != nullptr && buffer->fill > 0 && !stopRequested_.load()) {

@@ -1,6 +1,10 @@
 // TcpConnection: connect, read, send, the receive loop, and the socket layer's start and stop.
 #include "net/TcpConnection.h"
 
+#include <string>
+
+#include "platform/Log.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -221,6 +225,8 @@ void TcpConnection::ReceiveLoop(platform::WindowHandle window, platform::Message
 
     while (stopFlag.load() == 0) {
         if (!NoExceptionPending()) {
+            platform::Log(platform::LogLevel::Warning,
+                          "connection lost: the server sent urgent data");
             break;
         }
         bool full = buffer == nullptr || buffer->fill >= buffer->capacity;
@@ -236,6 +242,12 @@ void TcpConnection::ReceiveLoop(platform::WindowHandle window, platform::Message
             } else if (count == 0 || platform::GetSocketLastError() != platform::WSAEWOULDBLOCK) {
                 // The end of the stream or a reset: the connection is lost now, not when the
                 // watchdog finds the silence.
+                const int error = count == 0 ? 0 : platform::GetSocketLastError();
+                platform::Log(platform::LogLevel::Warning,
+                              count == 0 ? std::string("connection lost: the server closed it")
+                              : error == platform::WSAECONNRESET
+                                  ? std::string("connection lost: reset by the server")
+                                  : "connection lost: read failed (" + std::to_string(error) + ")");
                 stopFlag.store(1);
                 failed = true;
             }

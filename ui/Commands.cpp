@@ -17,6 +17,7 @@
 #include "platform/CodePage.h"
 #include "platform/Cursor.h"
 #include "platform/HtmlView.h"
+#include "platform/Log.h"
 #include "platform/Menu.h"
 #include "platform/MessageBox.h"
 #include "platform/Socket.h"
@@ -101,6 +102,7 @@ void OnFeedData(WParam wParam) {
         }
     } else if (wParam == kFeedLossNotice) {
         if (!IsLeaving && IsConnected) {
+            platform::Log(platform::LogLevel::Info, "session: lost; reconnecting");
             platform::PostMessage(MainWindow, WM_RECONNECT, 0, 0);
         }
     }
@@ -181,7 +183,10 @@ void OnReconnect() {
     const LoginResult result = RunLoginSequence();
     platform::HideWaitCursor();
     if (result == kLoginFailed) {
-        ScheduleReconnect(platform::GetTickCount());
+        const std::uint32_t wait = ScheduleReconnect(platform::GetTickCount());
+        platform::Log(platform::LogLevel::Info,
+                      "reconnection: attempt " + std::to_string(ReconnectFailures) +
+                          " failed; the next in " + std::to_string((wait + 999) / 1000) + " s");
         platform::SetTimer(MainWindow, kReconnectTimer, kReconnectTickMs);
         ShowReconnectWait();
     } else if (result == kLoggedIn) {
