@@ -3,6 +3,7 @@
 
 #include <sys/socket.h>
 #include <unistd.h>
+#include <QCoreApplication>
 #include <QSocketNotifier>
 #include <csignal>
 
@@ -41,8 +42,10 @@ bool InstallTerminationSignals(unsigned forceAfterSeconds) {
     }
     SignalPair[0] = pair[0];
     SignalPair[1] = pair[1];
-    // The notifier lives as long as the process: signals may come at any time until its end.
-    auto* notifier = new QSocketNotifier(SignalPair[0], QSocketNotifier::Read);
+    // The notifier lives as long as the application object: signals may come at any time until
+    // its end.
+    auto* notifier =
+        new QSocketNotifier(SignalPair[0], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, [] {
         char bytes[16];
         while (::read(SignalPair[0], bytes, sizeof bytes) > 0) {
