@@ -3,6 +3,7 @@
 #include "ui/ApplicationShell.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "core/NumberText.h"
@@ -12,6 +13,7 @@
 #include "platform/Accelerators.h"
 #include "platform/HtmlView.h"
 #include "platform/Paint.h"
+#include "platform/ProgramVersion.h"
 #include "platform/ReportList.h"
 #include "platform/SingleInstance.h"
 #include "platform/TickCount.h"
@@ -94,6 +96,21 @@ void PlaceStatusLabel(const Rect& usable) {
                          std::max(0, 2 * lineHeight - 2), true);
 }
 
+// The version texts from the program file's version record; without one both keep their start
+// values.
+void FormatVersionTexts() {
+    platform::FileVersion version;
+    if (!platform::ReadProgramVersion(&version)) {
+        return;
+    }
+    char text[kVersionNumberSize];
+    std::snprintf(text, sizeof text, "Ver. %u.%u.%u Build %u", unsigned{version.major},
+                  unsigned{version.minor}, unsigned{version.patch}, unsigned{version.build});
+    VersionText = ToWide(text);
+    std::snprintf(VersionNumberText, kVersionNumberSize, "%u.%u.%u.%u", unsigned{version.major},
+                  unsigned{version.minor}, unsigned{version.patch}, unsigned{version.build});
+}
+
 void PaintMainWindow(WindowHandle window) {
     auto context = platform::BeginPaint(window);
     if (context == nullptr) {
@@ -147,8 +164,7 @@ LResult OnCreate(WindowHandle window) {
 
     QuoteListView = CreateReportList(window, kQuoteListId, true);
 
-    // The program's file carries no version record on this platform: VersionText and
-    // VersionNumberText keep their start values.
+    FormatVersionTexts();
     platform::WindowSpec label;
     label.className = kStatusLabelClass;
     label.text = VersionText;
@@ -295,6 +311,7 @@ void ResetShellState() {
 }
 
 void ResetProgramState() {
+    platform::ResetProgramVersion();
     ResetSeparators();
     ResetShellState();
     ResetFeedState();

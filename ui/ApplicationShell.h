@@ -85,10 +85,11 @@ void InvalidateStatusStrip();
 int ShowMessageBox(platform::WindowHandle owner, std::u16string_view text,
                    std::u16string_view caption, platform::MessageBoxStyle style);
 
-// Every process-wide value of the program back to its start: the number separators, the shell
-// state (with its views installed) and those of the feed, the subscriptions, the data session
-// (its link installed), the settings store, the session values, the network bring-up, the
-// tables, the details view, the highlighting, the search and the alert settings. The program's
+// Every process-wide value of the program back to its start: the program file's version record
+// (none), the number separators, the shell state (with its views installed) and those of the
+// feed, the subscriptions, the data session (its link installed), the settings store, the session
+// values, the network bring-up, the tables, the details view, the highlighting, the search and
+// the alert settings. The program's
 // start (main) and the tests run it; windows, menus and connection objects are neither made nor
 // destroyed, so the windows must be gone before the Instruments their rows show are released.
 void ResetProgramState();
