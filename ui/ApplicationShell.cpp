@@ -375,12 +375,14 @@ int ShowMessageBox(WindowHandle owner, std::u16string_view text, std::u16string_
 int InitInstance(bool show) {
     const std::u16string_view className = LoadResourceString(IDS_CLASS);
     const std::u16string_view title = LoadResourceString(IDS_TITLE);
-    // A second start asks the first to come forward and ends.
+    // A second start asks the first to come forward (un-minimised and active) and ends, saying
+    // so on the terminal it was started from.
     if (!platform::ClaimSingleInstance(className, [] {
             if (MainWindow) {
-                platform::ShowWindow(MainWindow, true);
+                platform::SetForegroundWindow(MainWindow);
             }
         })) {
+        std::fputs("lirnato: already running; its window has been brought to the front\n", stderr);
         return 0;
     }
     // The values a window's life starts from. What main has set before (the documents folder,

@@ -48,9 +48,10 @@ extern std::int32_t LastTableCommand;
 // windows and menus themselves are not destroyed.
 void ResetShellState();
 
-// Refuses a second instance (bringing the first forward), registers the two window classes,
-// creates the subscription sets, starts the socket layer and creates the MainWindow at the pocket
-// screen's size. The shell state, the data session's, the feed's, the subscriptions, the help
+// Refuses a second instance (bringing the first's window to the front, un-minimised and active,
+// and printing one line saying so on stderr), registers the two window classes, creates the
+// subscription sets, starts the socket layer and creates the MainWindow at the pocket screen's
+// size. The shell state, the data session's, the feed's, the subscriptions, the help
 // address and the search and alert settings get their start values first; what main set before
 // (the documents folder, the settings' overrides, AcceptRememberedLogin) stays. show false leaves
 // the window hidden. Returns 1 to run the loop, 0 (nothing left open but the socket layer)

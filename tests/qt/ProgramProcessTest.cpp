@@ -1,18 +1,22 @@
 // The built program as a process of its own, offscreen: its command line with Qt's options beside
 // ours (and --help, --version and our errors without any display), the version its handshake
-// sends on a direct session whose list goes live.
+// sends on a direct session whose list goes live, and a second start, which brings the first
+// program's minimised window to the front and says so.
 #include <gtest/gtest.h>
 
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 #include <algorithm>
 #include <filesystem>
 #include <string>
 
 #include "app/ProgramOptions.h"
+#include "platform/qt/QtWindowBackend.h"
 #include "tests/qt/ProgramTest.h"
+#include "ui/ApplicationShell.h"
 
 namespace simtest {
 
@@ -141,6 +145,24 @@ TEST_F(ProgramProcessTest, ADirectSessionSendsTheProgramsVersionAndItsListGoesLi
     program.waitForFinished(5000);
     ASSERT_TRUE(subscribed) << program.readAllStandardError().toStdString();
     EXPECT_TRUE(Logged("data", "LATEST-VERSION " LIRNATO_VERSION " (LRN)"));
+}
+
+TEST_F(ProgramProcessTest, ASecondStartBringsTheMinimisedFirstWindowToTheFrontAndSaysSo) {
+    StartProgram();
+    QWidget* window = platform::qt::WidgetOf(MainWindow);
+    ASSERT_NE(window, nullptr);
+    window->showMinimized();
+    ASSERT_TRUE(PumpUntil([&] { return window->isMinimized(); }));
+
+    QProcess second;
+    Start(second, {});
+    const Finished run = RunToEnd(second);
+    ASSERT_TRUE(run.ended) << run.err;
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(run.err, "lirnato: already running; its window has been brought to the front\n");
+    EXPECT_FALSE(window->isMinimized());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(PumpUntil([&] { return window->isActiveWindow(); }));
 }
 
 }  // namespace

@@ -59,9 +59,13 @@ TEST_F(ShellTest, StartsOnTheSplashWithOnlyLoginHelpAndExitUsable) {
 TEST_F(ShellTest, ASecondStartBringsTheFirstWindowForwardAndEnds) {
     const platform::WindowHandle first = MainWindow;
     EXPECT_FALSE(platform::IsWindowVisible(first));  // started hidden by the test
+    testing::internal::CaptureStderr();
     EXPECT_EQ(InitInstance(false), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "lirnato: already running; its window has been brought to the front\n");
     EXPECT_EQ(MainWindow, first);
     EXPECT_TRUE(platform::IsWindowVisible(first));
+    EXPECT_EQ(platform::null::ForegroundWindow(), first);
 }
 
 // A program file with a version record: the splash shows it, the handshake sends it.
