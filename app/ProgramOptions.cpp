@@ -14,6 +14,8 @@ bool ParseProgramOptions(const std::vector<std::string>& arguments, ProgramOptio
         std::string* value = nullptr;
         if (option == "--help" || option == "-h") {
             options->help = true;
+        } else if (option == "--version") {
+            options->version = true;
         } else if (option == "--demo") {
             options->demo = true;
         } else if (option == "--auto-login") {
@@ -54,5 +56,7 @@ std::string ProgramUsage() {
            "  --connect HOST:PORT    open a data-server session directly (with --ticket)\n"
            "  --ticket TICKET        the ticket presented to the data server\n"
            "  --verbose              debug lines in the log on standard error\n"
-           "  --help                 show this text\n";
+           "  --version              print the program's version\n"
+           "  --help                 show this text\n"
+           "Qt's own options (-style NAME, -platform NAME, ...) are taken as well.\n";
 }

@@ -7,6 +7,7 @@
 
 struct ProgramOptions {
     bool help = false;
+    bool version = false;  // --version: print the program's version
     // Starts the market simulator in-process and points the program at it.
     bool demo = false;
     // Confirms the login dialog at start when credentials are remembered.
@@ -24,5 +25,6 @@ struct ProgramOptions {
 bool ParseProgramOptions(const std::vector<std::string>& arguments, ProgramOptions* options,
                          std::string* error);
 
-// The usage text that --help prints, one option a line.
+// The usage text that --help prints, one option a line, then a line on Qt's own options (-style,
+// -platform, ...), which the application object takes before these are parsed.
 std::string ProgramUsage();

@@ -27,9 +27,12 @@ extern HttpTunnel* DataTunnel;
 extern bool IsConnected;  // (false) a data-server session is up
 extern bool SessionBusy;  // (false) a login or reconnection sequence is running
 extern bool IsLeaving;    // (false) the exit sequence has begun
-// ("Vers. 1.2.3 Build 44") the version shown in the StatusLabel at start.
+// ("Vers. 1.2.3 Build 44") the version shown in the StatusLabel at start; the MainWindow's
+// WM_CREATE makes it "Ver. <major>.<minor>.<patch> Build <build>" from the program file's version
+// record when there is one.
 extern std::u16string VersionText;
-// (empty) the dotted program version, sent in the handshake and compared by the update offer.
+// (empty) the dotted program version, sent in the handshake and compared by the update offer;
+// "<major>.<minor>.<patch>.<build>" from the same record.
 inline constexpr int kVersionNumberSize = 64;
 extern char VersionNumberText[kVersionNumberSize];
 

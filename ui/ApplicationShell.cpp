@@ -3,6 +3,7 @@
 #include "ui/ApplicationShell.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "core/NumberText.h"
@@ -12,6 +13,7 @@
 #include "platform/Accelerators.h"
 #include "platform/HtmlView.h"
 #include "platform/Paint.h"
+#include "platform/ProgramVersion.h"
 #include "platform/ReportList.h"
 #include "platform/SingleInstance.h"
 #include "platform/TickCount.h"
@@ -95,6 +97,21 @@ void PlaceStatusLabel(const Rect& usable) {
                          std::max(0, 2 * lineHeight - 2), true);
 }
 
+// The version texts from the program file's version record; without one both keep their start
+// values.
+void FormatVersionTexts() {
+    platform::FileVersion version;
+    if (!platform::ReadProgramVersion(&version)) {
+        return;
+    }
+    char text[kVersionNumberSize];
+    std::snprintf(text, sizeof text, "Ver. %u.%u.%u Build %u", unsigned{version.major},
+                  unsigned{version.minor}, unsigned{version.patch}, unsigned{version.build});
+    VersionText = ToWide(text);
+    std::snprintf(VersionNumberText, kVersionNumberSize, "%u.%u.%u.%u", unsigned{version.major},
+                  unsigned{version.minor}, unsigned{version.patch}, unsigned{version.build});
+}
+
 void PaintMainWindow(WindowHandle window) {
     auto context = platform::BeginPaint(window);
     if (context == nullptr) {
@@ -150,8 +167,7 @@ LResult OnCreate(WindowHandle window) {
 
     QuoteListView = CreateReportList(window, kQuoteListId, true);
 
-    // The program's file carries no version record on this platform: VersionText and
-    // VersionNumberText keep their start values.
+    FormatVersionTexts();
     platform::WindowSpec label;
     label.className = kStatusLabelClass;
     label.text = VersionText;
@@ -300,6 +316,7 @@ void ResetShellState() {
 }
 
 void ResetProgramState() {
+    platform::ResetProgramVersion();
     ResetSeparators();
     ResetShellState();
     ResetServerMessages();
@@ -365,12 +382,14 @@ int ShowMessageBox(WindowHandle owner, std::u16string_view text, std::u16string_
 int InitInstance(bool show) {
     const std::u16string_view className = LoadResourceString(IDS_CLASS);
     const std::u16string_view title = LoadResourceString(IDS_TITLE);
-    // A second start asks the first to come forward and ends.
+    // A second start asks the first to come forward (un-minimised and active) and ends, saying
+    // so on the terminal it was started from.
     if (!platform::ClaimSingleInstance(className, [] {
             if (MainWindow) {
-                platform::ShowWindow(MainWindow, true);
+                platform::SetForegroundWindow(MainWindow);
             }
         })) {
+        std::fputs("lirnato: already running; its window has been brought to the front\n", stderr);
         return 0;
     }
     // The values a window's life starts from. What main has set before (the documents folder,
