@@ -16,10 +16,14 @@ bool ParseProgramOptions(const std::vector<std::string>& arguments, ProgramOptio
         std::string* value = nullptr;
         if (option == "--help" || option == "-h") {
             options->help = true;
+        } else if (option == "--version") {
+            options->version = true;
         } else if (option == "--demo") {
             options->demo = true;
         } else if (option == "--auto-login") {
             options->autoLogin = true;
+        } else if (option == "--verbose") {
+            options->verbose = true;
         } else if (option == "--documents") {
             value = &options->documents;
         } else if (option == "--connect") {
@@ -92,5 +96,8 @@ std::string ProgramUsage() {
            "  --connect HOST:PORT    open a data-server session directly, with the ticket in\n"
            "                         LIRNATO_TICKET\n"
            "  --ticket -             read the ticket for --connect from standard input\n"
-           "  --help                 show this text\n";
+           "  --verbose              debug lines in the log on standard error\n"
+           "  --version              print the program's version\n"
+           "  --help                 show this text\n"
+           "Qt's own options (-style NAME, -platform NAME, ...) are taken as well.\n";
 }

@@ -8,10 +8,13 @@
 
 struct ProgramOptions {
     bool help = false;
+    bool version = false;  // --version: print the program's version
     // Starts the market simulator in-process and points the program at it.
     bool demo = false;
     // Confirms the login dialog at start when credentials are remembered.
     bool autoLogin = false;
+    // Debug lines in the log on standard error.
+    bool verbose = false;
     std::string documents;       // the "My Documents" folder; empty: the default (or the demo's)
     std::string connectAddress;  // a direct data-server session "host:port" with ticket
     // The value of --ticket: "-" for standard input; see TakeTicket.
@@ -35,5 +38,6 @@ inline constexpr const char* kTicketVariable = "LIRNATO_TICKET";
 bool TakeTicket(ProgramOptions* options, const char* environmentTicket, std::FILE* input,
                 std::string* warning, std::string* error);
 
-// The usage text that --help prints, one option a line.
+// The usage text that --help prints, one option a line, then a line on Qt's own options (-style,
+// -platform, ...), which the application object takes before these are parsed.
 std::string ProgramUsage();

@@ -1,6 +1,13 @@
-// The program: the Qt application object, the command line, the demo's simulator and settings,
-// then the system's entry point. The window system is ended before the QApplication goes.
+// The program: its version record and identity (name, version, desktop file, window icon), the
+// command line with Qt's own options beside ours, the Qt application object, the demo's simulator
+// and settings, then the system's entry point. The window system is ended before the
+// QApplication goes. The build gives the version (LIRNATO_VERSION, LIRNATO_VERSION_MAJOR, ...)
+// and the application id (LIRNATO_APP_ID).
 #include <QApplication>
+#include <QIcon>
+#include <QSessionManager>
+#include <QSize>
+#include <QString>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -12,8 +19,11 @@
 #include <vector>
 
 #include "app/ProgramOptions.h"
+#include "app/TerminationSignals.h"
 #include "platform/DataProtection.h"
 #include "platform/Documents.h"
+#include "platform/Log.h"
+#include "platform/ProgramVersion.h"
 #include "platform/Registry.h"
 #include "platform/Window.h"
 #include "session/DataSession.h"
@@ -24,6 +34,31 @@
 #include "ui/Commands.h"
 
 namespace {
+
+// The program's icon at the sizes of its PNGs (resources/icons/), compiled in, so that the window
+// shows it wherever the program runs from.
+QIcon ProgramIcon() {
+    QIcon icon;
+    for (int size : {16, 22, 24, 32, 48, 64, 96, 128, 256}) {
+        icon.addFile(QStringLiteral(":/icons/lirnato-%1.png").arg(size), QSize(size, size));
+    }
+    return icon;
+}
+
+std::vector<std::string> Arguments(int argc, char** argv) {
+    return std::vector<std::string>(argv + 1, argv + argc);
+}
+
+// Qt's options are single-dash words (-style, -platform, -reverse); ours are double-dash, but -h.
+bool MayHoldQtOptions(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const char* word = argv[i];
+        if (word[0] == '-' && word[1] != '-' && word[1] != '\0' && std::strcmp(word, "-h") != 0) {
+            return true;
+        }
+    }
+    return false;
+}
 
 // The demo's own folder: $XDG_DATA_HOME/lirnato/demo, else ~/.local/share/lirnato/demo.
 std::filesystem::path DemoFolder() {
@@ -86,10 +121,23 @@ int main(int argc, char** argv) {
     // Every process-wide value from its start, with the shell's views and the data session's link
     // installed, before the options set theirs.
     ResetProgramState();
-    std::vector<std::string> arguments(argv + 1, argv + argc);
+    platform::SetProgramVersion({LIRNATO_VERSION_MAJOR, LIRNATO_VERSION_MINOR,
+                                 LIRNATO_VERSION_PATCH, LIRNATO_VERSION_BUILD});
+
+    // A line of our options alone is answered before the application object exists, so that
+    // --help, --version and a mistyped option need no display. A line that may hold Qt's own
+    // options is handed to the application object first, which takes out of argv what it knows;
+    // ours are parsed from what it leaves, and whatever is left unknown is refused as before.
     ProgramOptions options;
     std::string error;
-    if (!ParseProgramOptions(arguments, &options, &error)) {
+    std::unique_ptr<QApplication> application;
+    bool parsed = ParseProgramOptions(Arguments(argc, argv), &options, &error);
+    if (!parsed && MayHoldQtOptions(argc, argv)) {
+        application = std::make_unique<QApplication>(argc, argv);
+        options = ProgramOptions();
+        parsed = ParseProgramOptions(Arguments(argc, argv), &options, &error);
+    }
+    if (!parsed) {
         std::fprintf(stderr, "lirnato: %s\n%s", error.c_str(), ProgramUsage().c_str());
         return 2;
     }
@@ -97,16 +145,35 @@ int main(int argc, char** argv) {
         std::fputs(ProgramUsage().c_str(), stdout);
         return 0;
     }
+    if (options.version) {
+        std::printf("lirnato %s\n", LIRNATO_VERSION);
+        return 0;
+    }
     std::string warning;
     if (!TakeTicket(&options, std::getenv(kTicketVariable), stdin, &warning, &error)) {
-        std::fprintf(stderr, "lirnato: %s\n", error.c_str());
+        std::fprintf(stderr, "lirnato: %s\n%s", error.c_str(), ProgramUsage().c_str());
         return 2;
     }
     if (!warning.empty()) {
         std::fprintf(stderr, "lirnato: warning: %s\n", warning.c_str());
     }
     ::unsetenv(kTicketVariable);  // not handed on to what the program starts
-    QApplication application(argc, argv);
+    platform::SetLogVerbose(options.verbose);
+    if (!application) {
+        application = std::make_unique<QApplication>(argc, argv);
+    }
+    // The desktop finds the program's .desktop file, and with it its name and icon, by this id.
+    QApplication::setApplicationName(QStringLiteral("lirnato"));
+    QApplication::setApplicationVersion(QStringLiteral(LIRNATO_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral(LIRNATO_APP_ID));
+    QApplication::setWindowIcon(ProgramIcon());
+    // A termination signal or the desktop session's end logs out as "Esci" does; the program is
+    // gone at most 3 s later whatever the server does.
+    InstallTerminationSignals(3);
+#if QT_CONFIG(sessionmanager)
+    QObject::connect(application.get(), &QGuiApplication::commitDataRequest,
+                     [](QSessionManager&) { RequestExitSequence(); });
+#endif
 
     std::unique_ptr<sim::Simulator> simulator;
     if (options.demo) {

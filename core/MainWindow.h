@@ -21,6 +21,9 @@ inline constexpr platform::Message WM_SHOW_DETAILS = 1030;  // lParam the Instru
 inline constexpr platform::Message WM_SHOW_NEWS = 1031;
 inline constexpr platform::Message WM_RECONNECT = 1032;
 inline constexpr platform::Message WM_RELEASE_AND_QUIT = 1033;
+// A message of the server waits to be shown: posted, so that the feed's send returns at once and
+// quotes go on arriving while the box is open.
+inline constexpr platform::Message WM_SHOW_SERVER_MESSAGE = 1034;
 
 // The longest WM_SET_STATUS text shown; the rest is cut.
 inline constexpr int kStatusTextArea = 1024;
@@ -30,3 +33,7 @@ inline constexpr platform::TimerId kWatchdogTimer = 1;
 inline constexpr platform::TimerId kFadeTimer = 2;
 inline constexpr std::uint32_t kWatchdogPeriodMs = 2000;
 inline constexpr std::uint32_t kFadePeriodMs = 100;
+// Timer 3 runs while a reconnection waits: it counts the wait down in the status line and posts
+// WM_RECONNECT when the wait is over.
+inline constexpr platform::TimerId kReconnectTimer = 3;
+inline constexpr std::uint32_t kReconnectTickMs = 200;

@@ -48,8 +48,9 @@ public:
     // Repaints the status strip at once, after a new connection text.
     virtual void ShowConnectionInfo() = 0;
 
-    // Shows a message of the server (SHOWMSG) to the user in a box, "Attenzione !". The text is
-    // at most 511 characters (the dispatcher cuts it).
+    // Shows a message of the server (SHOWMSG) to the user in a box, "Attenzione !", without
+    // holding the feed up while it is open. The text is at most 511 characters (the dispatcher
+    // cuts it).
     virtual void ShowServerMessage(std::u16string_view text) = 0;
 };
 

@@ -4,10 +4,10 @@
 // a byte choosing the buffer's capacity (0: room for everything), one for the length of the line
 // left over, one for the size of the pieces, then the leftover's bytes and the response's.
 // Compared with a plain model: with room for everything, the framing is given exactly the body
-// after the head (the first "\r\n\r\n", else "\n\n") of what was received up to the end the head
-// announced, or the leftover and the whole response when no head ended; with a small buffer it
-// gets some of those lines, in order (without the leftover once the buffer filled), and never one
-// of the head's. The buffer stays in bounds.
+// after the head (the first "\r\n\r\n", else "\n\n", as the arrivals show it) of what was
+// received up to the end the head announced, or the leftover and the whole response when no head
+// ended; with a small buffer it gets some of those lines, in order (without the leftover once the
+// buffer filled), and never one of the head's. The buffer stays in bounds.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -112,7 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::string whole = leftover + std::string(response);
     if (roomy) {
-        // Received up to the first arrival at which the response was whole.
+        // Received up to the first arrival at which the response was whole; the head ends where
+        // it was first seen as the bytes arrived.
         ResponseProgress progress;
         std::size_t end = response.size();
         for (const std::size_t at : arrivals) {
@@ -123,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         Check(received == end && !dropped);
         const std::string_view got = response.substr(0, end);
-        const int offset = ResponseBodyOffset(got.data(), static_cast<int>(got.size()));
+        const int offset = progress.BodyOffset();
         const std::vector<std::string> expected =
             offset >= 0 ? FramedAtOnce(got.substr(static_cast<std::size_t>(offset)))
                         : FramedAtOnce(leftover + std::string(got));

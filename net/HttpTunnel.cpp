@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <thread>
 
+#include "platform/Log.h"
 #include "platform/TickCount.h"
 
 namespace {
@@ -187,6 +189,39 @@ int ResponseBodyOffset(const char* bytes, int length) {
     return -1;
 }
 
+int ResponseStatus(const char* head, int length) {
+    if (head == nullptr || length <= 0) {
+        return -1;
+    }
+    std::string_view view(head, static_cast<std::size_t>(length));
+    view = view.substr(0, view.find('\n'));
+    // "HTTP/" digits "." digits, one space, three digits, then the end or a space or CR.
+    if (view.size() < 12 || view.compare(0, 5, "HTTP/") != 0) {
+        return -1;
+    }
+    const std::size_t space = view.find(' ');
+    if (space == std::string_view::npos || space + 4 > view.size()) {
+        return -1;
+    }
+    int status = 0;
+    for (std::size_t i = space + 1; i < space + 4; ++i) {
+        if (view[i] < '0' || view[i] > '9') {
+            return -1;
+        }
+        status = status * 10 + (view[i] - '0');
+    }
+    if (space + 4 < view.size() && view[space + 4] != ' ' && view[space + 4] != '\r') {
+        return -1;
+    }
+    return status;
+}
+
+bool IsCarrierPage(const char* head, int length) {
+    return head != nullptr && length > 0 &&
+           std::string_view(head, static_cast<std::size_t>(length)).find(kCarrierContentType) !=
+               std::string_view::npos;
+}
+
 std::int64_t ResponseContentLength(const char* head, int length) {
     if (head == nullptr || length <= 0) {
         return -1;
@@ -294,13 +329,16 @@ PollResponse::Room PollResponse::MakeRoom() {
     return Room::kDropped;
 }
 
-bool PollResponse::Finish() {
-    if (!dropped_ && !headRemoved_) {
-        // One look at the whole response, as its bytes stand now.
+void PollResponse::LookForHead() {
+    if (!dropped_ && !headRemoved_ && headEnd_ < 0) {
         const int offset = ResponseBodyOffset(buffer_.data + start_, buffer_.fill - start_);
         headEnd_ = offset >= 0 ? start_ + offset : -1;
-        RemoveHead();
     }
+}
+
+bool PollResponse::Finish() {
+    LookForHead();
+    RemoveHead();
     return buffer_.fill > 0;
 }
 
@@ -559,13 +597,14 @@ void HttpTunnel::ReceiveLoop(platform::WindowHandle window, platform::Message me
 bool HttpTunnel::Poll(platform::WindowHandle window, platform::Message message, const char* host,
                       const char* address) {
     if (!innerConnection->Connect(address)) {
+        if (!stopRequested_.load()) {
+            platform::Log(platform::LogLevel::Warning,
+                          std::string("tunnel: no connection to ") + host + " (" +
+                              std::to_string(platform::GetSocketLastError()) + ")");
+        }
         return false;
     }
     std::uint32_t t0 = platform::GetTickCount();
-    if (activityTime != nullptr) {
-        // The watchdog reads this on the UI thread.
-        activityTime->store(t0, std::memory_order_relaxed);
-    }
     char request[kTunnelRequestSize];
     int requestLength;
     {
@@ -590,6 +629,32 @@ bool HttpTunnel::Poll(platform::WindowHandle window, platform::Message message, 
         response.emplace(*buffer);
     }
     bool got = false;
+    // The session is over when the server answers with another status than 200 (the carrier's
+    // page aside); body bytes are what the watchdog counts as a live feed.
+    bool headChecked = false;
+    bool ended = false;
+    int status = -1;
+    bool carried = false;
+    // Once the head is known, and while it is still in the buffer.
+    auto checkHead = [&] {
+        if (headChecked || response->HeadEnd() < 0) {
+            return;
+        }
+        headChecked = true;
+        const char* head = buffer->data + response->Start();
+        const int headLength = response->HeadEnd() - response->Start();
+        status = ResponseStatus(head, headLength);
+        ended = status != 200 && !IsCarrierPage(head, headLength);
+    };
+    auto noteBody = [&] {
+        if (!ended && response->BodyArrived()) {
+            carried = true;
+            if (activityTime != nullptr) {
+                // The watchdog reads this on the UI thread.
+                activityTime->store(platform::GetTickCount(), std::memory_order_relaxed);
+            }
+        }
+    };
     auto notify = [&] {
         platform::SendMessage(window, message, kFeedDataNotice,
                               reinterpret_cast<platform::LParam>(this));
@@ -598,6 +663,9 @@ bool HttpTunnel::Poll(platform::WindowHandle window, platform::Message message, 
     while (buffer != nullptr && stopFlag.load() == 0 && innerConnection->NoExceptionPending()) {
         if (buffer->fill >= buffer->capacity) {
             // Full before the response ended: the framing must make room first.
+            if (ended) {
+                break;
+            }
             const PollResponse::Room room = response->MakeRoom();
             if (room == PollResponse::Room::kDropped) {
                 break;
@@ -621,7 +689,10 @@ bool HttpTunnel::Poll(platform::WindowHandle window, platform::Message message, 
             if (count > 0) {
                 got = true;
                 buffer->fill += count;
-                if (response->Arrived(count)) {
+                const bool complete = response->Arrived(count);
+                checkHead();
+                noteBody();
+                if (complete || ended) {
                     break;
                 }
                 continue;
@@ -647,11 +718,28 @@ bool HttpTunnel::Poll(platform::WindowHandle window, platform::Message message, 
     }
     innerConnection->Close();
 
+    if (buffer != nullptr && !headChecked) {
+        // One look at the whole response, as its bytes stand now.
+        response->LookForHead();
+        checkHead();
+        carried = headChecked && !ended && buffer->fill > response->HeadEnd();
+        if (carried && activityTime != nullptr) {
+            activityTime->store(platform::GetTickCount(), std::memory_order_relaxed);
+        }
+    }
+    if (ended) {
+        // Nothing of a dead session's answer is feed; what is still held goes with it.
+        buffer->fill = 0;
+        platform::Log(platform::LogLevel::Warning, "tunnel: the server ended the session (status " +
+                                                       std::to_string(status) + ")");
+        return false;
+    }
     if (buffer != nullptr && !stopRequested_.load() && response->Finish()) {
         notify();
         SleepMs(0);
     }
-    if (PendingLength() == 0 && stopFlag.load() == 0) {
+    // A response that brought feed may have more behind it: ask again at once.
+    if (!carried && PendingLength() == 0 && stopFlag.load() == 0) {
         platform::WaitUntilReadable(kNoSocket, kTunnelPauseMs, &wakeup_);
     }
     return true;

@@ -15,7 +15,10 @@
 // Stopping: Stop, Exchange and the destructor stop a running receive loop and join its thread
 // (handling the WM_FEED_DATA it may be blocked in) before the inner connection is touched. A loop
 // ended that way sends nothing more: neither bytes nor the loss notice, so its end starts no
-// reconnection. A loop ended because no connection could be made sends the loss notice.
+// reconnection. A loop ended because no connection could be made, or because the server answered a
+// poll with a status other than 200 (the session is gone: 410, or any failure), sends the loss
+// notice, so that the program logs in again instead of polling a dead session for ever. The
+// carrier's page is no such answer: its body is handed on as before.
 #pragma once
 
 #include <atomic>
@@ -66,6 +69,13 @@ int ResponseBodyOffset(const char* bytes, int length);
 // any case, its value all decimal digits); -1 when there is none or it is unusable.
 std::int64_t ResponseContentLength(const char* head, int length);
 
+// The status code of the response whose head begins at head ("HTTP/1.x NNN ..."); -1 when the
+// first line is not a status line or length bytes do not hold its code.
+int ResponseStatus(const char* head, int length);
+
+// Whether the head of length bytes is the carrier's page: it names the carrier's content type.
+bool IsCarrierPage(const char* head, int length);
+
 // Whether the length bytes hold a whole response: its head has ended and it announced a
 // Content-Length that the body after the head has reached. False while the head is incomplete and
 // for a response without a usable Content-Length, which ends when the server closes.
@@ -114,10 +124,23 @@ public:
     // The buffer is full; see Room. After kFrame the framing runs before more is received.
     Room MakeRoom();
 
-    // The poll has ended: the head is taken out as one look at the bytes as they stand finds it
-    // (nothing when no head end is among them). Returns whether the buffer holds bytes for the
-    // framing.
+    // When the head's end was not seen yet, one look at the bytes as they stand now for it (the
+    // poll has ended).
+    void LookForHead();
+
+    // The poll has ended: the head is taken out as LookForHead finds it (nothing when no head end
+    // is among the bytes). Returns whether the buffer holds bytes for the framing.
     bool Finish();
+
+    // Where the response's first byte is in the buffer, while its head is there.
+    int Start() const { return start_; }
+    // Where its head ends in the buffer once seen, else -1; the head stays in the buffer until
+    // MakeRoom or Finish takes it out.
+    int HeadEnd() const { return headEnd_; }
+    // Whether bytes of the body have arrived.
+    bool BodyArrived() const {
+        return progress_.BodyOffset() >= 0 && responseBytes_ > progress_.BodyOffset();
+    }
 
 private:
     void RemoveHead();
@@ -178,9 +201,14 @@ public:
     bool Stop();
 
     // The polling loop, on the receive thread, with the main window, WM_FEED_DATA and where to
-    // note each request's sending time (or null). Ends when it is stopped (silently) or when no
-    // connection can be made (with the loss notice, wParam kFeedLossNotice, lParam this tunnel).
-    // Without a host it returns at once with stopFlag set and sends nothing.
+    // note the time feed bytes last arrived (or null): only bytes of a response's body count, so
+    // that a dead session's empty answers don't keep the watchdog content. Ends when it is
+    // stopped (silently), when no connection can be made or when a poll is answered with a
+    // status other than 200 that is not the carrier's page (with the loss notice, wParam
+    // kFeedLossNotice, lParam this tunnel; that response's bytes are dropped). After a response
+    // that carried body bytes the next poll goes out at once; after an empty or failed one the
+    // loop pauses kTunnelPauseMs unless commands are pending. Without a host it returns at once
+    // with stopFlag set and sends nothing.
     virtual void ReceiveLoop(platform::WindowHandle window, platform::Message message,
                              std::atomic<std::uint32_t>* activity);
 
@@ -200,7 +228,8 @@ public:
     std::string PendingText();
 
     char hostText[kTunnelHostTextSize] = {};
-    // Where the loop notes each request's time for the watchdog on the UI thread; null for none.
+    // Where the loop notes when feed bytes arrived, for the watchdog on the UI thread; null for
+    // none.
     std::atomic<std::uint32_t>* activityTime = nullptr;
     // Non-zero asks the loop to end. Any thread.
     std::atomic<std::int32_t> stopFlag{0};
@@ -217,7 +246,8 @@ private:
     int BuildRequest(char* request, const char* host, const char* query);
     // Stops and joins the receive thread; false when that can't be done from here.
     bool StopReceiveThread();
-    // One poll of the loop; false when no connection could be made.
+    // One poll of the loop; false when no connection could be made or the server ended the
+    // session (a status other than 200 that is not the carrier's page).
     bool Poll(platform::WindowHandle window, platform::Message message, const char* host,
               const char* address);
 

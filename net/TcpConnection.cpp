@@ -1,6 +1,10 @@
 // TcpConnection: connect, read, send, the receive loop, and the socket layer's start and stop.
 #include "net/TcpConnection.h"
 
+#include <string>
+
+#include "platform/Log.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -129,7 +133,8 @@ bool TcpConnection::SetBlocking() {
 }
 
 bool TcpConnection::NoExceptionPending() {
-    return platform::SelectException(socket.load(), 1000) != 1;
+    // A look, not a wait: the loop asks at every pass, and a wait here would delay every quote.
+    return platform::SelectException(socket.load(), 0) != 1;
 }
 
 std::uint32_t TcpConnection::BytesAvailable() {
@@ -221,25 +226,35 @@ void TcpConnection::ReceiveLoop(platform::WindowHandle window, platform::Message
     if (buffer != nullptr) {
         buffer->Clear();
     }
-    // Readable with nothing to read means the peer has closed (or an error waits): the socket
-    // then stays readable, so waiting on it would spin. The loop idles as for no socket; the
-    // watchdog notices the silence.
-    bool peerGone = false;
+    // Readable with nothing to read: the peer has closed, or a reset waits to be read. The next
+    // pass receives to tell which, and either ends the connection.
+    bool endPending = false;
 
     while (stopFlag.load() == 0) {
         if (!NoExceptionPending()) {
+            platform::Log(platform::LogLevel::Warning,
+                          "connection lost: the server sent urgent data");
             break;
         }
         bool full = buffer == nullptr || buffer->fill >= buffer->capacity;
         bool received = false;
         bool failed = false;
-        if (!full && BytesAvailable() != 0) {
-            peerGone = false;
-            int count = Read(buffer->data + buffer->fill, buffer->capacity - buffer->fill, 0);
+        if (!full && (BytesAvailable() != 0 || endPending)) {
+            endPending = false;
+            int count = platform::ReceiveFromSocket(socket.load(), buffer->data + buffer->fill,
+                                                    buffer->capacity - buffer->fill);
             if (count > 0) {
                 buffer->fill += count;
                 received = true;
-            } else if (count < 0) {
+            } else if (count == 0 || platform::GetSocketLastError() != platform::WSAEWOULDBLOCK) {
+                // The end of the stream or a reset: the connection is lost now, not when the
+                // watchdog finds the silence.
+                const int error = count == 0 ? 0 : platform::GetSocketLastError();
+                platform::Log(platform::LogLevel::Warning,
+                              count == 0 ? std::string("connection lost: the server closed it")
+                              : error == platform::WSAECONNRESET
+                                  ? std::string("connection lost: reset by the server")
+                                  : "connection lost: read failed (" + std::to_string(error) + ")");
                 stopFlag.store(1);
                 failed = true;
             }
@@ -258,13 +273,13 @@ void TcpConnection::ReceiveLoop(platform::WindowHandle window, platform::Message
         }
         // Nothing new: wait for bytes rather than offer the same ones again at once. A full
         // buffer can take nothing, so then only a stop or the time ends the wait.
-        platform::SocketHandle waitOn = (full || peerGone) ? kNoSocket : socket.load();
+        platform::SocketHandle waitOn = full ? kNoSocket : socket.load();
         platform::SocketWait waited = platform::WaitUntilReadable(waitOn, kReceiveIdleMs, &wakeup_);
         if (waited == platform::SocketWait::Failed) {
             // The socket was closed under the loop: keep the cadence without it.
             waited = platform::WaitUntilReadable(kNoSocket, kReceiveIdleMs, &wakeup_);
         } else if (waited == platform::SocketWait::Readable && BytesAvailable() == 0) {
-            peerGone = true;
+            endPending = true;
         }
         if (waited == platform::SocketWait::TimedOut && holding && !stopRequested_.load()) {
             // Once per idle pass, so that a buffer the UI thread could not empty is offered again.

@@ -2,8 +2,8 @@
 // receive thread and hands received bytes to the UI thread with a synchronous WM_FEED_DATA; and
 // the start and shutdown of the socket layer.
 //
-// Stopping: a loop runs on a connection until its socket reports an exceptional condition, a
-// read fails, or a stop is requested (RequestStop, StopReceiveThread, and Connect, Close and the
+// Stopping: a loop runs on a connection until its socket reports an exceptional condition, the
+// peer ends the stream or resets it, a read fails, or a stop is requested (RequestStop, StopReceiveThread, and Connect, Close and the
 // destructor through StopReceiveThread). A loop ended on request sends nothing more: neither
 // bytes nor the loss notice, so its end starts no reconnection. A loop ended by its socket sends
 // the bytes it holds (wParam kFeedDataNotice) and then the loss notice (kFeedLossNotice).
@@ -74,8 +74,8 @@ public:
     bool SetNonBlocking();
     bool SetBlocking();
 
-    // False only when the socket reports an exceptional condition within 1 ms; a time-out and a
-    // failed select (no socket, a closed one) give true.
+    // False only when the socket reports an exceptional condition now (it looks without waiting);
+    // none and a failed select (no socket, a closed one) give true.
     bool NoExceptionPending();
 
     // Bytes that can be read at once; 0 when there are none or the query fails.

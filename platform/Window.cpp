@@ -391,6 +391,22 @@ bool SetWindowText(WindowHandle window, std::u16string_view text) {
     return true;
 }
 
+bool SetForegroundWindow(WindowHandle window) {
+    State& s = TheState();
+    WindowBackend* backend = nullptr;
+    {
+        Guard lock(s.mutex);
+        backend = UiBackend(s, false);
+        auto record = backend ? Find(s, window) : nullptr;
+        if (!record || record->parent || record->destroying) {
+            return false;
+        }
+    }
+    ShowWindow(window, true);
+    backend->ForegroundNativeWindow(window);
+    return true;
+}
+
 WindowHandle SetFocus(WindowHandle window) {
     State& s = TheState();
     Guard lock(s.mutex);

@@ -109,6 +109,12 @@ bool IsWindow(WindowHandle window);
 // before (false also for a bad handle).
 bool ShowWindow(WindowHandle window, bool visible);
 
+// Brings a top-level window to the front, as the shell does for a program started again: shown
+// (as ShowWindow), restored when it was minimised (a maximised window stays maximised), raised
+// above the others and activated, so that the keyboard goes to it. Returns false, changing
+// nothing, for a bad handle, a child window or off the UI thread.
+bool SetForegroundWindow(WindowHandle window);
+
 // Whether the window and every parent above it are shown; false for a bad handle.
 bool IsWindowVisible(WindowHandle window);
 

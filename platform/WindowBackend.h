@@ -44,6 +44,8 @@ public:
     virtual void DestroyNativeWindow(WindowHandle window) = 0;
     virtual void ShowNativeWindow(WindowHandle window, bool visible) = 0;
     virtual void FocusNativeWindow(WindowHandle window) = 0;
+    // A shown top-level window restored when minimised, raised and activated.
+    virtual void ForegroundNativeWindow(WindowHandle window) = 0;
     virtual void SetNativeWindowText(WindowHandle window, std::u16string_view text) = 0;
 
     // Places the client area (the front end has checked the size). A change of its size, now or

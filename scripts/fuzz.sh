@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each one from its seed corpus.
-#   scripts/fuzz.sh [seconds-per-target] [Target...]   default 30 s, every target; CI runs a short pass
+#   scripts/fuzz.sh [seconds-per-target] [Target...]   default 30 s and every target
 #   scripts/fuzz.sh --self-check                       the script must fail on a planted fault
 # Any finding fails the run with a non-zero exit: a crash, undefined behaviour, a leak, an input
 # that runs longer than 10 s, memory over libFuzzer's limit. Each target's final statistics are

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs every Debian package the project builds, tests, fuzzes and benchmarks with.
+# Installs every Debian package the project builds, tests, fuzzes, benchmarks and packages with.
 # Does nothing when they are all there already; needs root (or sudo) only when something is missing.
 set -euo pipefail
 
@@ -14,6 +14,7 @@ packages=(
   fonts-dejavu-core
   tinyproxy-bin
   imagemagick xvfb x11-utils
+  librsvg2-bin lintian desktop-file-utils appstream openbox xdotool
   locales
 )
 

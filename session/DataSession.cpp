@@ -11,6 +11,7 @@
 #include "feed/Subscriptions.h"
 #include "net/HttpTunnel.h"
 #include "net/TcpConnection.h"
+#include "platform/Log.h"
 #include "platform/TickCount.h"
 #include "session/LoginSequence.h"
 #include "session/SessionView.h"
@@ -106,8 +107,12 @@ bool EnterConnectedState(bool newSession) {
     }
     CurrentSessionView().ShowSessionUp(newSession);
     if (StartReceiveThreadMain(MainWindow)) {
+        platform::Log(platform::LogLevel::Info, std::string("session: connected to ") +
+                                                    DataServerAddress +
+                                                    (UseTunnel ? " through the tunnel" : ""));
         return true;
     }
+    platform::Log(platform::LogLevel::Error, "session: the receive thread could not start");
     IsConnected = false;
     if (UseTunnel && DataTunnel != nullptr) {
         DataTunnel->Stop();
@@ -182,11 +187,13 @@ void WatchdogTick() {
     const std::uint32_t silence =
         platform::GetTickCount() - LastFeedTick.load(std::memory_order_relaxed);
     if (silence > kSilenceLostMs && !IsLeaving) {
+        platform::Log(platform::LogLevel::Warning, "connection lost: no data for 40 s");
         platform::KillTimer(MainWindow, kWatchdogTimer);
         IsConnected = false;
         platform::PostMessage(MainWindow, WM_RECONNECT, 0, 0);
         SubscribeTickCount = 0;
     } else if (silence > kSilenceProbeMs) {
+        platform::Log(platform::LogLevel::Debug, "watchdog: the feed is silent, probing");
         SendCommand("?\r\n");
     }
     SubscribeTickCount = (SubscribeTickCount + 1) % kFullSubscribeTicks;
@@ -194,6 +201,17 @@ void WatchdogTick() {
 }
 
 std::vector<std::string> HandshakeCommands() {
+    if (UseTunnel) {
+        // The tunnel's own handshake: one text for the first request, its ASL line even for an
+        // empty value, and no USERFLAGS (that flag speaks of the plain connection).
+        std::string text = std::string("INFO\r\nLANG ITA\r\nASL ") + AslValue +
+                           "\r\nLATEST-VERSION " + VersionNumberText + " (LRN)\r\n";
+        if (!CurrentSessionView().FirstTableShown()) {
+            text += "EXLIST\r\n";
+        }
+        text += "ECHO START-MARKER\r\n";
+        return {text};
+    }
     std::vector<std::string> commands = {"INFO\r\n", "USERFLAGS 3 1\r\n", "LANG ITA\r\n"};
     if (AslValue[0] != '\0') {
         commands.push_back(std::string("ASL ") + AslValue + "\r\n");

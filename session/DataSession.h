@@ -27,9 +27,12 @@ extern HttpTunnel* DataTunnel;
 extern bool IsConnected;  // (false) a data-server session is up
 extern bool SessionBusy;  // (false) a login or reconnection sequence is running
 extern bool IsLeaving;    // (false) the exit sequence has begun
-// ("Vers. 1.2.3 Build 44") the version shown in the StatusLabel at start.
+// ("Vers. 1.2.3 Build 44") the version shown in the StatusLabel at start; the MainWindow's
+// WM_CREATE makes it "Ver. <major>.<minor>.<patch> Build <build>" from the program file's version
+// record when there is one.
 extern std::u16string VersionText;
-// (empty) the dotted program version, sent in the handshake and compared by the update offer.
+// (empty) the dotted program version, sent in the handshake and compared by the update offer;
+// "<major>.<minor>.<patch>.<build>" from the same record.
 inline constexpr int kVersionNumberSize = 64;
 extern char VersionNumberText[kVersionNumberSize];
 
@@ -73,9 +76,12 @@ bool EnterConnectedState(bool newSession);
 // arrives in time or the receive thread can't be started.
 bool StartDataSession(const char* address, const char* ticket, int timeoutMs = 10000);
 
-// The handshake for the current state, in order: "INFO", "USERFLAGS 3 1", "LANG ITA", "ASL
-// <AslValue>" when AslValue is not empty, "EXLIST" on a first connection (no table shown yet),
-// "LATEST-VERSION <VersionNumberText> (LRN)", "ECHO START-MARKER", each with CR LF. UI thread: the
+// The handshake for the current state. Over TCP, in order: "INFO", "USERFLAGS 3 1", "LANG ITA",
+// "ASL <AslValue>" when AslValue is not empty, "EXLIST" on a first connection (no table shown
+// yet), "LATEST-VERSION <VersionNumberText> (LRN)", "ECHO START-MARKER", each with CR LF. Through
+// the tunnel (UseTunnel) one text for the first request: "INFO", "LANG ITA", "ASL <AslValue>"
+// (also when empty), "LATEST-VERSION <VersionNumberText> (LRN)", "EXLIST" on a first connection,
+// "ECHO START-MARKER", each with CR LF; no USERFLAGS. UI thread: the
 // receive thread is handed the texts, so it reads none of the UI thread's values.
 std::vector<std::string> HandshakeCommands();
 

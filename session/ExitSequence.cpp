@@ -64,6 +64,7 @@ void ReleaseAndQuit() {
 
 void TearDownMainWindow(platform::WindowHandle window) {
     platform::KillTimer(window, kWatchdogTimer);
+    platform::KillTimer(window, kReconnectTimer);
     DeleteDataConnections();
     CurrentSessionView().DestroyShellControls();
     platform::PostQuitMessage(0);

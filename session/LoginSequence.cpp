@@ -16,6 +16,7 @@
 #include "net/TcpConnection.h"
 #include "platform/CodePage.h"
 #include "platform/DataProtection.h"
+#include "platform/Log.h"
 #include "platform/MessageBox.h"
 #include "platform/TickCount.h"
 #include "resources/Resources.h"
@@ -94,8 +95,9 @@ long DecimalValue(const char* text) {
     return value;
 }
 
-// Progress for the user while the splash is up; later logins run silently.
+// Progress for the user while the splash is up; later logins run silently but for the log.
 void Status(const char* text) {
+    platform::Log(platform::LogLevel::Info, std::string("login: ") + text);
     if (!CurrentSessionView().FirstTableShown() && MainWindow) {
         platform::SendMessage(MainWindow, WM_SET_STATUS, 0,
                               reinterpret_cast<platform::LParam>(text));
@@ -193,6 +195,7 @@ int DataServerPhase(TcpConnection* connection, HttpTunnel* tunnel, bool& reached
     connection->Close();
     Status("Connessione al servizio...");
     TraceHook(DataServerAddress, 0);
+    platform::Log(platform::LogLevel::Info, std::string("login: data server ") + DataServerAddress);
     if (!connection->Connect(DataServerAddress)) {
         Status("Errore connessione");
         reached = false;
@@ -239,6 +242,8 @@ bool ConnectToAccessServers(TcpConnection* connection) {
         return false;
     }
     for (int i = 0; i < ServerList.Count(); ++i) {
+        platform::Log(platform::LogLevel::Debug,
+                      std::string("login: access server ") + ServerList.KeyAt(i));
         if (connection->Connect(ServerList.KeyAt(i))) {
             return true;
         }

@@ -3,6 +3,7 @@
 #include "ui/ApplicationShell.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "core/NumberText.h"
@@ -14,6 +15,7 @@
 #include "platform/Documents.h"
 #include "platform/HtmlView.h"
 #include "platform/Paint.h"
+#include "platform/ProgramVersion.h"
 #include "platform/Registry.h"
 #include "platform/ReportList.h"
 #include "platform/SingleInstance.h"
@@ -23,6 +25,7 @@
 #include "session/ExitSequence.h"
 #include "session/LoginSequence.h"
 #include "session/NetworkBringUp.h"
+#include "session/ReconnectSchedule.h"
 #include "session/SettingsStore.h"
 #include "ui/AlertSetup.h"
 #include "ui/ChangeHighlighting.h"
@@ -97,6 +100,21 @@ void PlaceStatusLabel(const Rect& usable) {
                          std::max(0, 2 * lineHeight - 2), true);
 }
 
+// The version texts from the program file's version record; without one both keep their start
+// values.
+void FormatVersionTexts() {
+    platform::FileVersion version;
+    if (!platform::ReadProgramVersion(&version)) {
+        return;
+    }
+    char text[kVersionNumberSize];
+    std::snprintf(text, sizeof text, "Ver. %u.%u.%u Build %u", unsigned{version.major},
+                  unsigned{version.minor}, unsigned{version.patch}, unsigned{version.build});
+    VersionText = ToWide(text);
+    std::snprintf(VersionNumberText, kVersionNumberSize, "%u.%u.%u.%u", unsigned{version.major},
+                  unsigned{version.minor}, unsigned{version.patch}, unsigned{version.build});
+}
+
 void PaintMainWindow(WindowHandle window) {
     auto context = platform::BeginPaint(window);
     if (context == nullptr) {
@@ -112,6 +130,8 @@ void PaintMainWindow(WindowHandle window) {
         if (IsConnected) {
             text = u"Connesso a ";
             text += ToWide(ConnectionInfoText);
+        } else if (ReconnectWaiting) {
+            text = ReconnectWaitText();
         } else {
             text = u"Disconnesso";
         }
@@ -150,8 +170,7 @@ LResult OnCreate(WindowHandle window) {
 
     QuoteListView = CreateReportList(window, kQuoteListId, true);
 
-    // The program's file carries no version record on this platform: VersionText and
-    // VersionNumberText keep their start values.
+    FormatVersionTexts();
     platform::WindowSpec label;
     label.className = kStatusLabelClass;
     label.text = VersionText;
@@ -251,6 +270,8 @@ LResult MainWindowProcedure(WindowHandle window, Message message, WParam wParam,
                 WatchdogTick();
             } else if (wParam == kFadeTimer) {
                 FadeTick();
+            } else if (wParam == kReconnectTimer) {
+                ReconnectTick();
             }
             return 0;
         default:
@@ -298,14 +319,17 @@ void ResetShellState() {
 }
 
 void ResetProgramState() {
+    platform::ResetProgramVersion();
     ResetSeparators();
     ResetShellState();
+    ResetServerMessages();
     ResetFeedState();
     ResetSubscriptions();
     ResetDataSession();
     ResetSettingsStore();
     ResetSessionValues();
     ResetNetworkBringUp();
+    ResetReconnectSchedule();
     ResetTables();
     ResetDetailsView();
     ResetChangeHighlighting();
@@ -361,12 +385,14 @@ int ShowMessageBox(WindowHandle owner, std::u16string_view text, std::u16string_
 int InitInstance(bool show) {
     const std::u16string_view className = LoadResourceString(IDS_CLASS);
     const std::u16string_view title = LoadResourceString(IDS_TITLE);
-    // A second start asks the first to come forward and ends.
+    // A second start asks the first to come forward (un-minimised and active) and ends, saying
+    // so on the terminal it was started from.
     if (!platform::ClaimSingleInstance(className, [] {
             if (MainWindow) {
-                platform::ShowWindow(MainWindow, true);
+                platform::SetForegroundWindow(MainWindow);
             }
         })) {
+        std::fputs("lirnato: already running; its window has been brought to the front\n", stderr);
         return 0;
     }
     // A save cut short by a crash leaves its temporary file beside My Securities or the settings;
@@ -378,6 +404,7 @@ int InitInstance(bool show) {
     ResetShellState();
     ResetDataSession();
     ResetFeedState();
+    ResetReconnectSchedule();
     ResetHelpUrl();
     ResetSearchSettings();
     ResetAlertSettings();

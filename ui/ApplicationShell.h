@@ -48,15 +48,16 @@ extern std::int32_t LastTableCommand;
 // windows and menus themselves are not destroyed.
 void ResetShellState();
 
-// Refuses a second instance (bringing the first forward), removes the temporary files that
-// crashed saves left beside My Securities and the settings file, registers the two window classes,
-// creates the subscription sets, starts the socket layer, reads the access servers (saying so in
-// a box when the file holds too many) and creates the MainWindow at the pocket screen's size. The
-// shell state, the data session's, the feed's, the subscriptions, the help address and the search
-// and alert settings get their start values first; what main set before (the documents folder, the
-// settings' overrides, AcceptRememberedLogin) stays. show false leaves the window hidden. Returns 1
-// to run the loop, 0 (nothing left open but the socket layer) when another instance runs, a class
-// can't be registered or the window can't be made.
+// Refuses a second instance (bringing the first's window to the front, un-minimised and active,
+// and printing one line saying so on stderr), removes the temporary files that crashed saves left
+// beside My Securities and the settings file, registers the two window classes, creates the
+// subscription sets, starts the socket layer, reads the access servers (saying so in a box when
+// the file holds too many) and creates the MainWindow at the pocket screen's size. The shell
+// state, the data session's, the feed's, the subscriptions, the help address and the search and
+// alert settings get their start values first; what main set before (the documents folder, the
+// settings' overrides, AcceptRememberedLogin) stays. show false leaves the window hidden. Returns
+// 1 to run the loop, 0 (nothing left open but the socket layer) when another instance runs, a
+// class can't be registered or the window can't be made.
 int InitInstance(bool show);
 
 // The program's entry point after the options: the password's areas locked in memory
@@ -88,10 +89,11 @@ void InvalidateStatusStrip();
 int ShowMessageBox(platform::WindowHandle owner, std::u16string_view text,
                    std::u16string_view caption, platform::MessageBoxStyle style);
 
-// Every process-wide value of the program back to its start: the number separators, the shell
-// state (with its views installed) and those of the feed, the subscriptions, the data session
-// (its link installed), the settings store, the session values, the network bring-up, the
-// tables, the details view, the highlighting, the search and the alert settings. The program's
+// Every process-wide value of the program back to its start: the program file's version record
+// (none), the number separators, the shell state (with its views installed) and those of the
+// feed, the subscriptions, the data session (its link installed), the settings store, the session
+// values, the network bring-up, the tables, the details view, the highlighting, the search and
+// the alert settings. The program's
 // start (main) and the tests run it; windows, menus and connection objects are neither made nor
 // destroyed, so the windows must be gone before the Instruments their rows show are released.
 void ResetProgramState();

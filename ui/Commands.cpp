@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <thread>
 
@@ -16,12 +17,15 @@
 #include "platform/CodePage.h"
 #include "platform/Cursor.h"
 #include "platform/HtmlView.h"
+#include "platform/Log.h"
 #include "platform/Menu.h"
 #include "platform/MessageBox.h"
 #include "platform/Socket.h"
+#include "platform/TickCount.h"
 #include "session/DataSession.h"
 #include "session/ExitSequence.h"
 #include "session/LoginSequence.h"
+#include "session/ReconnectSchedule.h"
 #include "session/SettingsStore.h"
 #include "ui/ApplicationShell.h"
 #include "ui/DetailsView.h"
@@ -98,6 +102,7 @@ void OnFeedData(WParam wParam) {
         }
     } else if (wParam == kFeedLossNotice) {
         if (!IsLeaving && IsConnected) {
+            platform::Log(platform::LogLevel::Info, "session: lost; reconnecting");
             platform::PostMessage(MainWindow, WM_RECONNECT, 0, 0);
         }
     }
@@ -116,10 +121,23 @@ void OnSetStatus(LParam lParam) {
     SetStatusText(std::u16string_view(wide, static_cast<std::size_t>(std::max(count, 0))));
 }
 
+// No reconnection waits any more: a login or a reconnection runs now.
+void StopReconnectWait() {
+    if (ReconnectWaiting) {
+        CancelReconnectWait();
+        if (MainWindow) {
+            platform::KillTimer(MainWindow, kReconnectTimer);
+        }
+        InvalidateStatusStrip();
+    }
+}
+
 void OnDoLogin() {
     if (SessionBusy) {
         return;
     }
+    // "Login..." tries at once, whatever reconnection was waiting.
+    StopReconnectWait();
     SessionBusy = true;
     if (QuoteListView) {
         platform::ShowWindow(QuoteListView, false);
@@ -150,11 +168,12 @@ void OnDoLogin() {
 }
 
 // A lost session is closed, the strip says so, and the login runs again; a failed attempt is
-// followed by the next one as soon as its message comes up.
+// followed by the next one after the schedule's wait, which the status line counts down.
 void OnReconnect() {
-    if (SessionBusy) {
+    if (SessionBusy || IsLeaving) {
         return;
     }
+    StopReconnectWait();
     SessionBusy = true;
     platform::ShowWaitCursor();
     if (CloseSession()) {
@@ -164,7 +183,12 @@ void OnReconnect() {
     const LoginResult result = RunLoginSequence();
     platform::HideWaitCursor();
     if (result == kLoginFailed) {
-        platform::PostMessage(MainWindow, WM_RECONNECT, 0, 0);
+        const std::uint32_t wait = ScheduleReconnect(platform::GetTickCount());
+        platform::Log(platform::LogLevel::Info,
+                      "reconnection: attempt " + std::to_string(ReconnectFailures) +
+                          " failed; the next in " + std::to_string((wait + 999) / 1000) + " s");
+        platform::SetTimer(MainWindow, kReconnectTimer, kReconnectTickMs);
+        ShowReconnectWait();
     } else if (result == kLoggedIn) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         EnterConnectedState(false);
@@ -227,6 +251,72 @@ void OnShowDetails(LParam lParam) {
 }
 
 }  // namespace
+
+namespace {
+
+// The server's messages not shown yet, oldest first, and whether a box is open for one.
+std::deque<std::u16string> PendingServerMessages;
+bool ServerMessageShowing = false;
+
+}  // namespace
+
+void QueueServerMessage(std::u16string_view text) {
+    PendingServerMessages.emplace_back(text);
+    if (MainWindow) {
+        platform::PostMessage(MainWindow, WM_SHOW_SERVER_MESSAGE, 0, 0);
+    }
+}
+
+void ShowServerMessages() {
+    // One box at a time: the messages that arrive while it is open follow it.
+    if (ServerMessageShowing) {
+        return;
+    }
+    ServerMessageShowing = true;
+    while (!PendingServerMessages.empty()) {
+        const std::u16string text = std::move(PendingServerMessages.front());
+        PendingServerMessages.pop_front();
+        platform::MessageBox(platform::kNoWindow, text, u"Attenzione !",
+                             platform::MB_OK | platform::MB_ICONWARNING |
+                                 platform::MB_SETFOREGROUND | platform::MB_TOPMOST);
+    }
+    ServerMessageShowing = false;
+}
+
+void ResetServerMessages() {
+    PendingServerMessages.clear();
+    ServerMessageShowing = false;
+}
+
+std::u16string ReconnectWaitText() {
+    const std::uint32_t left = ReconnectRemainingMs(platform::GetTickCount());
+    const std::uint32_t seconds = (left + 999) / 1000;
+    return u"Riconnessione tra " + std::u16string(ToWide(std::to_string(seconds))) + u" s...";
+}
+
+void ShowReconnectWait() {
+    if (ViewMode == -1) {
+        // Still on the splash: the progress label says it.
+        SetStatusText(ReconnectWaitText());
+    } else {
+        InvalidateStatusStrip();
+    }
+}
+
+void ReconnectTick() {
+    if (!ReconnectWaiting || IsLeaving) {
+        CancelReconnectWait();
+        platform::KillTimer(MainWindow, kReconnectTimer);
+        return;
+    }
+    if (ReconnectRemainingMs(platform::GetTickCount()) == 0) {
+        CancelReconnectWait();
+        platform::KillTimer(MainWindow, kReconnectTimer);
+        platform::PostMessage(MainWindow, WM_RECONNECT, 0, 0);
+        return;
+    }
+    ShowReconnectWait();
+}
 
 void EnableToolsCommand(std::uint32_t command, bool enabled) {
     EnableIn(ToolsMenu, command, enabled);
@@ -323,7 +413,7 @@ LResult HandleCommand(WindowHandle window, WParam wParam, LParam lParam) {
 }
 
 bool IsCustomMessage(Message message) {
-    return message == WM_EXIT_APP || (message >= WM_FEED_DATA && message <= WM_RELEASE_AND_QUIT);
+    return message == WM_EXIT_APP || (message >= WM_FEED_DATA && message <= WM_SHOW_SERVER_MESSAGE);
 }
 
 LResult HandleCustomMessage(WindowHandle window, Message message, WParam wParam, LParam lParam) {
@@ -357,6 +447,9 @@ LResult HandleCustomMessage(WindowHandle window, Message message, WParam wParam,
             break;
         case WM_RELEASE_AND_QUIT:
             ReleaseAndQuit();
+            break;
+        case WM_SHOW_SERVER_MESSAGE:
+            ShowServerMessages();
             break;
         default:
             break;

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "core/MainWindow.h"
 #include "platform/Window.h"
@@ -22,7 +24,7 @@
 platform::LResult HandleCommand(platform::WindowHandle window, platform::WParam wParam,
                                 platform::LParam lParam);
 
-// Messages 1023 and 1025 to 1033 of the MainWindow; returns 0 for each.
+// Messages 1023 and 1025 to 1034 of the MainWindow; returns 0 for each.
 platform::LResult HandleCustomMessage(platform::WindowHandle window, platform::Message message,
                                       platform::WParam wParam, platform::LParam lParam);
 
@@ -40,6 +42,24 @@ void ApplyMenuPatternB();
 // others) by command id. Nothing without the menu.
 void EnableToolsCommand(std::uint32_t command, bool enabled);
 void EnableTablesCommand(std::uint32_t command, bool enabled);
+
+// While a reconnection waits (session/ReconnectSchedule.h): the text "Riconnessione tra N s..."
+// with the seconds left, rounded up; ShowReconnectWait shows it (in the progress label while the
+// splash is up, else in the status strip, which the shell paints with it); ReconnectTick (timer
+// 3) counts down and posts WM_RECONNECT once the wait is over, or stops when nothing waits or the
+// program is leaving.
+std::u16string ReconnectWaitText();
+
+// A message of the server (SHOWMSG) for the user: queued, and WM_SHOW_SERVER_MESSAGE posted, so
+// that the feed's handling returns at once. ShowServerMessages (that message) shows the queued
+// ones in turn, each in a topmost warning box "Attenzione !" without owner; while one is open the
+// feed goes on, and the messages that arrive meanwhile follow it. ResetServerMessages drops the
+// queue (the program's start, the tests).
+void QueueServerMessage(std::u16string_view text);
+void ShowServerMessages();
+void ResetServerMessages();
+void ShowReconnectWait();
+void ReconnectTick();
 
 // Table command: SelectTable(n), then the list under the table's name, pattern A with item
 // 9000 + n greyed and a full subscription. False, changing nothing, when there is no table n.

@@ -6,6 +6,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ReportList.h"
 #include "resources/ResourceIds.h"
+#include "session/ReconnectSchedule.h"
 #include "session/SessionView.h"
 #include "ui/ApplicationShell.h"
 #include "ui/ChangeHighlighting.h"
@@ -27,6 +28,8 @@ public:
     Instrument* ShownDetailsInstrument() override { return DetailsInstrument; }
 
     void ShowStartMarker(WindowHandle mainWindow) override {
+        // The session answered its handshake: a later loss starts the reconnections afresh.
+        ResetReconnectSchedule();
         if (ViewMode == -1) {
             ListBackground = platform::ReportListBackground(QuoteListView);
             BuildFadeTables();
@@ -42,11 +45,7 @@ public:
 
     void ShowConnectionInfo() override { ::InvalidateStatusStrip(); }
 
-    void ShowServerMessage(std::u16string_view text) override {
-        platform::MessageBox(platform::kNoWindow, text, u"Attenzione !",
-                             platform::MB_OK | platform::MB_ICONWARNING |
-                                 platform::MB_SETFOREGROUND | platform::MB_TOPMOST);
-    }
+    void ShowServerMessage(std::u16string_view text) override { QueueServerMessage(text); }
 };
 
 class ShellSessionView final : public SessionView {

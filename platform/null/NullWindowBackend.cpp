@@ -7,11 +7,13 @@
 //  [x] timers that fire from platform::GetTickCount, when pumped or while the loop runs
 //  [x] the loop: dispatch, timers, wait; nested levels end together at a quit
 //  [x] geometry kept per window; user resizes and the close button driven by the test
+//  [x] bringing a window to the front: remembered for the test (nothing is minimised here)
 //  [x] the test controls of NullWindowBackend.h
 // Painting and the report list have null back-ends of their own.
 #include "platform/null/NullWindowBackend.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -73,6 +75,7 @@ public:
     }
     void ShowNativeWindow(WindowHandle, bool) override {}
     void FocusNativeWindow(WindowHandle) override {}
+    void ForegroundNativeWindow(WindowHandle window) override { foreground_ = window.value; }
     void SetNativeWindowText(WindowHandle, std::u16string_view) override {}
 
     void MoveNativeWindow(WindowHandle window, int x, int y, int width, int height, bool) override {
@@ -101,6 +104,9 @@ public:
     std::unique_ptr<PaintSurface> MeasuringSurface(WindowHandle window) override {
         return null::MakeRecordingSurface(window);
     }
+
+    // For the test controls: the window brought to the front last (0 for none).
+    std::uint64_t Foreground() const { return foreground_; }
 
     // For the test controls: whether the window exists and has no parent.
     bool IsTopLevel(WindowHandle window) const {
@@ -196,6 +202,7 @@ public:
     }
 
 private:
+    std::atomic<std::uint64_t> foreground_{0};
     struct Place {
         WindowHandle parent;
         int x = 0;
@@ -297,6 +304,11 @@ bool PressCloseButton(WindowHandle window) {
     }
     ShowWindow(window, false);
     return true;
+}
+
+WindowHandle ForegroundWindow() {
+    NullWindowBackend* backend = UiInstance();
+    return WindowHandle{backend != nullptr ? backend->Foreground() : 0};
 }
 
 std::optional<int> PendingQuitCode() {

@@ -36,6 +36,10 @@ bool ResizeByUser(WindowHandle window, int width, int height);
 // as WM_WINDOWPOSCHANGED with SWP_HIDEWINDOW. Returns false for a bad handle or a child window.
 bool PressCloseButton(WindowHandle window);
 
+// The window that SetForegroundWindow brought to the front last, while this back-end runs;
+// kNoWindow when none was.
+WindowHandle ForegroundWindow();
+
 // The code of a quit that a pump reached (no loop was running), or nothing. The next
 // RunMessageLoop returns it at once and takes it.
 std::optional<int> PendingQuitCode();

@@ -217,6 +217,17 @@ public:
         }
     }
 
+    // Only the minimised bit goes: a maximised or full-screen window comes back as it was. The
+    // window manager is asked to activate it (under X11 a _NET_ACTIVE_WINDOW request).
+    void ForegroundNativeWindow(WindowHandle window) override {
+        if (QWidget* widget = Widget(window)) {
+            widget->setWindowState(widget->windowState() & ~Qt::WindowMinimized);
+            widget->show();
+            widget->raise();
+            widget->activateWindow();
+        }
+    }
+
     void SetNativeWindowText(WindowHandle window, std::u16string_view text) override {
         if (QWidget* widget = Widget(window)) {
             widget->setWindowTitle(ToQString(text));

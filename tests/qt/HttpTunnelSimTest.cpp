@@ -92,6 +92,16 @@ TEST_F(HttpTunnelSimTest, ASessionThroughTheSimulatorsTunnel) {
     const std::uint32_t session = tunnel->SessionId();
     ASSERT_NE(session, 0u);
 
+    // The carrier's page answers in the server's place: the session id stays as it was, and the
+    // logout it swallowed never reached the server. (Before the loop runs: a poll the loop
+    // abandons at its stop could otherwise meet the page first.)
+    simulator->SetCarrierPage(sim::CarrierMode::kOnce);
+    int length = tunnel->Exchange(nullptr, "LOGOUT", reply.data(), 256, 2500);
+    ASSERT_GT(length, 0);
+    EXPECT_EQ(reply[0], '<');
+    EXPECT_EQ(tunnel->SessionId(), session);
+    EXPECT_EQ(simulator->CarrierPagesServed(), 1u);
+
     HttpTunnel* self = tunnel.get();
     ASSERT_TRUE(self->StartReceiveThread([this, self](std::stop_token) {
         self->QueueCommand(
@@ -117,14 +127,6 @@ TEST_F(HttpTunnelSimTest, ASessionThroughTheSimulatorsTunnel) {
     EXPECT_TRUE(tunnel->Stop());
     EXPECT_FALSE(tunnel->IsReceiving());
     EXPECT_EQ(notices.LossNotices(), 0);
-
-    // The carrier's page answers in the server's place: the session id stays as it was.
-    simulator->SetCarrierPage(sim::CarrierMode::kOnce);
-    int length = tunnel->Exchange(nullptr, "LOGOUT", reply.data(), 256, 2500);
-    ASSERT_GT(length, 0);
-    EXPECT_EQ(reply[0], '<');
-    EXPECT_EQ(tunnel->SessionId(), session);
-    EXPECT_EQ(simulator->CarrierPagesServed(), 1u);
 
     EXPECT_GE(tunnel->Exchange(nullptr, "LOGOUT", reply.data(), 256, 2500), 0);
     EXPECT_EQ(tunnel->SessionId(), session);

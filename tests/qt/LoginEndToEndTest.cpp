@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -27,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "app/TerminationSignals.h"
 #include "core/Instrument.h"
 #include "feed/FeedDispatcher.h"
 #include "feed/Subscriptions.h"
@@ -228,6 +230,24 @@ TEST_F(LoginEndToEndTest, LoginOverTcpAndThroughTheTunnelReachesLiveQuotes) {
                            return x.text.rfind("AS-*,+", 0) == 0;
                        });
             }));
+            // The tunnel's own handshake, as it reached the server: no USERFLAGS, an ASL line,
+            // and no EXLIST, since the plain session before it showed the first table.
+            std::vector<std::string> handshake;
+            for (const LoggedCommand& x : Commands("data", "http")) {
+                if (x.text.rfind("B", 0) == 0 || x.text == "WFD") {
+                    continue;
+                }
+                handshake.push_back(x.text);
+                if (x.text == "ECHO START-MARKER") {
+                    break;
+                }
+            }
+            ASSERT_EQ(handshake.size(), 5u);
+            EXPECT_EQ(handshake[0], "INFO");
+            EXPECT_EQ(handshake[1], "LANG ITA");
+            EXPECT_EQ(handshake[2].rfind("ASL", 0), 0u);
+            EXPECT_EQ(handshake[3].rfind("LATEST-VERSION", 0), 0u);
+            EXPECT_EQ(handshake[4], "ECHO START-MARKER");
         }
     }
     // The access server saw both users, never a password in the clear.
@@ -426,13 +446,9 @@ TEST_F(LoginEndToEndTest, AFeedLostToADropOrToSilenceIsLoggedInAgain) {
             platform::SetTickCountForTesting(LastFeedTick + kSilenceLostMs + 1);
             WatchdogTick();
         } else {
+            // The end of the connection (or the tunnel's dead session) is the loss at once: no
+            // watchdog is needed, and the real clock is far from its 40 s.
             ASSERT_TRUE(Control("DROP"));
-            PumpFor(100);
-            // A closed connection may read as a quiet one: the watchdog finds it then.
-            if (IsConnected && !SessionBusy) {
-                platform::SetTickCountForTesting(LastFeedTick + kSilenceLostMs + 1);
-                WatchdogTick();
-            }
         }
         // The reconnection logs in once more at the access server (a new ticket), and quotes
         // flow again: a price of the table moves after it.
@@ -462,6 +478,84 @@ TEST_F(LoginEndToEndTest, AFeedLostToADropOrToSilenceIsLoggedInAgain) {
         EXPECT_EQ(UseTunnel, std::string(c.account) == "tunnel");
     }
 }
+
+TEST_F(LoginEndToEndTest, AgainstARefusingServerTheReconnectionsAreSpacedOut) {
+    StartProgram();
+    ASSERT_TRUE(LoginAndWait("demo", "demo"));
+    const std::size_t before = Commands("access").size();
+    ASSERT_TRUE(Control("LOGIN refuse"));
+    // A minute on the program's clock, driven in steps that the reconnection's timer sees.
+    platform::SetTickCountForTesting(platform::GetTickCount());
+    ASSERT_TRUE(Control("DROP"));
+    for (int step = 0; step < 30; ++step) {
+        PumpFor(250);
+        platform::AdvanceTickCountForTesting(2000);
+    }
+    PumpFor(250);
+    // At once, then after about 1, 2, 4, 8, 16 and 30 s: six or seven in the minute, not the
+    // thousands of a retry posted again at once.
+    const std::size_t attempts = Commands("access").size() - before;
+    EXPECT_GE(attempts, 5u);
+    EXPECT_LE(attempts, 8u);
+    EXPECT_FALSE(IsConnected);
+    platform::UseRealTickCount();
+}
+
+TEST_F(LoginEndToEndTest, QuotesGoOnWhileTheServersMessageIsOpen) {
+    StartProgram();
+    ASSERT_TRUE(LoginAndWait("demo", "demo"));
+    // While the box is open (its own loop runs), a watcher sees prices move, then closes it.
+    std::vector<double> pricesAtOpen;
+    std::string shown;
+    bool moved = false;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible()) {
+            return;
+        }
+        const RowRange visible = VisibleRowRange();
+        std::vector<double> prices;
+        for (int row = visible.first; row < visible.end; ++row) {
+            prices.push_back(InstrumentAtRow(row)->lastPrice);
+        }
+        if (pricesAtOpen.empty()) {
+            pricesAtOpen = prices;
+            shown = Narrow(box->text());
+        } else if (prices != pricesAtOpen) {
+            moved = true;
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    watcher.start(20);
+    ASSERT_TRUE(Control("MESSAGE Chiusura anticipata del mercato"));
+    EXPECT_TRUE(
+        PumpUntil([&] { return moved && QApplication::activeModalWidget() == nullptr; }, 20'000));
+    watcher.stop();
+    EXPECT_EQ(shown, "Chiusura anticipata del mercato");
+    EXPECT_TRUE(IsConnected);
+}
+
+class TerminationSignalTest : public LoginEndToEndTest,
+                              public ::testing::WithParamInterface<int> {};
+
+TEST_P(TerminationSignalTest, LogsOutAsEsciDoes) {
+    StartProgram();
+    ASSERT_TRUE(InstallTerminationSignals(0));  // no forced end inside the test process
+    ASSERT_TRUE(LoginAndWait("demo", "demo"));
+    const std::size_t before = Commands("data").size();
+    ASSERT_EQ(::raise(GetParam()), 0);
+    ASSERT_TRUE(PumpUntil([&] {
+        const std::vector<LoggedCommand> after = Commands("data");
+        return IsLeaving && after.size() >= before + 2 && after.back().text == "LOGOUT";
+    }));
+    const std::vector<LoggedCommand> after = Commands("data");
+    EXPECT_EQ(after[after.size() - 2].text, "YS-*");
+    std::signal(GetParam(), SIG_DFL);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachSignal, TerminationSignalTest,
+                         ::testing::Values(SIGTERM, SIGINT, SIGHUP));
 
 TEST_F(LoginEndToEndTest, EsciUnsubscribesAndLogsOutOverTcp) {
     StartProgram();

@@ -25,7 +25,12 @@ TEST(ProgramOptionsTest, OptionsAndTheirValuesAreTaken) {
     ProgramOptions help;
     ASSERT_TRUE(ParseProgramOptions({"--help"}, &help, &error));
     EXPECT_TRUE(help.help);
-    for (const char* listed : {"--demo", "--auto-login", "--documents", "--connect", "--help"}) {
+    EXPECT_FALSE(help.version);
+    ProgramOptions version;
+    ASSERT_TRUE(ParseProgramOptions({"--version"}, &version, &error));
+    EXPECT_TRUE(version.version);
+    for (const char* listed :
+         {"--demo", "--auto-login", "--documents", "--connect", "--version", "--help", "-style"}) {
         EXPECT_NE(ProgramUsage().find(listed), std::string::npos) << listed;
     }
 }

@@ -134,6 +134,9 @@ TEST_F(FeedDispatcherTest, SearchAnswersAndExchangesFillTheirLists) {
 TEST_F(FeedDispatcherTest, ShowMsgAsksInATopmostWarningBoxWithoutOwner) {
     Dispatch("SHOWMSG:Mercato chiuso");
     Dispatch("SHOWMSG:" + std::string(600, 'm'));
+    // The feed's handling does not wait for the boxes: they come once it has returned.
+    EXPECT_TRUE(platform::null::TakeShownMessageBoxes().empty());
+    platform::null::RunUntilIdle();
     const auto boxes = platform::null::TakeShownMessageBoxes();
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].owner, platform::kNoWindow);

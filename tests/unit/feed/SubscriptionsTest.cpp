@@ -210,6 +210,16 @@ TEST_F(SubscriptionsTest, TheHandshakeDependsOnTheConnectionAndTheProfile) {
         HandshakeCommands(),
         (std::vector<std::string>{"INFO\r\n", "USERFLAGS 3 1\r\n", "LANG ITA\r\n", "ASL X\r\n",
                                   "LATEST-VERSION 1.2.3.44 (LRN)\r\n", "ECHO START-MARKER\r\n"}));
+    // The tunnel's one text: ASL even when empty, EXLIST before the echo, no USERFLAGS.
+    UseTunnel = true;
+    EXPECT_EQ(HandshakeCommands(),
+              (std::vector<std::string>{"INFO\r\nLANG ITA\r\nASL X\r\nLATEST-VERSION 1.2.3.44 "
+                                        "(LRN)\r\nECHO START-MARKER\r\n"}));
+    AslValue[0] = '\0';
+    ViewMode = -1;
+    EXPECT_EQ(HandshakeCommands(),
+              (std::vector<std::string>{"INFO\r\nLANG ITA\r\nASL \r\nLATEST-VERSION 1.2.3.44 "
+                                        "(LRN)\r\nEXLIST\r\nECHO START-MARKER\r\n"}));
 }
 
 TEST_F(SubscriptionsTest, TheReceiveThreadSendsTheHandshakeAndADroppedFeedReconnects) {

@@ -448,7 +448,7 @@ TEST_F(HttpTunnelTest, LoopSendsQueuedCommandsAndHandsEachResponseOnWhenItEnds) 
     platform::SetTickCountForTesting(1000);
     StartLoop("INFO\r\nECHO START-MARKER\r\n");
     ASSERT_TRUE(PumpUntil([&] { return notices.Delivered() == "INFO:sim\r\nSTART-MARKER\r\n"; }));
-    EXPECT_EQ(activity.load(), 1000u);  // each request notes its sending time
+    EXPECT_EQ(activity.load(), 1000u);  // feed bytes note when they came
 
     ASSERT_TRUE(PumpUntil([&] { return peer.RequestCount() >= 3; }));
     std::vector<std::string> requests = peer.Requests();
@@ -462,6 +462,73 @@ TEST_F(HttpTunnelTest, LoopSendsQueuedCommandsAndHandsEachResponseOnWhenItEnds) 
         EXPECT_EQ(n.from, reinterpret_cast<LParam>(live));
     }
     EXPECT_EQ(notices.LossNotices(), 0);
+}
+
+TEST(HttpTunnelResponseTest, TheStatusOfAResponseHead) {
+    struct Case {
+        const char* head;
+        int status;
+    } cases[] = {
+        {"HTTP/1.0 200 OK\r\n", 200},
+        {"HTTP/1.1 410 Gone\r\n", 410},
+        {"HTTP/1.0 503\r\n", 503},
+        {"HTTP/1.0 200\n", 200},
+        {"HTTP/1.0 2000 OK\r\n", -1},
+        {"HTTP/1.0 20 OK\r\n", -1},
+        {"HTTP/1.0 2x0 OK\r\n", -1},
+        {"ICY 200 OK\r\n", -1},
+        {"", -1},
+        {"INFO:x\r\nHTTP/1.0 200 OK\r\n", -1},  // only the first line is the status line
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ResponseStatus(c.head, static_cast<int>(std::strlen(c.head))), c.status)
+            << c.head;
+    }
+    EXPECT_EQ(ResponseStatus(nullptr, 10), -1);
+}
+
+TEST_F(HttpTunnelTest, APollAnsweredWithAnotherStatusEndsTheSessionWithTheLossNotice) {
+    const std::string carrier =
+        "HTTP/1.1 503 Servizio dati non attivo\r\nContent-type: application/x-carrivox-message\r\n"
+        "\r\n<p>rete</p>\r\n";
+    struct Case {
+        const char* name;
+        std::string answer;
+        bool lost;
+        std::string delivered;
+    } cases[] = {
+        {"gone", "HTTP/1.0 410 Gone\r\nContent-Length: 6\r\n\r\nGone\r\n", true, ""},
+        {"not found", "HTTP/1.0 404 Not Found\r\n\r\nINFO:x\r\n", true, ""},
+        {"server error", "HTTP/1.0 500 Oops\r\nContent-Length: 0\r\n\r\n", true, ""},
+        {"no status line", "garbage\r\n\r\nINFO:x\r\n", true, ""},
+        {"the carrier's page", carrier, false, "<p>rete</p>\r\n"},
+        {"an empty 200", Ok(""), false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string answer = c.answer;
+        ScriptedHttpPeer peer([answer](int index, const std::string&) {
+            return index == 0 ? Reply{answer} : Reply{Ok(""), 100};
+        });
+        tunnel = std::make_unique<HttpTunnel>();
+        live = tunnel.get();
+        notices.Clear();
+        activity.store(0);
+        platform::SetTickCountForTesting(5000);
+        tunnel->SetHost(peer.Address().c_str());
+        StartLoop();
+        if (c.lost) {
+            ASSERT_TRUE(PumpUntil([&] { return notices.LossNotices() == 1; }));
+            EXPECT_EQ(peer.RequestCount(), 1u);  // no polling of a dead session
+        } else {
+            ASSERT_TRUE(PumpUntil([&] { return peer.RequestCount() >= 2; }));
+            EXPECT_EQ(notices.LossNotices(), 0);
+        }
+        EXPECT_EQ(notices.Delivered(), c.delivered);
+        // Only bytes of a body count as a live feed for the watchdog.
+        EXPECT_EQ(activity.load(), c.delivered.empty() ? 0u : 5000u);
+        tunnel.reset();
+    }
 }
 
 TEST_F(HttpTunnelTest, AQueuedCommandCutsAWaitingPollShort) {

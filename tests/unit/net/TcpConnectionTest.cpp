@@ -263,22 +263,34 @@ TEST_F(TcpConnectionTest, AFullBufferIsOfferedAgainUntilThereIsRoom) {
     EXPECT_EQ(fullOffers, 2);
 }
 
-TEST_F(TcpConnectionTest, HeldBytesAndAClosedPeerLeaveTheLoopIdlingNotSpinning) {
-    ConnectToPeer();
-    notices.OnNotice([](ReceiveBuffer&) {});  // an incomplete line stays in the buffer
-    StartLoop();
-    ASSERT_TRUE(peer.Send("incomplete"));
-    ASSERT_TRUE(PumpUntil([&] { return !notices.All().empty(); }));
-    peer.CloseAccepted();  // an orderly close is no loss: no byte ever becomes readable
-    PumpFor(900ms);
-    // One offer per idle pass of 300 ms; a loop that offered again at once would have sent
-    // thousands.
-    EXPECT_LE(notices.Count(), 6u);
-    for (const Notice& n : notices.All()) {
-        EXPECT_EQ(n.what, kFeedDataNotice);
-        EXPECT_EQ(n.bytes, "incomplete");
+TEST_F(TcpConnectionTest, AnOrderlyCloseOrAResetEndsTheLoopAtOnceWithTheLossNotice) {
+    for (const bool reset : {false, true}) {
+        SCOPED_TRACE(reset ? "reset" : "orderly close");
+        ConnectToPeer();
+        notices.OnNotice([](ReceiveBuffer&) {});  // an incomplete line stays in the buffer
+        StartLoop();
+        ASSERT_TRUE(peer.Send("incomplete"));
+        ASSERT_TRUE(PumpUntil([&] { return !notices.All().empty(); }));
+        if (reset) {
+            // A close with a zero linger time sends a reset instead of the end of the stream.
+            const linger abort{1, 0};
+            ASSERT_EQ(setsockopt(peer.Accepted(), SOL_SOCKET, SO_LINGER, &abort, sizeof abort), 0);
+        }
+        peer.CloseAccepted();
+        // Well within the watchdog's 15 s; the loop does not wait for silence.
+        ASSERT_TRUE(PumpUntil(
+            [&] { return !notices.All().empty() && notices.All().back().what == kFeedLossNotice; }));
+        const std::vector<Notice> all = notices.All();
+        for (std::size_t i = 0; i + 1 < all.size(); ++i) {
+            EXPECT_EQ(all[i].what, kFeedDataNotice);
+            EXPECT_EQ(all[i].bytes, "incomplete");
+        }
+        EXPECT_EQ(all.back().from, reinterpret_cast<LParam>(connection.get()));
+        ASSERT_TRUE(PumpUntil([&] { return !connection->IsReceiving(); }));
+        EXPECT_TRUE(connection->StopReceiveThread());
+        EXPECT_EQ(connection->socket.load(), kNoSocket);  // closed by the receive thread
+        notices.Clear();
     }
-    EXPECT_TRUE(connection->IsReceiving());
 }
 
 TEST_F(TcpConnectionTest, StoppingJoinsALoopBlockedInItsNoticeAndSendsNoLossNotice) {

@@ -1,6 +1,7 @@
 // The window system's behaviour, on the null back-end: classes, creation and destruction,
 // posted and sent messages, timers from the driven tick count, the loop and its quit, geometry
-// with WM_SIZE, and hiding (the close button) with WM_WINDOWPOSCHANGED.
+// with WM_SIZE, hiding (the close button) with WM_WINDOWPOSCHANGED, and bringing a window to the
+// front.
 #include "platform/Window.h"
 
 #include <gmock/gmock.h>
@@ -121,6 +122,21 @@ TEST_F(WindowTest, TheFocusGoesToTheWindowLastGivenItWhileItExists) {
     platform::DestroyWindow(second);
     EXPECT_EQ(platform::GetFocus(), platform::kNoWindow);
     EXPECT_EQ(platform::SetFocus(first), platform::kNoWindow);
+}
+
+TEST_F(WindowTest, OnlyATopLevelWindowIsBroughtToTheFrontAndItIsShown) {
+    const WindowHandle top = Create();
+    const WindowHandle child = Create(top);
+    EXPECT_FALSE(platform::IsWindowVisible(top));
+    EXPECT_TRUE(platform::SetForegroundWindow(top));
+    EXPECT_TRUE(platform::IsWindowVisible(top));
+    EXPECT_EQ(platform::null::ForegroundWindow(), top);
+
+    EXPECT_FALSE(platform::SetForegroundWindow(child));
+    EXPECT_FALSE(platform::SetForegroundWindow(WindowHandle{9999}));
+    std::thread other([&] { EXPECT_FALSE(platform::SetForegroundWindow(top)); });
+    other.join();
+    EXPECT_EQ(platform::null::ForegroundWindow(), top);  // none of them reached the back-end
 }
 
 TEST_F(WindowTest, CreationRefusedByWmCreateDestroysTheWindow) {

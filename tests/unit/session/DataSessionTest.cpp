@@ -1,9 +1,11 @@
 // The data session on a running shell (null window system) with a loopback peer as the data
 // server: a session made directly reaches the same connected state as a login, and a session
 // whose receive thread can't start is not left looking up.
+#include <cstring>
 #include <string>
 #include <thread>
 
+#include "net/HttpTunnel.h"
 #include "net/TcpConnection.h"
 #include "session/DataSession.h"
 #include "session/LoginSequence.h"
@@ -15,7 +17,7 @@ using DataSessionTest = RunningShell;
 
 TEST_F(DataSessionTest, ADirectSessionIsUpAsALoginLeavesIt) {
     TableList.Append("Vecchia", new KeyedList);  // a table of an earlier session
-    platform::ShowWindow(MainWindow, true);  // the shell runs hidden in these tests
+    platform::ShowWindow(MainWindow, true);      // the shell runs hidden in these tests
     std::string greeted;
     std::thread server([this, &greeted] {
         if (peer_.Accept()) {
@@ -56,6 +58,28 @@ TEST_F(DataSessionTest, AReceiveThreadThatCannotStartLeavesNoSessionUp) {
     // peer reads the end of it.
     EXPECT_NE(peer_.ReceiveUntil("ECHO START-MARKER\r\n").find("INFO\r\n"), std::string::npos);
     EXPECT_TRUE(peer_.SeesClose());
+}
+
+TEST_F(DataSessionTest, ThroughTheTunnelTheFirstRequestCarriesTheTunnelsOwnHandshake) {
+    std::strcpy(VersionNumberText, "1.2.3");
+    UseTunnel = true;
+    for (const bool first : {true, false}) {
+        SCOPED_TRACE(first ? "first connection" : "reconnection");
+        ViewMode = first ? -1 : 0;
+        LoopbackPeer server;
+        DataTunnel->SetHost(server.Address().c_str());
+        ASSERT_TRUE(StartReceiveThreadMain(MainWindow));
+        ASSERT_TRUE(server.Accept());
+        const std::string head = server.ReceiveUntil("\r\n\r\n");
+        const std::string text = std::string("INFO\r\nLANG ITA\r\nASL \r\n") +
+                                 "LATEST-VERSION 1.2.3 (LRN)\r\n" + (first ? "EXLIST\r\n" : "") +
+                                 "ECHO START-MARKER\r\n";
+        char escaped[512];
+        ASSERT_GT(EscapeQueryText(escaped, text.c_str(), sizeof escaped), 0);
+        EXPECT_EQ(head.substr(0, head.find(" HTTP/1.0")),
+                  "GET http://" + server.Address() + "/LRN?t=" + escaped);
+        EXPECT_TRUE(DataTunnel->Stop());
+    }
 }
 
 }  // namespace

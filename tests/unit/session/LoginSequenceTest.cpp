@@ -2,6 +2,7 @@
 // scripted access, data and tunnel peers on 127.0.0.1 with the status texts it shows, the update
 // offer, and the login dialog. The UI thread is the test thread on the null window system; every
 // wait is bounded.
+#include "platform/Log.h"
 #include "session/LoginSequence.h"
 
 #include <poll.h>
@@ -271,7 +272,20 @@ TEST_F(LoginSequenceTest, PlainModeLogsInWithTheTicket) {
     UseAccessServer(ClosedAddress());  // the first entry refuses: the next is tried
     ServerList.Append(access.Address());
 
-    ASSERT_EQ(Run(), kLoggedIn);
+    static std::string logged;
+    logged.clear();
+    platform::SetLogVerbose(true);
+    platform::SetLogSinkForTesting([](std::string_view line) { logged += line; });
+    const LoginResult result = Run();
+    platform::SetLogSinkForTesting(nullptr);
+    platform::SetLogVerbose(false);
+    ASSERT_EQ(result, kLoggedIn);
+    // The log tells the steps and the servers, never the password or the ticket.
+    EXPECT_NE(logged.find("info: login: Lirnato pronto."), std::string::npos) << logged;
+    EXPECT_NE(logged.find("login: data server " + data.Address()), std::string::npos) << logged;
+    EXPECT_NE(logged.find("debug: login: access server " + access.Address()), std::string::npos);
+    EXPECT_EQ(logged.find("s3cret"), std::string::npos);
+    EXPECT_EQ(logged.find("TK-42"), std::string::npos);
 
     EXPECT_EQ(access.Received(), "Bdemo:s3cret\r\n");
     connection.Close();

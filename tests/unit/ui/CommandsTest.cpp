@@ -3,8 +3,11 @@
 // session.
 #include <string>
 
+#include "platform/null/NullConnectionManager.h"
+#include "platform/null/NullPaint.h"
 #include "platform/null/NullReportList.h"
 #include "session/DataSession.h"
+#include "session/ReconnectSchedule.h"
 #include "tests/unit/ui/ShellTestSupport.h"
 
 namespace {
@@ -117,6 +120,78 @@ TEST_F(CommandsTest, ALossNoticeReconnectsOnlyALiveSessionThatIsNotLeaving) {
     SessionBusy = true;
     platform::SendMessage(MainWindow, WM_RECONNECT, 0, 0);
     EXPECT_TRUE(IsConnected);
+}
+
+TEST_F(CommandsTest, AFailedReconnectionWaitsItsTurnCountedDownInTheStatusStrip) {
+    // The network is there, the access server refuses every connection.
+    platform::null::ScriptedConnectionManager network;
+    network.active.push_back({});
+    network.active.back().connection = 1;
+    network.active.back().entryName = u"GPRS";
+    network.active.back().state = platform::kConnectionStateConnected;
+    platform::SetConnectionManagerForTesting(&network);
+    std::uint16_t refusing = 0;
+    {
+        LoopbackPeer gone;
+        refusing = gone.Port();
+    }
+    ServerList.Clear();
+    ServerList.Append("127.0.0.1:" + std::to_string(refusing));
+    platform::ShowWindow(MainWindow, true);
+    SeedReconnectJitter(7);
+    // The seconds left, rounded up, as the strip shows them.
+    auto waitText = [](std::uint32_t ms) {
+        const std::string seconds = std::to_string((ms + 999) / 1000);
+        return u"Riconnessione tra " + std::u16string(seconds.begin(), seconds.end()) + u" s...";
+    };
+    auto stripText = [] {
+        for (const auto& op : platform::null::PaintWindow(MainWindow)) {
+            if (op.kind == platform::null::PaintOp::Kind::Text) {
+                return op.text;
+            }
+        }
+        return std::u16string();
+    };
+
+    // The loss: the first attempt goes at once, fails, and the next waits 1 s (+-20 %).
+    platform::SendMessage(MainWindow, WM_FEED_DATA, kFeedLossNotice, 0);
+    platform::null::RunUntilIdle();
+    EXPECT_EQ(ReconnectFailures, 1);
+    ASSERT_TRUE(ReconnectWaiting);
+    std::uint32_t wait = ReconnectRemainingMs(platform::GetTickCount());
+    EXPECT_GE(wait, 800u);
+    EXPECT_LE(wait, 1200u);
+    EXPECT_EQ(stripText(), waitText(wait));
+
+    // Nothing goes out before the wait is over; then the next attempt, and a wait twice as long.
+    platform::AdvanceTickCountForTesting(wait - 1);
+    platform::null::RunUntilIdle();
+    EXPECT_EQ(ReconnectFailures, 1);
+    platform::AdvanceTickCountForTesting(kReconnectTickMs);
+    platform::null::RunUntilIdle();
+    EXPECT_EQ(ReconnectFailures, 2);
+    wait = ReconnectRemainingMs(platform::GetTickCount());
+    EXPECT_GE(wait, 1600u);
+    EXPECT_LE(wait, 2400u);
+    EXPECT_EQ(stripText(), waitText(wait));
+    platform::AdvanceTickCountForTesting(1000);  // the count goes down as the wait runs
+    platform::null::RunUntilIdle();
+    EXPECT_EQ(stripText(), waitText(wait - 1000));
+
+    // "Login..." tries at once: the waiting attempt is called off.
+    platform::SendMessage(MainWindow, WM_DO_LOGIN, 0, 0);
+    platform::null::RunUntilIdle();
+    EXPECT_FALSE(ReconnectWaiting);
+    EXPECT_EQ(stripText(), u"Disconnesso");
+    platform::null::TakeShownMessageBoxes();  // "Login fallito"
+    platform::AdvanceTickCountForTesting(3000);
+    platform::null::RunUntilIdle();
+    EXPECT_EQ(ReconnectFailures, 2);  // nothing more was tried
+
+    // A session that reaches its start marker starts the schedule again.
+    Dispatch("START-MARKER");
+    EXPECT_EQ(ReconnectFailures, 0);
+    platform::SetConnectionManagerForTesting(nullptr);
 }
 
 TEST_F(CommandsTest, StatusTextsAreShownInTheLabelUpToItsArea) {

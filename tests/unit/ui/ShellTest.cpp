@@ -1,6 +1,6 @@
-// The application shell on the null window system: what the program shows at start, a second
-// start, the status strip, the window manager's close button, Ctrl+Q, the layout after a resize
-// and taps on the quote list.
+// The application shell on the null window system: what the program shows at start (without and
+// with a version record), a second start, the status strip, the window manager's close button,
+// Ctrl+Q, the layout after a resize and taps on the quote list.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -65,9 +65,28 @@ TEST_F(ShellTest, StartsOnTheSplashWithOnlyLoginHelpAndExitUsable) {
 TEST_F(ShellTest, ASecondStartBringsTheFirstWindowForwardAndEnds) {
     const platform::WindowHandle first = MainWindow;
     EXPECT_FALSE(platform::IsWindowVisible(first));  // started hidden by the test
+    testing::internal::CaptureStderr();
     EXPECT_EQ(InitInstance(false), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "lirnato: already running; its window has been brought to the front\n");
     EXPECT_EQ(MainWindow, first);
     EXPECT_TRUE(platform::IsWindowVisible(first));
+    EXPECT_EQ(platform::null::ForegroundWindow(), first);
+}
+
+// A program file with a version record: the splash shows it, the handshake sends it.
+class VersionedShellTest : public RunningShell {
+protected:
+    VersionedShellTest() { fileVersion_ = platform::FileVersion{2, 10, 3, 65535}; }
+};
+
+TEST_F(VersionedShellTest, TheVersionRecordMakesTheSplashTextAndTheHandshakeVersion) {
+    EXPECT_EQ(platform::GetWindowText(StatusLabel), u"Ver. 2.10.3 Build 65535");
+    EXPECT_STREQ(VersionNumberText, "2.10.3.65535");
+    const std::vector<std::string> handshake = HandshakeCommands();
+    EXPECT_NE(
+        std::find(handshake.begin(), handshake.end(), "LATEST-VERSION 2.10.3.65535 (LRN)\r\n"),
+        handshake.end());
 }
 
 TEST_F(ShellTest, TheStatusStripAppearsWithTheFirstSession) {

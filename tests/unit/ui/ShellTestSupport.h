@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "net/TcpConnection.h"
 #include "platform/Documents.h"
 #include "platform/Menu.h"
+#include "platform/ProgramVersion.h"
 #include "platform/SingleInstance.h"
 #include "platform/SystemTime.h"
 #include "platform/TickCount.h"
@@ -89,6 +91,9 @@ protected:
         platform::null::ResetMessageBoxes();
         platform::null::ResetMenus();
         ResetProgramState();
+        if (fileVersion_) {
+            platform::SetProgramVersion(*fileVersion_);
+        }
         ASSERT_EQ(InitInstance(false), 1);
         ASSERT_NE(DataConnection, nullptr);
     }
@@ -123,6 +128,10 @@ protected:
         std::error_code ignored;
         std::filesystem::remove_all(documents_, ignored);
     }
+
+    // The version record of the program's file while the shell starts; none unless a derived
+    // fixture's constructor sets one.
+    std::optional<platform::FileVersion> fileVersion_;
 
     // The DataConnection to the peer, as a session would have it.
     void ConnectPeer() {
