@@ -79,6 +79,23 @@ TEST(CodePage, Utf8JoinsPairsAndReplacesLoneHalves) {
     EXPECT_EQ(platform::WideToUtf8(std::u16string_view(lone, 4)), "x\xEF\xBF\xBDy\xEF\xBF\xBD");
 }
 
+TEST(CodePage, Utf8ReadsBackAndMarksWhatIsNoUtf8) {
+    const struct {
+        std::string utf8;
+        std::u16string wide;
+    } cases[] = {
+        {"/home/nicol\xC3\xB2/.config", u"/home/nicol\u00F2/.config"},
+        {"\xE2\x82\xAC \xF0\x9F\x98\x80", u"\u20AC \U0001F600"},
+        {"a\xFF" "b", u"a\uFFFDb"},                  // no sequence starts so
+        {"\xC3", u"\uFFFD"},                      // cut short
+        {"\xC0\xAF", u"\uFFFD\uFFFD"},            // an overlong "/"
+        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},  // half a surrogate pair
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::Utf8ToWide(c.utf8), c.wide) << c.utf8;
+    }
+}
+
 TEST(CodePage, NoRoomWritesNothing) {
     char16_t wide[2] = {u'#', u'#'};
     char bytes[2] = {'#', '#'};
