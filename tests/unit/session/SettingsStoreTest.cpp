@@ -151,14 +151,17 @@ MappingState MappingOf(const void* address) {
 }
 
 TEST_F(SettingsStoreTest, ThePasswordIsKeptOutOfSwapAndCoreDumpsAndWipedAtTheEnd) {
+    // Whether a lock shows here at all: the system may refuse it (RLIMIT_MEMLOCK), and the
+    // sanitizers' runtimes take mlock for a call that does nothing.
     alignas(platform::kSecretAreaAlignment) static char probe[64];
-    if (!platform::LockSecretMemory(probe, sizeof probe)) {
-        GTEST_SKIP() << "the system refuses to lock memory here (RLIMIT_MEMLOCK)";
-    }
+    const bool lockShows =
+        platform::LockSecretMemory(probe, sizeof probe) && MappingOf(probe).lockedKb > 0;
     platform::UnlockSecretMemory(probe, sizeof probe);
     LockPasswordAreas();
     const MappingState locked = MappingOf(Password);
-    EXPECT_GT(locked.lockedKb, 0);
+    if (lockShows) {
+        EXPECT_GT(locked.lockedKb, 0);
+    }
     EXPECT_TRUE(locked.dontDump);
 
     std::strcpy(Password, "segreto");

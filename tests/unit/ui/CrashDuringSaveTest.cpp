@@ -5,6 +5,7 @@
 // a damaged file; and what the kills left beside it goes at the next start. The kill moments come
 // from a fixed seed, spread over a few save times.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,18 +54,28 @@ protected:
     }
 
     // Kills a child running save (which never returns) kKills times at random moments within
-    // about three times saveTime, and calls check after each kill.
+    // about three times saveTime from its first save, and calls check after each kill.
     template <typename Save, typename Check>
     void KillDuringSaves(std::chrono::microseconds saveTime, Save save, Check check) {
         std::mt19937 random(15);
         std::uniform_int_distribution<long> moment(0, 3 * saveTime.count() + 200);
         for (int kill = 0; kill < kKills; ++kill) {
+            int started[2];
+            ASSERT_EQ(::pipe(started), 0);
             const pid_t child = ForkTestChild();
             ASSERT_GE(child, 0);
             if (child == 0) {
+                // The moment counts from here, whatever the start of a process costs.
+                ::close(started[0]);
+                const char go = 1;
+                (void)!::write(started[1], &go, 1);
                 save();
                 ::_exit(0);
             }
+            ::close(started[1]);
+            pollfd ready{started[0], POLLIN, 0};
+            ASSERT_EQ(::poll(&ready, 1, 10'000), 1) << "the child did not start";
+            ::close(started[0]);
             ::usleep(static_cast<useconds_t>(moment(random)));
             ::kill(child, SIGKILL);
             int status = 0;
