@@ -3,14 +3,14 @@
 // the start and shutdown of the socket layer.
 //
 // Stopping: a loop runs on a connection until its socket reports an exceptional condition, the
-// peer ends the stream or resets it, a read fails, or a stop is requested (RequestStop, StopReceiveThread, and Connect, Close and the
-// destructor through StopReceiveThread). A loop ended on request sends nothing more: neither
-// bytes nor the loss notice, so its end starts no reconnection. A loop ended by its socket sends
-// the bytes it holds (wParam kFeedDataNotice) and then the loss notice (kFeedLossNotice).
-// Before the object is connected again, closed from the UI thread or deleted, the receive thread
-// started with StartReceiveThread is asked to stop, woken from any wait, and joined; the join
-// keeps handling the WM_FEED_DATA that the loop may be blocked in, so neither thread waits for
-// the other forever.
+// peer ends the stream or resets it, a read fails, or a stop is requested (RequestStop,
+// StopReceiveThread, and Connect, Close and the destructor through StopReceiveThread). A loop ended
+// on request sends nothing more: neither bytes nor the loss notice, so its end starts no
+// reconnection. A loop ended by its socket sends the bytes it holds (wParam kFeedDataNotice) and
+// then the loss notice (kFeedLossNotice). Before the object is connected again, closed from the UI
+// thread or deleted, the receive thread started with StartReceiveThread is asked to stop, woken
+// from any wait, and joined; the join keeps handling the WM_FEED_DATA that the loop may be blocked
+// in, so neither thread waits for the other forever.
 #pragma once
 
 #include <atomic>

@@ -86,7 +86,7 @@ TEST(CodePage, Utf8ReadsBackAndMarksWhatIsNoUtf8) {
     } cases[] = {
         {"/home/nicol\xC3\xB2/.config", u"/home/nicol\u00F2/.config"},
         {"\xE2\x82\xAC \xF0\x9F\x98\x80", u"\u20AC \U0001F600"},
-        {"a\xFF" "b", u"a\uFFFDb"},                  // no sequence starts so
+        {"a\xFF!", u"a\uFFFD!"},                  // no sequence starts so
         {"\xC3", u"\uFFFD"},                      // cut short
         {"\xC0\xAF", u"\uFFFD\uFFFD"},            // an overlong "/"
         {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},  // half a surrogate pair
