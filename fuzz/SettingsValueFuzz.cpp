@@ -31,19 +31,28 @@ void Check(bool condition) {
 
 std::filesystem::path registryFile;
 
+// The run's folder goes with the run.
+struct Folder {
+    std::filesystem::path path;
+    ~Folder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
+Folder folder;
+
 bool Prepare() {
     // In memory where there is such a folder: the file is rewritten for every input.
     std::error_code failed;
     const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", failed)
                                            ? std::filesystem::path("/dev/shm")
                                            : std::filesystem::temp_directory_path();
-    const std::filesystem::path folder =
-        base / ("lirnato-settings-fuzz-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
-    registryFile = folder / "registry.reg";
+    folder.path = base / ("lirnato-settings-fuzz-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder.path);
+    registryFile = folder.path / "registry.reg";
     platform::SetRegistryFile(registryFile);
     platform::SetSecretServiceEnabled(false);
-    platform::SetDataProtectionFolder(folder);
+    platform::SetDataProtectionFolder(folder.path);
     return true;
 }
 
