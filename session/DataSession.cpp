@@ -193,15 +193,26 @@ void WatchdogTick() {
     Subscribe(SubscribeTickCount == 0);
 }
 
-std::vector<std::string> HandshakeCommands() {
+std::vector<std::string> HandshakeCommands(bool throughTunnel) {
+    const bool firstConnection = !CurrentSessionView().FirstTableShown();
+    const std::string asl = std::string("ASL ") + AslValue + "\r\n";
+    const std::string version = std::string("LATEST-VERSION ") + VersionNumberText + " (LRN)\r\n";
+    if (throughTunnel) {
+        std::vector<std::string> commands = {"INFO\r\n", "LANG ITA\r\n", asl, version};
+        if (firstConnection) {
+            commands.emplace_back("EXLIST\r\n");
+        }
+        commands.emplace_back("ECHO START-MARKER\r\n");
+        return commands;
+    }
     std::vector<std::string> commands = {"INFO\r\n", "USERFLAGS 3 1\r\n", "LANG ITA\r\n"};
     if (AslValue[0] != '\0') {
-        commands.push_back(std::string("ASL ") + AslValue + "\r\n");
+        commands.push_back(asl);
     }
-    if (!CurrentSessionView().FirstTableShown()) {
+    if (firstConnection) {
         commands.emplace_back("EXLIST\r\n");
     }
-    commands.push_back(std::string("LATEST-VERSION ") + VersionNumberText + " (LRN)\r\n");
+    commands.push_back(version);
     commands.emplace_back("ECHO START-MARKER\r\n");
     return commands;
 }
@@ -236,7 +247,7 @@ int ReceiveThreadMain(platform::WindowHandle mainWindow, const std::vector<std::
 }
 
 bool StartReceiveThreadMain(platform::WindowHandle mainWindow) {
-    auto routine = [mainWindow, handshake = HandshakeCommands(),
+    auto routine = [mainWindow, handshake = HandshakeCommands(UseTunnel),
                     throughTunnel = UseTunnel](std::stop_token) {
         return ReceiveThreadMain(mainWindow, handshake, throughTunnel);
     };

@@ -73,11 +73,14 @@ bool EnterConnectedState(bool newSession);
 // arrives in time or the receive thread can't be started.
 bool StartDataSession(const char* address, const char* ticket, int timeoutMs = 10000);
 
-// The handshake for the current state, in order: "INFO", "USERFLAGS 3 1", "LANG ITA", "ASL
-// <AslValue>" when AslValue is not empty, "EXLIST" on a first connection (no table shown yet),
-// "LATEST-VERSION <VersionNumberText> (LRN)", "ECHO START-MARKER", each with CR LF. UI thread: the
-// receive thread is handed the texts, so it reads none of the UI thread's values.
-std::vector<std::string> HandshakeCommands();
+// The handshake for the current state, each command with CR LF. Plain TCP, in order: "INFO",
+// "USERFLAGS 3 1", "LANG ITA", "ASL <AslValue>" when AslValue is not empty, "EXLIST" on a first
+// connection (no table shown yet), "LATEST-VERSION <VersionNumberText> (LRN)", "ECHO
+// START-MARKER". Through the tunnel the server expects its own form: "INFO", "LANG ITA", "ASL
+// <AslValue>" even for an empty value, "LATEST-VERSION ...", "EXLIST" on a first connection,
+// "ECHO START-MARKER"; no "USERFLAGS". UI thread: the receive thread is handed the texts, so it
+// reads none of the UI thread's values.
+std::vector<std::string> HandshakeCommands(bool throughTunnel = false);
 
 // The receive thread's routine, in the mode the UI thread read from UseTunnel when it started the
 // thread. Plain mode: sends the handshake over the DataConnection, then runs its receive loop for

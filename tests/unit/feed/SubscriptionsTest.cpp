@@ -210,6 +210,18 @@ TEST_F(SubscriptionsTest, TheHandshakeDependsOnTheConnectionAndTheProfile) {
         HandshakeCommands(),
         (std::vector<std::string>{"INFO\r\n", "USERFLAGS 3 1\r\n", "LANG ITA\r\n", "ASL X\r\n",
                                   "LATEST-VERSION 1.2.3.44 (LRN)\r\n", "ECHO START-MARKER\r\n"}));
+    // Through the tunnel: no USERFLAGS, the ASL line even for an empty value, the exchange list
+    // after the version.
+    EXPECT_EQ(
+        HandshakeCommands(true),
+        (std::vector<std::string>{"INFO\r\n", "LANG ITA\r\n", "ASL X\r\n",
+                                  "LATEST-VERSION 1.2.3.44 (LRN)\r\n", "ECHO START-MARKER\r\n"}));
+    AslValue[0] = '\0';
+    ViewMode = -1;
+    EXPECT_EQ(HandshakeCommands(true),
+              (std::vector<std::string>{"INFO\r\n", "LANG ITA\r\n", "ASL \r\n",
+                                        "LATEST-VERSION 1.2.3.44 (LRN)\r\n", "EXLIST\r\n",
+                                        "ECHO START-MARKER\r\n"}));
 }
 
 TEST_F(SubscriptionsTest, TheReceiveThreadSendsTheHandshakeAndADroppedFeedReconnects) {
