@@ -488,7 +488,8 @@ void Market::AppendDetailsValues(std::string& out, size_t index, bool full,
                 out += "X" + def.code;  // kept only while no web code is known
                 break;
             case 'N':
-                out += def.webCode;  // always replaces the web code
+                // Always replaces the web code; the pages read it from its second character.
+                out += "T" + def.code;
                 break;
             case 'B':
                 out += Number(style, st.openPositions, 0);
