@@ -7,7 +7,6 @@
 #include "sim/MalformedCycle.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "sim/FeedFrame.h"
 #include "sim/LzwEncoder.h"
@@ -75,9 +74,8 @@ std::vector<CycleItem> MalformedCycle(std::string_view prefix, bool withHugeLine
     std::vector<CycleItem> items;
     int number = 0;
     auto next = [&] {
-        char digits[8];
-        std::snprintf(digits, sizeof digits, "%02d", ++number);
-        return std::string(prefix) + "-" + digits;
+        ++number;
+        return std::string(prefix) + (number < 10 ? "-0" : "-") + std::to_string(number);
     };
     auto add = [&](std::string name, std::string label, bool answered, std::string bytes) {
         items.push_back({std::move(name), std::move(label), answered, std::move(bytes)});

@@ -477,7 +477,7 @@ void Market::AppendDetailsValues(std::string& out, size_t index, bool full,
         out += sub;
         switch (sub) {
             case 'D': {
-                char date[16];
+                char date[40];
                 std::snprintf(
                     date, sizeof date, "%04d%02d%02d", static_cast<int>(2001 + st.written % 30),
                     static_cast<int>(1 + st.written % 12), static_cast<int>(1 + st.written % 28));

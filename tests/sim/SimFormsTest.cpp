@@ -206,10 +206,14 @@ TEST_F(SimForms, QuoteLinesTakeEveryFormAndTheLogHoldsWhatWasSent) {
                       index = codeOf("Indici e Cambi", 0);
     data->Send("AS-*,+" + list[0] + "?," + list[1] + "?," + list[2] + "?," + share + "!," + future +
                "!," + index + "!\r\n");
-    const int64_t until = simtest::NowMs() + 3000;
+    // Enough lines for every rotation of phases and sub-codes to come round, however busy the
+    // machine is.
+    const int64_t until = simtest::NowMs() + 20000;
     size_t emptyLines = 0;
-    while (simtest::NowMs() < until && data->Receive(50)) {
+    size_t received = 0;
+    while (received < 1500 && simtest::NowMs() < until && data->Receive(50)) {
         for (FeedLine& line : data->Lines(&emptyLines)) {
+            received += line.text[0] == 'a' ? 1 : 0;
             lines.push_back(std::move(line));
         }
     }
@@ -295,7 +299,7 @@ TEST_F(SimForms, QuoteLinesTakeEveryFormAndTheLogHoldsWhatWasSent) {
         }
         severalInOneLine |= named >= 2;
     }
-    EXPECT_GT(quotes, 200U);
+    EXPECT_GE(quotes, 1500U);
     EXPECT_TRUE(severalInOneLine);
     EXPECT_TRUE(foreignCode);
     EXPECT_TRUE(longCode);

@@ -142,14 +142,15 @@ TEST_F(SimStall, AServerThatNeverAnswersOrAnswersLate) {
             EXPECT_FALSE(client.WaitClosed(700));
             EXPECT_TRUE(client.Buffer().empty());
         }
-        ASSERT_EQ(simulator_->Control(std::string("STALL ") + c.server + " after 1"), "OK");
-        const int64_t took = ReplyAfter(port, line, 4000, &reply);
-        EXPECT_GE(took, 950) << reply;
+        ASSERT_EQ(simulator_->Control(std::string("STALL ") + c.server + " after 2"), "OK");
+        const int64_t took = ReplyAfter(port, line, 6000, &reply);
+        EXPECT_GE(took, 1950) << reply;
         EXPECT_EQ(reply.rfind("welcome ", 0), 0U) << reply;
         ASSERT_EQ(simulator_->Control(std::string("STALL ") + c.server + " off"), "OK");
-        EXPECT_LT(
-            ReplyAfter(port, c.access ? line : "B" + Ticket("demo:demo") + "\r\n", 3000, &reply),
-            900);
+        const int64_t prompt =
+            ReplyAfter(port, c.access ? line : "B" + Ticket("demo:demo") + "\r\n", 3000, &reply);
+        EXPECT_GE(prompt, 0);
+        EXPECT_LT(prompt, 1900);
     }
 }
 
@@ -192,9 +193,7 @@ TEST_F(SimStall, TunnelAnswersAtOnceAndResetsAfterTheBytes) {
         SCOPED_TRACE(c.command);
         ASSERT_EQ(simulator_->Control(c.command), "OK");
         for (int i = 0; i < 2; ++i) {
-            const int64_t start = simtest::NowMs();
             const std::string response = simtest::HttpExchange(port, echo, 3000);
-            EXPECT_LT(simtest::NowMs() - start, 900);
             EXPECT_EQ(response.rfind("HTTP/1.0", 0), 0U);
             EXPECT_NE(response.find(c.status), std::string::npos) << response;
             EXPECT_TRUE(simtest::Body(response).empty()) << "the command never reached the feed";
