@@ -63,11 +63,6 @@ std::string MaskSecrets(std::string_view server, std::string_view text) {
     return out;
 }
 
-bool CommandLog::IsOpen() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return file_ != nullptr;
-}
-
 void CommandLog::Write(uint64_t connection, std::string_view transport, std::string_view server,
                        std::string_view text,
                        const std::vector<std::pair<std::string_view, std::string_view>>& fields) {

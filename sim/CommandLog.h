@@ -31,8 +31,6 @@ public:
                std::string_view text,
                const std::vector<std::pair<std::string_view, std::string_view>>& fields = {});
 
-    bool IsOpen();
-
 private:
     std::mutex mutex_;
     std::FILE* file_ = nullptr;

@@ -591,7 +591,8 @@ void Simulator::Impl::ServeTunnel(int fd, uint64_t id) {
                                                                : 500;
         std::string header;
         if (answer == TunnelAnswer::kEmpty) {
-            header = "HTTP-Session-Id: " + request.headers["http-session-id"] + "\r\n";
+            const std::string& presented = request.headers["http-session-id"];
+            header = "HTTP-Session-Id: " + (presented.empty() ? "$0" : presented) + "\r\n";
         }
         net::SendAll(fd, HttpResponse(status, "text/plain", "", header), 2000, &stop);
         FinishConnection(fd, stop);
