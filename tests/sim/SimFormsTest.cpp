@@ -429,7 +429,12 @@ TEST_F(SimForms, TheMalformedCycleOverTcpAndThroughTheTunnel) {
     cycle =
         AwaitLog("cycle", [&](const LogRecord& r) { return r.transport == "http" && ended(r); });
     ASSERT_GT(cycle.size(), before);
-    EXPECT_NE(body.find("ECHO " + cycle.back().text + "\r\n"), std::string::npos);
+    // The TCP session, still open, gets a cycle of its own meanwhile.
+    const auto tunnelEnd = std::find_if(cycle.rbegin(), cycle.rend(), [&](const LogRecord& r) {
+        return r.transport == "http" && ended(r);
+    });
+    ASSERT_NE(tunnelEnd, cycle.rend());
+    EXPECT_NE(body.find("ECHO " + tunnelEnd->text + "\r\n"), std::string::npos);
     const std::vector<std::string> tunnelReplies = simtest::EchoReplies(body);
     size_t items = 0;
     for (size_t i = before; i < cycle.size(); ++i) {
