@@ -64,7 +64,8 @@ std::string MaskSecrets(std::string_view server, std::string_view text) {
 }
 
 void CommandLog::Write(uint64_t connection, std::string_view transport, std::string_view server,
-                       std::string_view text) {
+                       std::string_view text,
+                       const std::vector<std::pair<std::string_view, std::string_view>>& fields) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (file_ == nullptr) {
         return;
@@ -80,10 +81,14 @@ void CommandLog::Write(uint64_t connection, std::string_view transport, std::str
     std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900,
                   utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
                   static_cast<int>(millis));
-    const std::string line =
+    std::string line =
         std::string("{\"time\":\"") + stamp + "\",\"conn\":" + std::to_string(connection) +
         ",\"transport\":" + JsonQuote(transport) + ",\"server\":" + JsonQuote(server) +
-        ",\"text\":" + JsonQuote(MaskSecrets(server, text)) + "}\n";
+        ",\"text\":" + JsonQuote(MaskSecrets(server, text));
+    for (const auto& [name, value] : fields) {
+        line += "," + JsonQuote(name) + ":" + JsonQuote(value);
+    }
+    line += "}\n";
     std::fputs(line.c_str(), file_);
     std::fflush(file_);
 }

@@ -1,6 +1,8 @@
 // The log of every command the simulator receives: one JSON object per line with the time (UTC,
 // milliseconds), the connection id, the transport ("tcp" or "http"), the server that took it and
-// the text. Passwords and tickets are masked before they reach the file.
+// the text. Passwords and tickets are masked before they reach the file. What the feed sends is
+// logged here too when asked for (server "sent"), and so is every item of a malformed-input cycle
+// with its verdict (server "cycle").
 #pragma once
 
 #include <cstdint>
@@ -8,6 +10,8 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace sim {
 
@@ -21,9 +25,11 @@ public:
     // Opens (appends to) the file. Returns false when it can't be opened; nothing is logged then.
     bool Open(const std::string& path);
 
-    // Writes one record; does nothing while no file is open.
+    // Writes one record, with further string fields after the text; does nothing while no file
+    // is open.
     void Write(uint64_t connection, std::string_view transport, std::string_view server,
-               std::string_view text);
+               std::string_view text,
+               const std::vector<std::pair<std::string_view, std::string_view>>& fields = {});
 
 private:
     std::mutex mutex_;

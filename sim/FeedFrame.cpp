@@ -40,7 +40,21 @@ std::string MakeAtFrame(std::string_view text, int resetAt) {
     }
     std::string line = "@";
     line += EscapeFramePayload(LzwEncode(text, resetAt));
-    line += '=';  // padding after the end code; never part of the stream
+    line += kAtFramePadding;
+    return line;
+}
+
+std::string MakeHashFrameOfSize(std::string_view text, size_t size, uint8_t header1,
+                                uint8_t header2) {
+    std::string line = "#";
+    line += static_cast<char>(header1);
+    line += static_cast<char>(header2);
+    line += EscapeFramePayload(LzwEncode(text));
+    if (size < 4 || line.size() > size) {
+        return {};
+    }
+    // Neither CR (which would end the line) nor a backslash (which would start an escape).
+    line.append(size - line.size(), '=');
     return line;
 }
 

@@ -23,9 +23,19 @@ std::string EscapeFramePayload(const std::vector<uint8_t>& stream);
 std::string MakeHashFrame(std::string_view text, uint8_t header1, uint8_t header2,
                           int resetAt = 4096);
 
-// An "@" line (without its line end) carrying text. One padding byte follows the stream, so that a
-// peer which leaves the line's last byte undecoded still finds the end code. Returns an empty
-// string when the text is longer than kMaxFrameText.
+// The bytes that follow the stream of an "@" line. They are no part of it: a peer may decode the
+// payload to the line's end, leave its last byte out, or count the line's length less 3 as for a
+// "#" line (which leaves two bytes out); the end code lies before them in every reading.
+inline constexpr std::string_view kAtFramePadding = "==";
+
+// An "@" line (without its line end) carrying text, with kAtFramePadding after the stream. Returns
+// an empty string when the text is longer than kMaxFrameText.
 std::string MakeAtFrame(std::string_view text, int resetAt = 4096);
+
+// A "#" line of exactly size bytes (at least 4) carrying text: the escaped stream, then bytes after
+// the end code that the peer never reads as codes. Returns an empty string when the stream alone
+// does not fit.
+std::string MakeHashFrameOfSize(std::string_view text, size_t size, uint8_t header1,
+                                uint8_t header2);
 
 }  // namespace sim

@@ -2,9 +2,12 @@
 #include "sim/FeedSession.h"
 
 #include <algorithm>
+#include <cctype>
 #include <ctime>
 
+#include "sim/FeedForms.h"
 #include "sim/FeedFrame.h"
+#include "sim/MalformedCycle.h"
 
 namespace sim {
 namespace {
@@ -12,6 +15,19 @@ namespace {
 constexpr size_t kMaxSubscriptions = 500;
 constexpr size_t kBacklogLimit = 1 << 20;  // stop producing quotes while this much waits
 constexpr size_t kListLineBytes = 1800;    // SUBSET and ILIST lines are cut near this size
+
+// Tables announced after the marker: the last instruments of each table held back from the
+// REFRESH block, and a table of its own.
+constexpr size_t kHeldBack = 2;
+const char* const kLateTable = "Nuove Quotazioni";
+
+std::string CaseOf(std::string text, bool upper) {
+    for (char& c : text) {
+        c = static_cast<char>(upper ? std::toupper(static_cast<unsigned char>(c))
+                                    : std::tolower(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
 
 std::string UtcStamp() {
     const std::time_t now = std::time(nullptr);
@@ -52,8 +68,30 @@ void FeedSession::EmitBytes(std::string bytes) {
     out_ += bytes;
 }
 
+void FeedSession::LogSent(std::string_view text, std::string_view frame) {
+    if (!state_.logSent.load()) {
+        return;
+    }
+    if (frame.empty()) {
+        state_.log.Write(connection_, transport_, "sent", text);
+    } else {
+        state_.log.Write(connection_, transport_, "sent", text, {{"frame", frame}});
+    }
+}
+
+QuoteStyle FeedSession::Style() {
+    const unsigned forms = state_.forms.load();
+    QuoteStyle style;
+    style.rng = &rng_;
+    style.spelling = (forms & kFormSpelling) != 0;
+    style.shortBooks = (forms & kFormBooks) != 0;
+    style.allRecords = (forms & kFormRecords) != 0;
+    return style;
+}
+
 void FeedSession::Emit(std::string_view text, bool mayCompress) {
     std::string line;
+    std::string_view frame;
     const int percent = state_.compressPercent.load();
     if (mayCompress && percent > 0 && rng_.Chance(percent)) {
         // Small dictionaries make the reset code appear inside ordinary frames.
@@ -68,15 +106,25 @@ void FeedSession::Emit(std::string_view text, bool mayCompress) {
                                : pick == 5              ? '\n'
                                                         : static_cast<uint8_t>(rng_.Range(1, 255));
             line = MakeHashFrame(text, h1, h2, resetAt);
+            frame = "#";
         } else {
             line = MakeAtFrame(text, resetAt);
+            frame = "@";
         }
     }
     if (line.empty()) {
         line.assign(text);
+        frame = {};
     }
-    // CR LF as a rule; now and then a lone CR, which ends a line as well.
-    line += rng_.Chance(10) ? "\r" : "\r\n";
+    LogSent(text, frame);
+    if ((state_.forms.load() & kFormLineEnds) != 0) {
+        // Every end a line may have, and empty lines, which the client drops.
+        static const char* const kEnds[] = {"\r\n", "\r", "\r\n\r\n", "\r\r\n", "\r\n\r"};
+        line += kEnds[rng_.Range(0, 4)];
+    } else {
+        // CR LF as a rule; now and then a lone CR, which ends a line as well.
+        line += rng_.Chance(10) ? "\r" : "\r\n";
+    }
     EmitBytes(std::move(line));
 }
 
@@ -114,12 +162,56 @@ FeedSession::Subscription* FeedSession::Find(size_t index) {
 
 void FeedSession::EmitSnapshot(size_t index, bool details) {
     std::string line;
-    state_.market.AppendSnapshot(line, index, details);
+    state_.market.AppendSnapshot(line, index, details, Style());
     Emit(line);
+}
+
+void FeedSession::AppendForeignCode(std::string& line) {
+    // Records after a code that no row shows change nothing, up to the next "a" record; so do
+    // those after a code too long to name an instrument.
+    if (rng_.Chance(50)) {
+        line += "a99NONESISTEr1Np5Ad7";
+    } else {
+        line += "a11" + std::string(40, 'X') + "t2Nq3d1";
+    }
 }
 
 void FeedSession::EmitTables() {
     const Market& market = state_.market;
+    if ((state_.forms.load() & kFormTables) != 0) {
+        // Inside a REFRESH block, each table over several lines: the name in other letter cases,
+        // a leading separator, an empty item, an item without a code, a code announced twice
+        // (the first name stays). The last instruments of each table come after the marker.
+        Emit("REFRESH-BEGIN");
+        for (const MarketTable& table : market.Tables()) {
+            const size_t count = table.instruments.size();
+            const size_t now = count > 2 * kHeldBack ? count - kHeldBack : count;
+            size_t i = 0;
+            for (int part = 0; i < now; ++part) {
+                std::string line =
+                    "SUBSET:" + (part == 0 ? table.name : CaseOf(table.name, part % 2 == 0)) + ":" +
+                    (part == 1 ? "|" : "");
+                const size_t end = std::min(now, i + static_cast<size_t>(rng_.Range(3, 8)));
+                for (bool first = true; i < end; ++i, first = false) {
+                    const InstrumentDef& def =
+                        market.Def(static_cast<size_t>(table.instruments[i]));
+                    line += (first ? "" : "|") + def.code + "=" + def.name;
+                }
+                if (part == 0) {
+                    line += "||SENZACODICE";
+                } else if (part == 1) {
+                    const InstrumentDef& def =
+                        market.Def(static_cast<size_t>(table.instruments[0]));
+                    line += "|" + def.code + "=ALTRO NOME";
+                }
+                Emit(line);
+            }
+        }
+        Emit("REFRESH-END");
+        tablesSent_ = true;
+        lateTablesDue_ = true;
+        return;
+    }
     for (const MarketTable& table : market.Tables()) {
         std::string line;
         for (int index : table.instruments) {
@@ -137,6 +229,99 @@ void FeedSession::EmitTables() {
         }
     }
     tablesSent_ = true;
+}
+
+void FeedSession::EmitLateTables() {
+    lateTablesDue_ = false;
+    const Market& market = state_.market;
+    for (const MarketTable& table : market.Tables()) {
+        const size_t count = table.instruments.size();
+        if (count <= 2 * kHeldBack) {
+            continue;
+        }
+        std::string line = "SUBSET:" + table.name + ":";
+        for (size_t i = count - kHeldBack; i < count; ++i) {
+            const InstrumentDef& def = market.Def(static_cast<size_t>(table.instruments[i]));
+            line += (i == count - kHeldBack ? "" : "|") + def.code + "=" + def.name;
+        }
+        Emit(line);
+    }
+    // A table of its own, with instruments that other tables hold too.
+    if (market.Tables().size() > 1) {
+        const MarketTable& source = market.Tables()[1];
+        std::string line = std::string("SUBSET:") + kLateTable + ":";
+        for (size_t i = 0; i < std::min<size_t>(3, source.instruments.size()); ++i) {
+            const InstrumentDef& def = market.Def(static_cast<size_t>(source.instruments[i]));
+            line += (i == 0 ? "" : "|") + def.code + "=" + def.name;
+        }
+        Emit(line);
+    }
+}
+
+void FeedSession::EmitSearchAnswer(const std::vector<std::string>& items) {
+    Emit("ILIST-BEGIN");
+    if ((state_.forms.load() & kFormSearch) != 0) {
+        // Items with and without a market, a market without its closing brace or with spaces
+        // around it, and items the client skips: empty ones, one without "=", and a line whose
+        // count is not followed by ":".
+        std::vector<std::string> shaped;
+        for (size_t i = 0; i < items.size(); ++i) {
+            const std::string& item = items[i];
+            const size_t brace = item.find('{');
+            const std::string plain = item.substr(0, brace);
+            const std::string market =
+                brace == std::string::npos ? "" : item.substr(brace + 1, item.size() - brace - 2);
+            switch (i % 4) {
+                case 0:
+                    shaped.push_back(item);
+                    break;
+                case 1:
+                    shaped.push_back(plain);
+                    break;
+                case 2:
+                    shaped.push_back(plain + "{" + market);
+                    break;
+                default:
+                    shaped.push_back(plain + "{ " + market + " }");
+                    break;
+            }
+        }
+        Emit("ILIST:" + std::to_string(items.size()) + "|SENZAUGUALE=1");
+        for (size_t i = 0; i < shaped.size() || i == 0; i += 4) {
+            std::string line = (i == 0 ? "ILIST::" : "ILIST:") + std::to_string(items.size()) +
+                               ":" + (i == 0 ? "|" : "");
+            for (size_t k = i; k < std::min(shaped.size(), i + 4); ++k) {
+                line += shaped[k] + (k == i ? "||" : "|");
+            }
+            line += "SENZAUGUALE";
+            Emit(line);
+        }
+        Emit("ILIST-END");
+        return;
+    }
+    std::string line;
+    const std::string head = "ILIST:" + std::to_string(items.size()) + ":";
+    for (const std::string& item : items) {
+        if (!line.empty() && line.size() + item.size() + 1 > kListLineBytes) {
+            Emit(line);
+            line.clear();
+        }
+        line += line.empty() ? head : "|";
+        line += item;
+    }
+    if (!line.empty()) {
+        Emit(line);
+    }
+    Emit("ILIST-END");
+}
+
+void FeedSession::EmitCycle() {
+    const std::string prefix = "CY" + std::to_string(++state_.cycles);
+    for (CycleItem& item : MalformedCycle(prefix, transport_ == "tcp")) {
+        state_.log.Write(connection_, transport_, "cycle", item.label,
+                         {{"verdict", item.answered ? "answer" : "silent"}, {"item", item.name}});
+        EmitBytes(std::move(item.bytes));
+    }
 }
 
 void FeedSession::Handle(std::string_view text) {
@@ -174,6 +359,9 @@ void FeedSession::Handle(std::string_view text) {
                 }
                 if (!message.empty()) {
                     Emit("SHOWMSG:" + message);
+                }
+                if (lateTablesDue_) {
+                    EmitLateTables();
                 }
             }
             break;
@@ -226,21 +414,7 @@ void FeedSession::Handle(std::string_view text) {
             const std::vector<std::string> items =
                 state_.market.Search(command.searchCategory, command.searchExchange,
                                      command.searchName, command.searchCode, 100);
-            Emit("ILIST-BEGIN");
-            std::string line;
-            const std::string head = "ILIST:" + std::to_string(items.size()) + ":";
-            for (const std::string& item : items) {
-                if (!line.empty() && line.size() + item.size() + 1 > kListLineBytes) {
-                    Emit(line);
-                    line.clear();
-                }
-                line += line.empty() ? head : "|";
-                line += item;
-            }
-            if (!line.empty()) {
-                Emit(line);
-            }
-            Emit("ILIST-END");
+            EmitSearchAnswer(items);
             break;
         }
         case CommandKind::kLogout:
@@ -273,12 +447,17 @@ void FeedSession::ApplyInjection(const Injection& injection) {
         Emit("INFO: " + injection.text);
     } else if (injection.kind == "line") {
         // Exactly as given, never compressed, so its reader can recognise it.
+        LogSent(injection.text);
         EmitBytes(injection.text + "\r\n");
         marks_.push_back({injection.sequence, out_.size()});
     }
 }
 
 void FeedSession::EmitMalformed(std::string_view kind) {
+    if (kind == "cycle") {
+        EmitCycle();
+        return;
+    }
     const bool all = kind == "all";
     if (all || kind == "unknown") {
         Emit("XQZ:riga di tipo sconosciuto", false);
@@ -388,13 +567,22 @@ void FeedSession::Tick(Clock::time_point now) {
         quoteCredit_ = std::min(quoteCredit_, cap);
         std::string line;
         uint64_t produced = 0;
+        const QuoteStyle style = Style();
+        const bool multi = (state_.forms.load() & kFormMulti) != 0;
         while (quoteCredit_ >= 1.0 && out_.size() < kBacklogLimit) {
             quoteCredit_ -= 1.0;
-            const Subscription& s =
-                subscriptions_[static_cast<size_t>(rng_.Range(0, subscriptions_.size() - 1))];
-            state_.market.Step(s.index);
             line.clear();
-            state_.market.AppendUpdate(line, s.index, s.details);
+            // With several instruments in one line each "a" record names the next one.
+            const int parts = multi ? static_cast<int>(rng_.Range(2, 4)) : 1;
+            for (int part = 0; part < parts; ++part) {
+                if (multi && rng_.Chance(30)) {
+                    AppendForeignCode(line);
+                }
+                const Subscription& s =
+                    subscriptions_[static_cast<size_t>(rng_.Range(0, subscriptions_.size() - 1))];
+                state_.market.Step(s.index);
+                state_.market.AppendUpdate(line, s.index, s.details, style);
+            }
             Emit(line);
             ++produced;
         }

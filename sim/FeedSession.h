@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "sim/ClientCommand.h"
+#include "sim/Market.h"
 #include "sim/Rng.h"
 #include "sim/SimState.h"
 
@@ -58,7 +59,13 @@ private:
 
     void Emit(std::string_view text, bool mayCompress = true);
     void EmitBytes(std::string bytes);
+    void LogSent(std::string_view text, std::string_view frame = {});
+    QuoteStyle Style();
+    void AppendForeignCode(std::string& line);
     void EmitTables();
+    void EmitLateTables();
+    void EmitSearchAnswer(const std::vector<std::string>& items);
+    void EmitCycle();
     void EmitSnapshot(size_t index, bool details);
     void ApplyInjection(const Injection& injection);
     void EmitMalformed(std::string_view kind);
@@ -72,6 +79,7 @@ private:
     Rng rng_;
     std::vector<Subscription> subscriptions_;
     bool tablesSent_ = false;
+    bool lateTablesDue_ = false;  // the tables held back from the REFRESH block
     bool loggedOut_ = false;
     uint64_t seenInjection_ = 0;
     uint64_t echoCounter_ = 0;

@@ -131,6 +131,7 @@ std::string HttpResponse(int status, std::string_view contentType, std::string_v
                          : status == 403 ? "Forbidden"
                          : status == 404 ? "Not Found"
                          : status == 410 ? "Gone"
+                         : status == 500 ? "Internal Server Error"
                                          : "Error";
     std::string out = "HTTP/1.0 " + std::to_string(status) + " " + reason + "\r\n";
     out += "Content-Type: ";

@@ -94,4 +94,14 @@ std::vector<uint8_t> LzwEncode(std::string_view text, int resetAt) {
     return out;
 }
 
+std::vector<uint8_t> PackLzwCodes(const std::vector<LzwCode>& codes) {
+    std::vector<uint8_t> out;
+    BitWriter writer(out);
+    for (const LzwCode& code : codes) {
+        writer.Write(code.code, code.width < 1 ? 1 : code.width > 32 ? 32 : code.width);
+    }
+    writer.Flush();
+    return out;
+}
+
 }  // namespace sim

@@ -22,4 +22,14 @@ inline constexpr int kLzwDictionaryLimit = 35072;
 // fails; an empty text gives the end code alone.
 std::vector<uint8_t> LzwEncode(std::string_view text, int resetAt = 4096);
 
+// One code of a hand-made stream and the width it is written with.
+struct LzwCode {
+    uint32_t code;
+    int width;  // 1 to 32
+};
+
+// Packs codes most significant bit first, the last byte padded with zero bits: streams that no
+// text would give (codes the dictionary never reaches, widenings at any point). Never fails.
+std::vector<uint8_t> PackLzwCodes(const std::vector<LzwCode>& codes);
+
 }  // namespace sim

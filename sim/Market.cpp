@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <ctime>
 #include <set>
 
@@ -340,13 +341,49 @@ void Market::Step(size_t index) {
     BuildBook(index);
 }
 
-void Market::AppendCommon(std::string& out, size_t index) {
+namespace {
+
+// Every phase character the client names, and two it does not (which give an empty text).
+constexpr char kEveryPhase[] = "12345789ACDEFHIJKLMNPRSVZ";
+// Every extended sub-code, and two the client does not know.
+constexpr char kEverySubCode[] = "ABCDIKNRUVEZ";
+
+// A number of the record being written, in the style's spelling.
+std::string Number(const QuoteStyle& style, int64_t scaled, int decimals) {
+    return style.spelling && style.rng != nullptr ? SpellFeedNumber(scaled, decimals, *style.rng)
+                                                  : EncodeFeedNumber(scaled, decimals);
+}
+
+void AppendTradeTime(std::string& out, const QuoteStyle& style) {
+    if (!style.spelling || style.rng == nullptr) {
+        AppendTime(out);
+        return;
+    }
+    // Minutes and seconds from 33 on are lower-case letters ("a" is 33); they never start a
+    // record, because the time is always three bytes.
+    Rng& rng = *style.rng;
+    out += 'b';
+    out += static_cast<char>(64 + rng.Range(0, 23));
+    out += static_cast<char>(64 + rng.Range(0, 59));
+    out += static_cast<char>(64 + rng.Range(0, 59));
+    if (rng.Chance(30)) {
+        out += ' ';  // a space after the three bytes belongs to the time
+    }
+}
+
+}  // namespace
+
+void Market::AppendCommon(std::string& out, size_t index, const QuoteStyle& style) {
     const InstrumentDef& def = defs_[index];
-    const State& st = states_[index];
+    State& st = states_[index];
     out += 'a';
     out += def.code;
-    AppendTime(out);
-    switch (st.trend) {
+    AppendTradeTime(out, style);
+    char trend = st.trend;
+    if (style.allRecords && style.rng != nullptr && style.rng->Chance(15)) {
+        trend = ' ';  // a price without direction
+    }
+    switch (trend) {
         case '+':
             out += 'r';
             break;
@@ -360,71 +397,139 @@ void Market::AppendCommon(std::string& out, size_t index) {
             out += 'u';
             break;
     }
-    out += EncodeFeedNumber(st.last, def.decimals);
+    out += Number(style, st.last, def.decimals);
     const int64_t hundredths =
         st.changeBase > 0 ? (st.last - st.changeBase) * 10000 / st.changeBase : 0;
-    out += hundredths < 0 ? 'q' : 'p';
-    out += EncodeFeedNumber(hundredths < 0 ? -hundredths : hundredths, 2);
+    if (hundredths < 0 && style.spelling && style.rng != nullptr && style.rng->Chance(50)) {
+        out += 'p';  // the same change as "q" with the magnitude
+        out += Number(style, hundredths, 2);
+    } else {
+        out += hundredths < 0 ? 'q' : 'p';
+        out += Number(style, hundredths < 0 ? -hundredths : hundredths, 2);
+    }
     out += 'd';
-    out += EncodeFeedNumber(st.lastQuantity, 0);
+    out += Number(style, st.lastQuantity, 0);
     out += 'c';
-    out += EncodeFeedNumber(st.volume, 0);
+    out += Number(style, st.volume, 0);
+    if (style.allRecords && style.rng != nullptr) {
+        // Records the client passes over: letters it ignores, a sub-code it does not know, and a
+        // "w" record too short to carry one.
+        Rng& rng = *style.rng;
+        static const char kIgnored[] = "oxyz";
+        out += kIgnored[rng.Range(0, 3)];
+        out += std::to_string(rng.Range(0, 999));
+        if (rng.Chance(30)) {
+            out += "wZ" + std::to_string(rng.Range(1, 99));
+        }
+        if (rng.Chance(30)) {
+            out += "wA";
+        }
+    }
 }
 
-void Market::AppendDetailsValues(std::string& out, size_t index, bool full) {
+void Market::AppendDetailsValues(std::string& out, size_t index, bool full,
+                                 const QuoteStyle& style) {
     const InstrumentDef& def = defs_[index];
     State& st = states_[index];
     const std::string_view prefix = std::string_view(def.code).substr(0, 2);
     out += 'e';
-    out += EncodePair(EncodeFeedNumber(st.trades, 0), EncodeFeedNumber(st.turnoverCents, 2));
+    out += EncodePair(Number(style, st.trades, 0), Number(style, st.turnoverCents, 2));
     out += 'm';
-    out +=
-        EncodePair(EncodeFeedNumber(st.low, def.decimals), EncodeFeedNumber(st.high, def.decimals));
+    out += EncodePair(Number(style, st.low, def.decimals), Number(style, st.high, def.decimals));
     const int columns = BookColumnsOfCode(def.code);
     if (columns == 0) {
         // No book for this market: the best prices alone.
         out += 'f';
-        out += EncodeFeedNumber(st.book[0].bidPrice, def.decimals);
+        out += Number(style, st.book[0].bidPrice, def.decimals);
         out += 'g';
-        out += EncodeFeedNumber(st.book[0].bidQuantity, 0);
+        out += Number(style, st.book[0].bidQuantity, 0);
         out += 'h';
-        out += EncodeFeedNumber(st.book[0].askPrice, def.decimals);
+        out += Number(style, st.book[0].askPrice, def.decimals);
         out += 'i';
-        out += EncodeFeedNumber(st.book[0].askQuantity, 0);
+        out += Number(style, st.book[0].askQuantity, 0);
     } else {
-        out += EncodeBookRecord(st.book, columns == 6, def.decimals);
+        BookLevel book[kBookLevels];
+        std::copy(std::begin(st.book), std::end(st.book), book);
+        BookSpelling spelling;
+        spelling.rng = style.spelling ? style.rng : nullptr;
+        spelling.shorten = style.shortBooks;
+        if (style.shortBooks && style.rng != nullptr) {
+            // A thin book: the levels past its depth are empty, so that their fields repeat.
+            const int depth = static_cast<int>(style.rng->Range(1, kBookLevels));
+            for (int i = depth; i < kBookLevels; ++i) {
+                book[i] = {book[i - 1].bidPrice, 0, 0, book[i - 1].askPrice, 0, 0};
+            }
+        }
+        out += EncodeBookRecord(book, columns == 6, def.decimals, spelling);
     }
-    if (full || st.phaseChanged) {
+    if (style.allRecords) {
+        out += 'v';
+        out += kEveryPhase[st.written % (sizeof kEveryPhase - 1)];
+    } else if (full || st.phaseChanged) {
         out += 'v';
         out += st.phase;
         st.phaseChanged = false;
     }
+    if (style.allRecords) {
+        // One extended sub-code after the other, unknown ones among them.
+        const char sub = kEverySubCode[st.written % (sizeof kEverySubCode - 1)];
+        out += 'w';
+        out += sub;
+        switch (sub) {
+            case 'D': {
+                char date[40];
+                std::snprintf(
+                    date, sizeof date, "%04d%02d%02d", static_cast<int>(2001 + st.written % 30),
+                    static_cast<int>(1 + st.written % 12), static_cast<int>(1 + st.written % 28));
+                out += date;
+                break;
+            }
+            case 'I':
+                out += "X" + def.code;  // kept only while no web code is known
+                break;
+            case 'N':
+                // Always replaces the web code; the pages read it from its second character.
+                out += "T" + def.code;
+                break;
+            case 'B':
+                out += Number(style, st.openPositions, 0);
+                break;
+            default:
+                out += Number(style, sub == 'A' || sub == 'C' ? st.changeBase : st.official,
+                              def.decimals);
+                break;
+        }
+        ++st.written;
+        if (!full) {
+            return;
+        }
+    }
     if (!full) {
         if (st.steps % 10 == 0) {
             out += "wU";
-            out += EncodeFeedNumber(st.official, def.decimals);
+            out += Number(style, st.official, def.decimals);
         }
         return;
     }
     out += 'l';
-    out += EncodeFeedNumber(st.changeBase, def.decimals);
+    out += Number(style, st.changeBase, def.decimals);
     out += 'n';
-    out += EncodeFeedNumber(st.open, def.decimals);
+    out += Number(style, st.open, def.decimals);
     out += "wU";
-    out += EncodeFeedNumber(st.official, def.decimals);
+    out += Number(style, st.official, def.decimals);
     out += "wR";
-    out += EncodeFeedNumber(st.changeBase, def.decimals);
+    out += Number(style, st.changeBase, def.decimals);
     out += "wK";
-    out += EncodeFeedNumber(st.last, def.decimals);
+    out += Number(style, st.last, def.decimals);
     out += "wC";
-    out += EncodeFeedNumber(st.changeBase, def.decimals);
+    out += Number(style, st.changeBase, def.decimals);
     if (prefix == "12" || columns == 6 || prefix == "30") {
         out += "wA";
-        out += EncodeFeedNumber(st.last, def.decimals);
+        out += Number(style, st.last, def.decimals);
     }
     if (prefix == "30") {
         out += "wB";
-        out += EncodeFeedNumber(st.openPositions, 0);
+        out += Number(style, st.openPositions, 0);
     }
     if (prefix == "12") {
         const std::time_t now = std::time(nullptr);
@@ -438,21 +543,21 @@ void Market::AppendDetailsValues(std::string& out, size_t index, bool full) {
     }
 }
 
-void Market::AppendSnapshot(std::string& out, size_t index, bool details) {
+void Market::AppendSnapshot(std::string& out, size_t index, bool details, const QuoteStyle& style) {
     std::lock_guard<std::mutex> lock(mutex_);
-    AppendCommon(out, index);
+    AppendCommon(out, index, style);
     if (details) {
-        AppendDetailsValues(out, index, true);
+        AppendDetailsValues(out, index, true, style);
     }
     out += "wI";
     out += defs_[index].webCode;
 }
 
-void Market::AppendUpdate(std::string& out, size_t index, bool details) {
+void Market::AppendUpdate(std::string& out, size_t index, bool details, const QuoteStyle& style) {
     std::lock_guard<std::mutex> lock(mutex_);
-    AppendCommon(out, index);
+    AppendCommon(out, index, style);
     if (details) {
-        AppendDetailsValues(out, index, false);
+        AppendDetailsValues(out, index, false, style);
     }
 }
 

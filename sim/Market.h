@@ -37,6 +37,18 @@ struct Exchange {
     std::string name;
 };
 
+// How quote lines are written. Without a generator every value has its one plain form.
+struct QuoteStyle {
+    Rng* rng = nullptr;       // the session's generator for the choices below
+    bool spelling = false;    // numbers in every spelling (SpellFeedNumber), a negative change as
+                              // "p-", trade times of any moment (lower-case letters among them),
+                              // now and then with the space a time may carry
+    bool shortBooks = false;  // thin books, the missing fields given by repeating the last one
+    bool allRecords = false;  // every phase and extended sub-code in turn, "u" prices, and
+                              // records the client ignores (o, x, y, z, unknown sub-codes, a
+                              // record too short for its value)
+};
+
 // Values of one instrument that a test or a web page may read.
 struct QuoteSnapshot {
     int64_t last = 0;
@@ -66,8 +78,8 @@ public:
     // Appends a whole quote line ("a" record first) to out. A snapshot carries every value of the
     // subscription kind; an update carries what a trade changes. details selects the records of a
     // details subscription (best prices, book, day values, phase, extended values).
-    void AppendSnapshot(std::string& out, size_t index, bool details);
-    void AppendUpdate(std::string& out, size_t index, bool details);
+    void AppendSnapshot(std::string& out, size_t index, bool details, const QuoteStyle& style = {});
+    void AppendUpdate(std::string& out, size_t index, bool details, const QuoteStyle& style = {});
 
     QuoteSnapshot Snapshot(size_t index);
 
@@ -99,6 +111,7 @@ private:
         char phase = 'N';
         bool phaseChanged = false;
         uint64_t steps = 0;
+        uint64_t written = 0;  // lines written in the every-record style, for its rotations
         Rng rng;
         BookLevel book[kBookLevels];
     };
@@ -106,8 +119,8 @@ private:
     void Build(int count);
     void InitState(size_t index);
     void BuildBook(size_t index);
-    void AppendCommon(std::string& out, size_t index);
-    void AppendDetailsValues(std::string& out, size_t index, bool full);
+    void AppendCommon(std::string& out, size_t index, const QuoteStyle& style);
+    void AppendDetailsValues(std::string& out, size_t index, bool full, const QuoteStyle& style);
 
     uint64_t seed_;
     mutable std::mutex mutex_;

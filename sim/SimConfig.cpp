@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "sim/FeedForms.h"
+
 namespace sim {
 namespace {
 
@@ -46,10 +48,13 @@ SimConfig SimConfig::Defaults() {
                       {"_UrlNewsLrn", "http://{web}/news.html"},
                       {"_UrlGrafLrn", "http://{web}/grafico.html?cod=%s"},
                       {"_UrlHelpLrn", "http://{web}/lrn/help/index.html"}};
-    config.accounts = {{"demo", "demo", {}, ""},
-                       {"tunnel", "tunnel", {{"_UseHTTPTunneling", "1"}}, ""},
-                       {"base", "base", {{"_Book", "0"}}, ""},
-                       {"scaduto", "scaduto", {}, "Abbonamento scaduto: rinnovarlo per accedere"}};
+    config.accounts = {
+        {"demo", "demo", {}, "", {}},
+        {"tunnel", "tunnel", {{"_UseHTTPTunneling", "1"}}, "", {}},
+        {"base", "base", {{"_Book", "0"}}, "", {}},
+        {"minimo", "minimo", {{"_ASL", ""}}, "", {"_Book"}},
+        {"minimo-http", "minimo-http", {{"_ASL", ""}, {"_UseHTTPTunneling", "1"}}, "", {"_Book"}},
+        {"scaduto", "scaduto", {}, "Abbonamento scaduto: rinnovarlo per accedere", {}}};
     return config;
 }
 
@@ -89,6 +94,13 @@ bool SimConfig::Apply(const std::string& text, std::string* error) {
                     std::getline(words, rest);
                     account.reply = item.substr(6) + rest;
                     break;
+                }
+                if (item.size() > 1 && item[0] == '-') {
+                    if (!SafeItem(item.substr(1), "")) {
+                        return fail("bad profile item \"" + item + "\"");
+                    }
+                    account.without.push_back(item.substr(1));
+                    continue;
                 }
                 const size_t eq = item.find('=');
                 if (eq == std::string::npos || !SafeItem(item.substr(0, eq), item.substr(eq + 1))) {
@@ -130,6 +142,8 @@ bool SimConfig::Apply(const std::string& text, std::string* error) {
                 ok = ParseCount(value, 0, 3600, &extrasSeconds);
             } else if (keyword == "hold") {
                 ok = ParseCount(value, 1, 29, &holdSeconds);
+            } else if (keyword == "forms") {
+                ok = ParseFeedForms(value, &forms);
             } else {
                 return fail("unknown keyword \"" + keyword + "\"");
             }
@@ -189,6 +203,10 @@ std::vector<std::string> SimConfig::ProfileFor(const Account& account, const std
     }
     std::vector<std::string> out;
     for (const auto& [key, value] : items) {
+        if (std::find(account.without.begin(), account.without.end(), key) !=
+            account.without.end()) {
+            continue;
+        }
         out.push_back(key + "=" + ExpandPlaceholders(value, webHost, host));
     }
     return out;

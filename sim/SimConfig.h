@@ -1,11 +1,13 @@
 // The simulator's configuration: user accounts, the profile items of the welcome reply and the
 // feed's settings, from built-in defaults and an optional text file of lines:
 //
-//   account <user> <password> [_Key=value ...] [reply=<text to the end of the line>]
+//   account <user> <password> [_Key=value ...] [-_Key ...] [reply=<text to the end of the line>]
 //   profile <_Key>=<value>
 //   update <version> [<address>]
 //   instruments <count> | rate <lines per second> | compress <percent> | extras <seconds>
-//   hold <seconds>
+//   hold <seconds> | forms <families, see sim/FeedForms.h>
+//
+// "-_Key" leaves a common profile item out of the account's profile.
 //
 // "#" starts a comment line. In values, {web} stands for host:port of the web server and {host}
 // for the advertised host.
@@ -22,6 +24,7 @@ struct Account {
     std::string password;
     std::vector<std::pair<std::string, std::string>> profile;  // overrides of the common items
     std::string reply;  // when set, the access server answers this text instead of welcome
+    std::vector<std::string> without;  // common items left out of this account's profile
 };
 
 struct SimConfig {
@@ -34,9 +37,11 @@ struct SimConfig {
     int compressPercent = 15;  // share of lines sent as compressed frames
     int extrasSeconds = 20;    // mean pause between spontaneous control lines; 0: none
     int holdSeconds = 20;      // longest wait of a tunnel poll with nothing to send
+    unsigned forms = 0;        // FeedForm bits
 
     // The built-in configuration: accounts demo/demo (plain TCP), tunnel/tunnel (HTTP tunnel),
-    // base/base (no order book) and scaduto/scaduto (refused with a text).
+    // base/base (no order book), minimo/minimo and minimo-http/minimo-http (an empty "_ASL" and
+    // no "_Book", over TCP and through the tunnel) and scaduto/scaduto (refused with a text).
     static SimConfig Defaults();
 
     // Applies a configuration text on top of this one. Returns false with a message naming the

@@ -43,6 +43,7 @@ struct SimState {
           rate(config.rate),
           compressPercent(config.compressPercent),
           extrasSeconds(config.extrasSeconds),
+          forms(config.forms),
           updateVersion(config.updateVersion),
           updateUrl(config.updateUrl) {}
 
@@ -68,6 +69,14 @@ struct SimState {
     std::atomic<int> dropAfterSeconds{0};  // > 0: feed connections are dropped after this long
     std::atomic<CarrierMode> carrierMode{CarrierMode::kOff};
     std::atomic<uint64_t> carrierPages{0};
+    std::atomic<unsigned> forms;  // FeedForm bits
+    std::atomic<bool> logSent{false};
+    std::atomic<uint64_t> cycles{0};  // malformed-input cycles started, for their labels
+    // How each StallServer meets connections, and the delay of StallMode::kAfter.
+    std::atomic<StallMode> stallModes[3] = {StallMode::kOff, StallMode::kOff, StallMode::kOff};
+    std::atomic<int> stallSeconds[3] = {0, 0, 0};
+    std::atomic<TunnelAnswer> tunnelAnswer{TunnelAnswer::kNormal};
+    std::atomic<bool> tunnelAnswerOnce{false};
 
     std::mutex mutex;  // guards everything below
     LoginMode loginMode = LoginMode::kNormal;
@@ -94,6 +103,20 @@ struct SimState {
         }
         ++carrierPages;
         return true;
+    }
+
+    StallMode StallOf(StallServer server) const {
+        return stallModes[static_cast<int>(server)].load();
+    }
+
+    // What the tunnel answers this request; a "once" answer is used up by it.
+    TunnelAnswer TunnelAnswerForRequest() {
+        const TunnelAnswer answer = tunnelAnswer.load();
+        if (answer != TunnelAnswer::kNormal && tunnelAnswerOnce.exchange(false)) {
+            TunnelAnswer expected = answer;
+            tunnelAnswer.compare_exchange_strong(expected, TunnelAnswer::kNormal);
+        }
+        return answer;
     }
 
     std::string WebHost() const { return host + ":" + std::to_string(webPort); }

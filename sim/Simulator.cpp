@@ -2,8 +2,13 @@
 // connection; every wait is bounded, so Stop() ends all of them within a few hundred ms.
 #include "sim/Simulator.h"
 
+#include <arpa/inet.h>
+#include <linux/sockios.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -20,6 +25,7 @@
 
 #include "sim/CarrierPage.h"
 #include "sim/ClientCommand.h"
+#include "sim/FeedForms.h"
 #include "sim/FeedSession.h"
 #include "sim/HttpRequest.h"
 #include "sim/Net.h"
@@ -37,6 +43,11 @@ constexpr size_t kMaxRequestHead = 16384;
 constexpr size_t kTunnelBodyLimit = 48000;  // the client's buffer holds 60000 bytes with header
 constexpr auto kTunnelIdleExpiry = std::chrono::seconds(120);
 const char* const kCarrierModeNames[] = {"off", "on", "once"};  // in the order of CarrierMode
+const char* const kStallServerNames[] = {"access", "data", "tunnel"};        // order of StallServer
+const char* const kStallModeNames[] = {"off", "never", "after", "backlog"};  // order of StallMode
+// In the order of TunnelAnswer.
+const char* const kTunnelAnswerNames[] = {"normal", "410", "404", "500", "empty", "reset"};
+constexpr int kListenBacklog = 64;
 
 class ThreadGroup {
 public:
@@ -162,6 +173,20 @@ bool PeerHasClosed(int fd) {
     return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
 }
 
+// Waits until the peer has acknowledged every byte sent (nothing left in the send queue); false
+// when that takes longer than timeoutMs or stop is set.
+bool WaitAcknowledged(int fd, int timeoutMs, const std::atomic<bool>& stop) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!stop.load() && Clock::now() < deadline) {
+        int pending = 0;
+        if (ioctl(fd, SIOCOUTQ, &pending) != 0 || pending == 0) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
 // Ends a connection after the last reply: the peer reads everything before it sees the end.
 void FinishConnection(int fd, const std::atomic<bool>& stop) {
     shutdown(fd, SHUT_WR);
@@ -187,15 +212,26 @@ struct Simulator::Impl {
     ThreadGroup connections;
     std::atomic<bool> stop{false};
     std::atomic<bool> quit{false};
+    std::atomic<bool> serving{false};  // the accept loops run
     bool running = false;
     int configuredRate = 20;
     int configuredCompress = 15;
+    unsigned configuredForms = 0;
 
     std::mutex tunnelMutex;
     std::map<uint32_t, std::shared_ptr<TunnelSession>> tunnels;
     Rng sessionIds{1};
 
-    void AcceptLoop(int fd, void (Impl::*serve)(int, uint64_t));
+    // A stalled server's listener with a full backlog: its accept loop rests, and connections of
+    // the simulator's own fill the queue.
+    std::mutex stallMutex;  // guards the fillers and the changes of a backlog
+    std::atomic<bool> acceptPaused[3] = {false, false, false};
+    std::vector<int> backlogFillers[3];
+
+    void AcceptLoop(int index, void (Impl::*serve)(int, uint64_t));
+    bool AnswerAfterStall(int fd, StallServer server);
+    bool FillBacklog(int index);
+    void ReleaseBacklog(int index);
     void ServeAccess(int fd, uint64_t id);
     void ServeData(int fd, uint64_t id);
     void ServeTunnel(int fd, uint64_t id);
@@ -207,8 +243,17 @@ struct Simulator::Impl {
     void DropTunnels();
 };
 
-void Simulator::Impl::AcceptLoop(int listenFd, void (Impl::*serve)(int, uint64_t)) {
+void Simulator::Impl::AcceptLoop(int index, void (Impl::*serve)(int, uint64_t)) {
+    const int listenFd = listeners[index];
     while (!stop.load()) {
+        if (index < 3 && state->StallOf(static_cast<StallServer>(index)) == StallMode::kBacklog) {
+            acceptPaused[index] = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            continue;
+        }
+        if (index < 3) {
+            acceptPaused[index] = false;
+        }
         const int fd = net::Accept(listenFd, 100);
         if (fd < 0) {
             continue;
@@ -217,6 +262,79 @@ void Simulator::Impl::AcceptLoop(int listenFd, void (Impl::*serve)(int, uint64_t
         if (!connections.Spawn([this, serve, fd, id] { (this->*serve)(fd, id); })) {
             net::Close(fd);
         }
+    }
+}
+
+bool Simulator::Impl::AnswerAfterStall(int fd, StallServer server) {
+    const int i = static_cast<int>(server);
+    const StallMode mode = state->stallModes[i].load();
+    if (mode != StallMode::kNever && mode != StallMode::kAfter) {
+        return true;
+    }
+    // Held until the time is up, the client gives up, or the simulator stops.
+    const auto until = mode == StallMode::kNever
+                           ? Clock::time_point::max()
+                           : Clock::now() + std::chrono::seconds(state->stallSeconds[i].load());
+    while (!stop.load() && Clock::now() < until) {
+        if (PeerHasClosed(fd)) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return mode == StallMode::kAfter && !stop.load();
+}
+
+bool Simulator::Impl::FillBacklog(int index) {
+    const auto deadline = Clock::now() + std::chrono::seconds(2);
+    while (!acceptPaused[index].load()) {
+        if (Clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    // The smallest queue, then connections until one of them is no longer taken in.
+    if (listen(listeners[index], 0) != 0) {
+        return false;
+    }
+    const uint16_t port = index == 0 ? ports.access : index == 1 ? ports.data : ports.tunnel;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    const std::string host =
+        options.bindAddress == "0.0.0.0" ? std::string("127.0.0.1") : options.bindAddress;
+    inet_pton(AF_INET, host.c_str(), &address.sin_addr);
+    for (int attempt = 0; attempt < 32; ++attempt) {
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd < 0) {
+            return false;
+        }
+        const int result = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        if (result != 0 && errno != EINPROGRESS) {
+            net::Close(fd);
+            return false;
+        }
+        pollfd p{fd, POLLOUT, 0};
+        int error = 0;
+        socklen_t length = sizeof error;
+        if (result == 0 ||
+            (poll(&p, 1, 200) == 1 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 &&
+             error == 0)) {
+            backlogFillers[index].push_back(fd);
+            continue;
+        }
+        net::Close(fd);  // not taken in: the queue is full
+        return !backlogFillers[index].empty();
+    }
+    return false;
+}
+
+void Simulator::Impl::ReleaseBacklog(int index) {
+    for (int fd : backlogFillers[index]) {
+        net::Close(fd);
+    }
+    backlogFillers[index].clear();
+    if (listeners[index] >= 0) {
+        listen(listeners[index], kListenBacklog);
     }
 }
 
@@ -294,6 +412,10 @@ void Simulator::Impl::ServeAccess(int fd, uint64_t id) {
     std::string line;
     if (ReadLine(fd, reader, line, kFirstLineTimeoutMs, stop)) {
         state->log.Write(id, "tcp", "access", line);
+        if (!AnswerAfterStall(fd, StallServer::kAccess)) {
+            net::Close(fd);
+            return;
+        }
         net::SendAll(fd, AccessReply(line), 5000, &stop);
     }
     FinishConnection(fd, stop);
@@ -308,6 +430,10 @@ void Simulator::Impl::ServeData(int fd, uint64_t id) {
         return;
     }
     state->log.Write(id, "tcp", "data", line);
+    if (!AnswerAfterStall(fd, StallServer::kData)) {
+        net::Close(fd);
+        return;
+    }
     const std::string user =
         line.size() > 1 && line[0] == 'B' ? state->UserOfTicket(line.substr(1)) : std::string();
     if (user.empty()) {
@@ -450,6 +576,29 @@ void Simulator::Impl::ServeTunnel(int fd, uint64_t id) {
         FinishConnection(fd, stop);
         return;
     }
+    if (!AnswerAfterStall(fd, StallServer::kTunnel)) {
+        net::Close(fd);
+        return;
+    }
+    const TunnelAnswer answer = state->TunnelAnswerForRequest();
+    if (answer != TunnelAnswer::kNormal && answer != TunnelAnswer::kReset) {
+        // Answered at once, before the data server sees the request: its commands are lost.
+        state->log.Write(id, "http", "tunnel", UnescapeQuery(QueryValue(request.query, "t")),
+                         {{"answer", kTunnelAnswerNames[static_cast<int>(answer)]}});
+        const int status = answer == TunnelAnswer::kGone       ? 410
+                           : answer == TunnelAnswer::kNotFound ? 404
+                           : answer == TunnelAnswer::kEmpty    ? 200
+                                                               : 500;
+        std::string header;
+        if (answer == TunnelAnswer::kEmpty) {
+            const std::string& presented = request.headers["http-session-id"];
+            header = "HTTP-Session-Id: " + (presented.empty() ? "$0" : presented) + "\r\n";
+        }
+        net::SendAll(fd, HttpResponse(status, "text/plain", "", header), 2000, &stop);
+        FinishConnection(fd, stop);
+        return;
+    }
+    const bool resetAfter = answer == TunnelAnswer::kReset;
     if (request.path.size() < 4 || request.path.compare(request.path.size() - 4, 4, "/LRN") != 0) {
         net::SendAll(fd, HttpResponse(404, "text/plain", ""), 2000, &stop);
         FinishConnection(fd, stop);
@@ -465,8 +614,16 @@ void Simulator::Impl::ServeTunnel(int fd, uint64_t id) {
     auto respond = [&](int status, uint32_t idToSend, const std::string& body) {
         char header[64];
         std::snprintf(header, sizeof header, "HTTP-Session-Id: $%X\r\n", idToSend);
-        net::SendAll(fd, HttpResponse(status, "application/octet-stream", body, header), 10000,
-                     &stop);
+        const bool sent = net::SendAll(
+            fd, HttpResponse(status, "application/octet-stream", body, header), 10000, &stop);
+        if (resetAfter) {
+            // The client has every byte, then the connection is reset instead of closed.
+            if (sent) {
+                WaitAcknowledged(fd, 2000, stop);
+            }
+            net::Close(fd, true);
+            return;
+        }
         FinishConnection(fd, stop);
     };
 
@@ -627,6 +784,9 @@ bool Simulator::Start(std::string* error) {
     if (!d.options.configText.empty() && !config.Apply(d.options.configText, &message)) {
         return fail("configuration text, " + message);
     }
+    if (!d.options.forms.empty() && !ParseFeedForms(d.options.forms, &config.forms)) {
+        return fail("unknown forms " + d.options.forms);
+    }
     if (d.options.rate >= 0) {
         config.rate = d.options.rate;
     }
@@ -641,6 +801,7 @@ bool Simulator::Start(std::string* error) {
     }
     d.configuredRate = config.rate;
     d.configuredCompress = config.compressPercent;
+    d.configuredForms = config.forms;
     d.state = std::make_unique<SimState>(std::move(config), d.options.seed);
     d.sessionIds = Rng(MixSeed(d.options.seed, 424242));
     SimState& st = *d.state;
@@ -650,6 +811,7 @@ bool Simulator::Start(std::string* error) {
     if (!d.options.logPath.empty() && !st.log.Open(d.options.logPath)) {
         return fail("can't open the log " + d.options.logPath);
     }
+    st.logSent = d.options.logSent;
     const uint16_t wanted[5] = {d.options.accessPort, d.options.dataPort, d.options.tunnelPort,
                                 d.options.webPort, d.options.controlPort};
     uint16_t* bound[5] = {&d.ports.access, &d.ports.data, &d.ports.tunnel, &d.ports.web,
@@ -676,10 +838,10 @@ bool Simulator::Start(std::string* error) {
                                              &Impl::ServeControl};
     for (int i = 0; i < 5; ++i) {
         if (d.listeners[i] >= 0) {
-            d.acceptThreads.emplace_back(
-                [&d, i, fn = serve[i]] { d.AcceptLoop(d.listeners[i], fn); });
+            d.acceptThreads.emplace_back([&d, i, fn = serve[i]] { d.AcceptLoop(i, fn); });
         }
     }
+    d.serving = true;
     d.running = true;
     return true;
 }
@@ -690,10 +852,17 @@ void Simulator::Stop() {
         return;
     }
     d.stop = true;
+    d.serving = false;
     for (std::thread& t : d.acceptThreads) {
         t.join();
     }
     d.acceptThreads.clear();
+    {
+        std::lock_guard<std::mutex> lock(d.stallMutex);
+        for (int i = 0; i < 3; ++i) {
+            d.ReleaseBacklog(i);
+        }
+    }
     d.DropTunnels();
     d.connections.JoinAll();
     for (int& fd : d.listeners) {
@@ -725,6 +894,12 @@ bool Simulator::SetScenario(std::string_view name) {
         st.malformedSeconds = 0;
         st.dropAfterSeconds = 0;
         st.carrierMode = CarrierMode::kOff;
+        st.forms = impl_->configuredForms;
+        st.tunnelAnswer = TunnelAnswer::kNormal;
+        st.tunnelAnswerOnce = false;
+        for (int i = 0; i < 3; ++i) {
+            SetStall(static_cast<StallServer>(i), StallMode::kOff);
+        }
         st.rate = impl_->configuredRate;
         st.compressPercent = impl_->configuredCompress;
         std::lock_guard<std::mutex> lock(st.mutex);
@@ -806,7 +981,7 @@ void Simulator::DropConnections(bool reset) {
 
 bool Simulator::InjectMalformed(std::string_view kind) {
     static const char* const kKinds[] = {"unknown",      "truncated", "invalid", "overlong",
-                                         "unsubscribed", "huge",      "all"};
+                                         "unsubscribed", "huge",      "cycle",   "all"};
     if (!impl_->state ||
         std::find(std::begin(kKinds), std::end(kKinds), kind) == std::end(kKinds)) {
         return false;
@@ -832,6 +1007,52 @@ void Simulator::OfferUpdate(std::string version, std::string url) {
 void Simulator::SetCarrierPage(CarrierMode mode) {
     if (impl_->state) {
         impl_->state->carrierMode = mode;
+    }
+}
+
+void Simulator::SetForms(unsigned forms) {
+    if (impl_->state) {
+        impl_->state->forms = forms & kAllForms;
+    }
+}
+
+unsigned Simulator::Forms() const {
+    return impl_->state ? impl_->state->forms.load() : 0;
+}
+
+void Simulator::SetLogSent(bool on) {
+    if (impl_->state) {
+        impl_->state->logSent = on;
+    }
+}
+
+bool Simulator::SetStall(StallServer server, StallMode mode, int seconds) {
+    Impl& d = *impl_;
+    if (!d.state) {
+        return false;
+    }
+    const int i = static_cast<int>(server);
+    std::lock_guard<std::mutex> lock(d.stallMutex);
+    const StallMode old = d.state->stallModes[i].load();
+    if (old == StallMode::kBacklog && mode != StallMode::kBacklog) {
+        d.ReleaseBacklog(i);
+    }
+    d.state->stallSeconds[i] = std::clamp(seconds, 0, 3600);
+    d.state->stallModes[i] = mode;
+    if (mode == StallMode::kBacklog && old != StallMode::kBacklog) {
+        if (!d.serving.load() || !d.FillBacklog(i)) {
+            d.state->stallModes[i] = StallMode::kOff;
+            d.ReleaseBacklog(i);
+            return false;
+        }
+    }
+    return true;
+}
+
+void Simulator::SetTunnelAnswer(TunnelAnswer answer, bool once) {
+    if (impl_->state) {
+        impl_->state->tunnelAnswerOnce = once && answer != TunnelAnswer::kNormal;
+        impl_->state->tunnelAnswer = answer;
     }
 }
 
@@ -908,7 +1129,71 @@ std::string Simulator::Control(std::string_view commandLine) {
                ",\"silent\":" + (st.silent.load() ? "true" : "false") + ",\"carrier\":\"" +
                kCarrierModeNames[static_cast<int>(st.carrierMode.load())] + "\"" +
                ",\"carrierPages\":" + std::to_string(st.carrierPages.load()) +
-               ",\"alerts\":" + std::to_string(AlertCount()) + "}";
+               ",\"alerts\":" + std::to_string(AlertCount()) +
+               ",\"forms\":" + JsonQuote(FeedFormsText(st.forms.load())) + "}";
+    }
+    if (word == "FORMS") {
+        unsigned forms = 0;
+        if (!argument.empty() && !ParseFeedForms(lowerArgument, &forms)) {
+            return "ERR FORMS all|none|<family>,...";
+        }
+        if (!argument.empty()) {
+            SetForms(forms);
+        }
+        return "OK " + FeedFormsText(st.forms.load());
+    }
+    if (word == "LOGSENT") {
+        if (lowerArgument != "on" && lowerArgument != "off") {
+            return "ERR LOGSENT on|off";
+        }
+        SetLogSent(lowerArgument == "on");
+        return "OK";
+    }
+    if (word == "STALL") {
+        const std::string usage = "ERR STALL access|data|tunnel off|never|after <seconds>|backlog";
+        const size_t gap = lowerArgument.find(' ');
+        const std::string server = lowerArgument.substr(0, gap);
+        const std::string rest = gap == std::string::npos ? "" : lowerArgument.substr(gap + 1);
+        int which = -1;
+        for (int i = 0; i < 3; ++i) {
+            which = server == kStallServerNames[i] ? i : which;
+        }
+        const std::string mode = rest.substr(0, rest.find(' '));
+        int seconds = 0;
+        int chosen = -1;
+        for (int i = 0; i < 4; ++i) {
+            chosen = mode == kStallModeNames[i] ? i : chosen;
+        }
+        if (chosen == static_cast<int>(StallMode::kAfter)) {
+            char* end = nullptr;
+            const std::string delay = rest.size() > 6 ? rest.substr(6) : "";
+            const long given = std::strtol(delay.c_str(), &end, 10);
+            if (delay.empty() || *end != '\0' || given < 0 || given > 3600) {
+                return usage;
+            }
+            seconds = static_cast<int>(given);
+        } else if (mode != rest) {
+            return usage;
+        }
+        if (which < 0 || chosen < 0) {
+            return usage;
+        }
+        if (!SetStall(static_cast<StallServer>(which), static_cast<StallMode>(chosen), seconds)) {
+            return "ERR the backlog could not be filled";
+        }
+        return "OK";
+    }
+    if (word == "TUNNEL") {
+        const size_t gap = lowerArgument.find(' ');
+        const std::string mode = lowerArgument.substr(0, gap);
+        const std::string rest = gap == std::string::npos ? "" : lowerArgument.substr(gap + 1);
+        for (int i = 0; i < 6; ++i) {
+            if (mode == kTunnelAnswerNames[i] && (rest.empty() || rest == "once")) {
+                SetTunnelAnswer(static_cast<TunnelAnswer>(i), rest == "once");
+                return "OK";
+            }
+        }
+        return "ERR TUNNEL normal|410|404|500|empty|reset [once]";
     }
     if (word == "SCENARIO") {
         return SetScenario(lowerArgument) ? "OK" : "ERR unknown scenario";

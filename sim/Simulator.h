@@ -19,6 +19,19 @@ enum class LoginMode { kNormal, kRefuse, kUnavailable, kText };
 // on: never, every request, or the next request only.
 enum class CarrierMode { kOff, kOn, kOnce };
 
+// The servers whose connections can be stalled.
+enum class StallServer { kAccess, kData, kTunnel };
+
+// How a server meets a new connection: as usual; it accepts and reads, then never answers; it
+// answers only after a delay; or its listener's backlog is full and nothing is accepted, so that a
+// client's connect never completes.
+enum class StallMode { kOff, kNever, kAfter, kBacklog };
+
+// What the tunnel answers a request before the data server sees it: as usual (kNormal); at once,
+// with no body, the status 410, 404 or 500, or an empty 200; or as usual but every response ended
+// by a TCP reset once the client has acknowledged its bytes (kReset).
+enum class TunnelAnswer { kNormal, kGone, kNotFound, kServerError, kEmpty, kReset };
+
 struct SimOptions {
     std::string bindAddress = "127.0.0.1";
     std::string advertisedHost;  // host named in the welcome reply; empty: the bind address
@@ -39,6 +52,8 @@ struct SimOptions {
     int compressPercent = -1;
     int extrasSeconds = -1;
     int instruments = -1;
+    std::string forms;     // feed form families (sim/FeedForms.h); empty keeps the configured ones
+    bool logSent = false;  // log every line the feed sends, as server "sent"
 };
 
 struct SimPorts {
@@ -84,6 +99,16 @@ public:
     // The tunnel's requests are answered by the carrier's page (sim/CarrierPage.h); such a
     // request never reaches the data server, so its commands are lost and no session changes.
     void SetCarrierPage(CarrierMode mode);
+    // The feed's form families (bits of sim/FeedForms.h), at once for every session.
+    void SetForms(unsigned forms);
+    unsigned Forms() const;
+    // Every line the feed sends is logged (server "sent", its text before compression).
+    void SetLogSent(bool on);
+    // How the server meets connections from now on; seconds is the delay of kAfter. Returns false
+    // when the backlog can't be filled (the server then stays as it was).
+    bool SetStall(StallServer server, StallMode mode, int seconds = 0);
+    // What the tunnel answers every request from now on, or the next one only.
+    void SetTunnelAnswer(TunnelAnswer answer, bool once = false);
 
     // Queues one feed line (text without its line end) that every TCP feed connection sends once,
     // exactly as given, then CR LF, in order with the rest of its feed; through the tunnel it goes

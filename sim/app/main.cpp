@@ -36,7 +36,10 @@ void Usage(std::FILE* to) {
         "  --rate N             quote lines per second and client\n"
         "  --compress PERCENT   share of lines sent as compressed frames\n"
         "  --extras SECONDS     pause between spontaneous control lines (0: none)\n"
-        "  --instruments N      size of the market (40 to 2000)\n",
+        "  --instruments N      size of the market (40 to 2000)\n"
+        "  --forms LIST         feed forms: all, none or multi,spelling,books,records,tables,\n"
+        "                       search,lineends\n"
+        "  --log-sent           log every line the feed sends too\n",
         to);
 }
 
@@ -79,6 +82,10 @@ int main(int argc, char** argv) {
             ephemeral = true;
             continue;
         }
+        if (arg == "--log-sent") {
+            options.logSent = true;
+            continue;
+        }
         if (i + 1 >= argc) {
             std::fprintf(stderr, "lirnato-sim: %s needs a value\n", arg.c_str());
             Usage(stderr);
@@ -117,6 +124,8 @@ int main(int argc, char** argv) {
             ok = ParseInt(value, &options.extrasSeconds);
         } else if (arg == "--instruments") {
             ok = ParseInt(value, &options.instruments);
+        } else if (arg == "--forms") {
+            options.forms = value;
         } else {
             std::fprintf(stderr, "lirnato-sim: unknown option %s\n", arg.c_str());
             Usage(stderr);

@@ -8,7 +8,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QThread>
 #include <QTimer>
 #include <chrono>
@@ -93,6 +95,17 @@ void PumpFor(int milliseconds, int wakeMs) {
 
 bool FirstTableShown() {
     return ViewMode == 0 && platform::RowCount(QuoteListView) > 0;
+}
+
+void WhenDialogShows(const QString& title, std::function<void(QDialog*)> act) {
+    QTimer::singleShot(20, [title, act = std::move(act)]() mutable {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr || dialog->windowTitle() != title || !dialog->isVisible()) {
+            WhenDialogShows(title, std::move(act));
+            return;
+        }
+        act(dialog);
+    });
 }
 
 std::unique_ptr<platform::ConnectionManagerReadyEvent> ConnectedNetwork::ReadyEvent() {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -18,6 +19,7 @@
 #include "session/DataSession.h"
 
 class Instrument;
+class QDialog;
 
 namespace simtest {
 
@@ -32,6 +34,10 @@ void PumpFor(int milliseconds, int wakeMs = 0);
 
 // The first table is on screen: the list view with at least one row.
 bool FirstTableShown();
+
+// Runs act on the modal dialog titled title as soon as it shows (looked for every 20 ms while
+// Qt's loop runs, a modal loop among them).
+void WhenDialogShows(const QString& title, std::function<void(QDialog*)> act);
 
 // A Connection Manager with one network connected already: every bring-up goes on at once and
 // is counted, so that a test sees how many logins ran.

@@ -1,14 +1,20 @@
 // The simulator's encoders against the independent reader of SimTestSupport: LZW streams with
-// their widen and reset codes, frame escaping, compact numbers, pairs and order books.
+// their widen and reset codes, hand-made streams, frame escaping and frames of exact sizes,
+// compact numbers in every spelling, pairs, order books whole and shortened, and the items of the
+// malformed-input cycle with their verdicts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <set>
 #include <string>
 
 #include "SimTestSupport.h"
 #include "sim/CompactNumber.h"
 #include "sim/FeedFrame.h"
 #include "sim/LzwEncoder.h"
+#include "sim/MalformedCycle.h"
 #include "sim/Rng.h"
 
 namespace {
@@ -89,15 +95,41 @@ TEST(SimFeedFrame, HashFrameKeepsHeaderBytesAndDecodes) {
     EXPECT_LE(sim::MakeHashFrame(RandomBytes(11, 30000, 256), 1, 2).size(), sim::kMaxHashFrameLine);
 }
 
-TEST(SimFeedFrame, AtFrameDecodesWithOrWithoutItsLastByte) {
-    for (const std::string& text : {std::string("aXYZr12C"), RandomBytes(9, 500, 256)}) {
+TEST(SimFeedFrame, AtFrameDecodesInEveryReadingOfItsLength) {
+    // A reader may decode the payload to the line's end, leave its last byte out, or count the
+    // line's length less 3 as for a "#" line, which leaves two bytes out.
+    for (const std::string& text :
+         {std::string("aXYZr12C"), RandomBytes(9, 500, 256), RandomBytes(10, 3000, 7)}) {
         const std::string line = sim::MakeAtFrame(text);
-        for (bool dropLast : {false, true}) {
+        for (int dropLast : {0, 1, 2}) {
             const simtest::Decoded decoded = simtest::DecodeFrameLine(line, dropLast);
             ASSERT_TRUE(decoded.ok) << "dropLast " << dropLast;
             EXPECT_EQ(decoded.text, text);
         }
     }
+}
+
+TEST(SimFeedFrame, HashFrameOfAnExactSize) {
+    for (size_t size : {size_t{4} + 10, sim::kMaxHashFrameLine, sim::kMaxHashFrameLine + 1}) {
+        const std::string line = sim::MakeHashFrameOfSize("ECHO X", size, '\r', '\r');
+        ASSERT_EQ(line.size(), size);
+        EXPECT_EQ(line.find('\r', 3), std::string::npos);
+        const simtest::Decoded decoded = simtest::DecodeFrameLine(line);
+        EXPECT_EQ(decoded.ok, size <= sim::kMaxHashFrameLine);
+        if (size <= sim::kMaxHashFrameLine) {
+            EXPECT_EQ(decoded.text, "ECHO X");
+        }
+    }
+    EXPECT_EQ(sim::MakeHashFrameOfSize(RandomBytes(3, 20000, 256), 20000, 1, 2), "");
+}
+
+TEST(SimLzwEncoder, HandMadeStreams) {
+    EXPECT_EQ(sim::PackLzwCodes({{65, 9}, {256, 9}}), (std::vector<uint8_t>{0x20, 0xC0, 0x00}));
+    // 65, widen, then 66 and the end code in 10 bits.
+    const simtest::Decoded widened =
+        simtest::LzwDecode(AsText(sim::PackLzwCodes({{65, 9}, {257, 9}, {66, 10}, {256, 10}})));
+    ASSERT_TRUE(widened.ok);
+    EXPECT_EQ(widened.text, "AB");
 }
 
 TEST(SimCompactNumber, KnownForms) {
@@ -133,6 +165,117 @@ TEST(SimCompactNumber, RandomValuesRoundTrip) {
         ASSERT_NE(bar, std::string::npos) << pair;
         ASSERT_NEAR(simtest::FeedNumber(pair.substr(bar + 1)), expected, 1e-9 * (1 + expected))
             << pair;
+    }
+}
+
+TEST(SimCompactNumber, EverySpellingReadsAsTheSameValue) {
+    sim::Rng rng(17);
+    std::set<char> letters;
+    bool withoutIntegerDigit = false, unfoldedZeros = false, trailingZeros = false, bracket = false,
+         plainPoint = false;
+    for (int i = 0; i < 20000; ++i) {
+        const int decimals = static_cast<int>(rng.Range(0, 6));
+        const int64_t scaled = rng.Chance(50) ? rng.Range(0, 2000) : rng.Range(0, 2000000000);
+        const double expected = static_cast<double>(scaled) / std::pow(10.0, decimals);
+        const std::string text = sim::SpellFeedNumber(scaled, decimals, rng);
+        ASSERT_NEAR(simtest::FeedNumber(text), expected, 1e-9 * (1 + expected)) << text;
+        const std::string pair = sim::EncodePair("7", text);
+        const std::string expanded = simtest::ExpandPairs(pair);
+        ASSERT_NEAR(simtest::FeedNumber(expanded.substr(expanded.find('|') + 1)), expected,
+                    1e-9 * (1 + expected))
+            << pair;
+        for (char c : text) {
+            ASSERT_TRUE((c >= '0' && c <= '9') || c == '.' || (c >= '@' && c <= 'P')) << text;
+            if (c >= '@' && c <= 'P') {
+                letters.insert(c);
+            }
+        }
+        withoutIntegerDigit |= !(text[0] >= '0' && text[0] <= '9');
+        unfoldedZeros |= text.find("00") != std::string::npos;
+        trailingZeros |= scaled % 10 != 0 && decimals > 0 &&
+                         (text.back() == 'N' || text.back() == 'P' || text.back() == '0');
+        bracket |= pair.find('[') != std::string::npos;
+        plainPoint |= text.find('.') != std::string::npos;
+    }
+    EXPECT_EQ(std::string(letters.begin(), letters.end()), "@ABCDEFGHIKLMNP");
+    EXPECT_TRUE(withoutIntegerDigit);
+    EXPECT_TRUE(unfoldedZeros);
+    EXPECT_TRUE(trailingZeros);
+    EXPECT_TRUE(bracket);
+    EXPECT_TRUE(plainPoint);
+    for (int i = 0; i < 50; ++i) {
+        EXPECT_DOUBLE_EQ(simtest::FeedNumber(sim::SpellFeedNumber(-1234, 2, rng)), -12.34);
+    }
+}
+
+TEST(SimCompactNumber, ThinBooksAreShortenedAndReadWhole) {
+    sim::Rng rng(5);
+    for (int depth = 1; depth <= sim::kBookLevels; ++depth) {
+        for (bool withOrders : {true, false}) {
+            SCOPED_TRACE(std::to_string(depth) + (withOrders ? " j" : " k"));
+            sim::BookLevel levels[sim::kBookLevels];
+            for (int i = 0; i < sim::kBookLevels; ++i) {
+                if (i < depth) {
+                    levels[i] = {20000 - 5 * i, 100 + i, 1 + i, 20010 + 5 * i, 200 + i, 2 + i};
+                } else {
+                    levels[i] = {levels[i - 1].bidPrice, 0, 0, levels[i - 1].askPrice, 0, 0};
+                }
+            }
+            const std::string full = sim::EncodeBookRecord(levels, withOrders, 3);
+            const std::string record =
+                sim::EncodeBookRecord(levels, withOrders, 3, sim::BookSpelling{&rng, true});
+            const std::string expanded = simtest::ExpandPairs(record);
+            const size_t fields =
+                1 + static_cast<size_t>(std::count(expanded.begin(), expanded.end(), '|'));
+            const size_t perLevel = withOrders ? 6 : 4;
+            EXPECT_EQ(fields, depth == sim::kBookLevels ? perLevel * 5 : depth * perLevel + 1)
+                << record;
+            EXPECT_LE(record.size(), full.size() + 40);
+            const std::vector<simtest::Level> decoded = simtest::DecodeBook(record);
+            for (int i = 0; i < sim::kBookLevels; ++i) {
+                EXPECT_NEAR(decoded[i].bid, static_cast<double>(levels[i].bidPrice) / 1000.0, 1e-9);
+                EXPECT_NEAR(decoded[i].ask, static_cast<double>(levels[i].askPrice) / 1000.0, 1e-9);
+                EXPECT_EQ(decoded[i].bidQty, levels[i].bidQuantity);
+                EXPECT_EQ(decoded[i].askQty, levels[i].askQuantity);
+                EXPECT_EQ(decoded[i].bidOrders, withOrders ? levels[i].bidOrders : 0);
+                EXPECT_EQ(decoded[i].askOrders, withOrders ? levels[i].askOrders : 0);
+            }
+        }
+    }
+}
+
+TEST(SimMalformedCycle, EveryVerdictIsWhatAReaderOfTheWireDoes) {
+    for (bool huge : {false, true}) {
+        SCOPED_TRACE(huge ? "with the huge line" : "without it");
+        const std::vector<sim::CycleItem> items = sim::MalformedCycle("CY7", huge);
+        ASSERT_GE(items.size(), 25U);
+        std::string all;
+        std::set<std::string> labels;
+        for (const sim::CycleItem& item : items) {
+            all += item.bytes;
+            EXPECT_TRUE(labels.insert(item.label).second) << item.label;
+            // Each item alone, and all of them in a row, as the feed sends them.
+            const std::vector<std::string> alone = simtest::EchoReplies(item.bytes);
+            EXPECT_EQ(std::count(alone.begin(), alone.end(), item.label), item.answered ? 1 : 0)
+                << item.name;
+        }
+        const std::vector<std::string> replies = simtest::EchoReplies(all);
+        for (const sim::CycleItem& item : items) {
+            EXPECT_EQ(std::count(replies.begin(), replies.end(), item.label), item.answered ? 1 : 0)
+                << item.name;
+        }
+        EXPECT_EQ(items.back().label, "CY7-END");
+        EXPECT_TRUE(items.back().answered);
+        std::map<std::string, size_t> frameSizes;
+        bool hugeLine = false;
+        for (const sim::CycleItem& item : items) {
+            frameSizes[item.name] = item.bytes.find('\r', 3);
+            hugeLine |= item.bytes.size() > 60000;
+        }
+        EXPECT_EQ(frameSizes["\"#\" frame of 20000 bytes"], 20000U);
+        EXPECT_EQ(frameSizes["\"#\" frame of 20001 bytes"], 20001U);
+        EXPECT_GT(frameSizes["\"@\" frame longer than 20000 bytes"], 20000U);
+        EXPECT_EQ(hugeLine, huge);
     }
 }
 

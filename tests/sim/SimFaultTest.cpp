@@ -357,7 +357,8 @@ TEST(SimConfigFile, AccountsProfileAndErrors) {
     ASSERT_TRUE(
         config.Apply("# prova\naccount luca pw _Book=0 _ASL=X\n"
                      "account chiuso pw reply=Servizio sospeso per manutenzione\n"
-                     "profile _UrlNewsLrn=http://{web}/altre.html\nrate 50\n",
+                     "profile _UrlNewsLrn=http://{web}/altre.html\nrate 50\n"
+                     "account lucia pw _ASL= -_Book\nforms spelling,books\n",
                      &error))
         << error;
     const sim::Account* luca = config.FindAccount("luca");
@@ -369,8 +370,15 @@ TEST(SimConfigFile, AccountsProfileAndErrors) {
               items.end());
     EXPECT_EQ(config.FindAccount("chiuso")->reply, "Servizio sospeso per manutenzione");
     EXPECT_EQ(config.rate, 50);
-    for (const char* bad :
-         {"profile _X=a|b\n", "account solo\n", "rate -1\n", "colore blu\n", "hold 40\n"}) {
+    EXPECT_EQ(config.forms, 6U);
+    // An empty item stays, one left out is gone.
+    const std::vector<std::string> lucia =
+        config.ProfileFor(*config.FindAccount("lucia"), "h:1", "h");
+    EXPECT_NE(std::find(lucia.begin(), lucia.end(), "_ASL="), lucia.end());
+    EXPECT_TRUE(std::none_of(lucia.begin(), lucia.end(),
+                             [](const std::string& item) { return item.rfind("_Book=", 0) == 0; }));
+    for (const char* bad : {"profile _X=a|b\n", "account solo\n", "rate -1\n", "colore blu\n",
+                            "hold 40\n", "forms colori\n", "account x y -\n"}) {
         sim::SimConfig c = sim::SimConfig::Defaults();
         EXPECT_FALSE(c.Apply(bad, &error)) << bad;
         EXPECT_NE(error.find("line 1"), std::string::npos);

@@ -7,11 +7,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <tuple>
 
 namespace simtest {
 
@@ -19,6 +21,80 @@ int64_t NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+namespace {
+
+// A JSON string literal starting at text[at] (the quote), escapes undone ("\u00XX" as that
+// byte); at moves past it.
+std::string JsonString(const std::string& text, size_t& at) {
+    std::string value;
+    for (++at; at < text.size() && text[at] != '"'; ++at) {
+        if (text[at] == '\\' && at + 1 < text.size()) {
+            ++at;
+            if (text[at] == 'u' && at + 4 < text.size()) {
+                value +=
+                    static_cast<char>(std::strtol(text.substr(at + 1, 4).c_str(), nullptr, 16));
+                at += 4;
+                continue;
+            }
+        }
+        value += text[at];
+    }
+    ++at;
+    return value;
+}
+
+}  // namespace
+
+std::vector<LogRecord> ReadLog(const std::string& path) {
+    std::vector<LogRecord> records;
+    FILE* file = std::fopen(path.c_str(), "r");
+    if (file == nullptr) {
+        return records;
+    }
+    std::string line;
+    for (int c = std::fgetc(file);; c = std::fgetc(file)) {
+        if (c != EOF && c != '\n') {
+            line += static_cast<char>(c);
+            continue;
+        }
+        if (line.size() > 2 && line.front() == '{' && line.back() == '}') {
+            LogRecord record;
+            size_t at = 1;
+            while (at < line.size() && line[at] == '"') {
+                const std::string name = JsonString(line, at);
+                ++at;  // ':'
+                std::string value;
+                if (at < line.size() && line[at] == '"') {
+                    value = JsonString(line, at);
+                } else {
+                    const size_t end = line.find_first_of(",}", at);
+                    value = line.substr(at, end - at);
+                    at = end;
+                }
+                if (name == "conn") {
+                    record.connection = std::strtoull(value.c_str(), nullptr, 10);
+                } else if (name == "transport") {
+                    record.transport = value;
+                } else if (name == "server") {
+                    record.server = value;
+                } else if (name == "text") {
+                    record.text = value;
+                } else {
+                    record.fields[name] = value;
+                }
+                ++at;  // ',' or '}'
+            }
+            records.push_back(std::move(record));
+        }
+        line.clear();
+        if (c == EOF) {
+            break;
+        }
+    }
+    std::fclose(file);
+    return records;
 }
 
 std::optional<std::string> Unescape(std::string_view payload) {
@@ -43,7 +119,7 @@ std::optional<std::string> Unescape(std::string_view payload) {
     return out;
 }
 
-Decoded LzwDecode(std::string_view stream) {
+Decoded LzwDecode(std::string_view stream, size_t maxText) {
     Decoded result;
     size_t position = 0;
     int bitsLeft = 0;
@@ -65,6 +141,9 @@ Decoded LzwDecode(std::string_view stream) {
     };
     std::vector<std::string> table;  // index code - 259
     int width = 9;
+    if (stream.size() > 65536) {
+        return result;  // more than a frame's payload area could hold
+    }
     for (;;) {
         // A literal starts the stream and follows every reset.
         int previous;
@@ -80,6 +159,10 @@ Decoded LzwDecode(std::string_view stream) {
         }
         std::string previousText(1, static_cast<char>(previous));
         result.text += previousText;
+        if (result.text.size() > maxText) {
+            result.text.clear();
+            return result;
+        }
         for (;;) {
             int code;
             if (!read(width, code)) {
@@ -105,23 +188,28 @@ Decoded LzwDecode(std::string_view stream) {
             }
             std::string entry;
             const size_t next = 259 + table.size();
+            if (code >= kDictionarySize) {
+                return result;
+            }
             if (code < 256) {
                 entry = std::string(1, static_cast<char>(code));
             } else if (static_cast<size_t>(code) < next) {
                 entry = table[static_cast<size_t>(code) - 259];
-            } else if (static_cast<size_t>(code) == next) {
-                entry = previousText + previousText[0];
             } else {
-                return result;
+                entry = previousText + previousText[0];
             }
             result.text += entry;
+            if (result.text.size() > maxText) {
+                result.text.clear();
+                return result;
+            }
             table.push_back(previousText + entry[0]);
             previousText = entry;
         }
     }
 }
 
-Decoded DecodeFrameLine(std::string_view line, bool dropLast) {
+Decoded DecodeFrameLine(std::string_view line, int dropLast) {
     std::string_view payload;
     if (!line.empty() && line[0] == '#') {
         if (line.size() < 4 || line.size() > 20000) {
@@ -130,9 +218,7 @@ Decoded DecodeFrameLine(std::string_view line, bool dropLast) {
         payload = line.substr(3);
     } else if (!line.empty() && line[0] == '@') {
         payload = line.substr(1);
-        if (dropLast && !payload.empty()) {
-            payload.remove_suffix(1);
-        }
+        payload.remove_suffix(std::min<size_t>(payload.size(), static_cast<size_t>(dropLast)));
     } else {
         return {};
     }
@@ -140,7 +226,43 @@ Decoded DecodeFrameLine(std::string_view line, bool dropLast) {
     if (!stream) {
         return {};
     }
-    return LzwDecode(*stream);
+    return LzwDecode(*stream, kMaxFrameText);
+}
+
+std::vector<std::string> EchoReplies(std::string_view bytes) {
+    std::vector<std::string> replies;
+    size_t start = 0;
+    while (start < bytes.size()) {
+        const size_t from = bytes[start] == '#' ? start + 3 : start;
+        if (from > bytes.size()) {
+            break;
+        }
+        const size_t cr = bytes.find('\r', from);
+        if (cr == std::string_view::npos) {
+            break;
+        }
+        const std::string_view line = bytes.substr(start, cr - start);
+        start = cr + 1;
+        if (start < bytes.size() && bytes[start] == '\n') {
+            ++start;
+        }
+        if (line.empty() || line.size() >= 60000 || line[0] == '\0') {
+            continue;
+        }
+        std::string text(line);
+        if (line[0] == '#' || line[0] == '@') {
+            const Decoded decoded = DecodeFrameLine(line);
+            if (!decoded.ok) {
+                continue;
+            }
+            text = decoded.text;
+        }
+        text = text.substr(0, text.find('\0'));
+        if (text.rfind("ECHO ", 0) == 0) {
+            replies.push_back(text.substr(5, 253));
+        }
+    }
+    return replies;
 }
 
 double FeedNumber(std::string_view text) {
@@ -217,27 +339,234 @@ std::vector<Level> DecodeBook(std::string_view record) {
     return levels;
 }
 
-std::optional<std::string> RecordValue(std::string_view line, char letter) {
+std::vector<std::pair<char, std::string>> QuoteRecords(std::string_view line) {
+    std::vector<std::pair<char, std::string>> records;
     size_t i = 0;
     while (i < line.size()) {
-        const char code = line[i];
+        const char letter = line[i];
         size_t end = i + 1;
-        if (code == 'b') {
+        if (letter == 'b') {
             end = std::min(line.size(), i + 4);
+            if (end < line.size() && line[end] == ' ') {
+                ++end;
+            }
         } else {
             while (end < line.size() && !(line[end] >= 'a' && line[end] <= 'z')) {
                 ++end;
             }
         }
-        if (code == letter) {
-            return std::string(line.substr(i + 1, end - i - 1));
-        }
+        records.emplace_back(letter, std::string(line.substr(i + 1, end - i - 1)));
         i = end;
+    }
+    return records;
+}
+
+std::optional<std::string> RecordValue(std::string_view line, char letter) {
+    for (const auto& [code, value] : QuoteRecords(line)) {
+        if (code == letter) {
+            return value;
+        }
     }
     return std::nullopt;
 }
 
-std::vector<FeedLine> FrameLines(std::string& buffer) {
+std::string PhaseText(char phase) {
+    static const std::map<char, std::string> kNames = {
+        {'1', "Connessione"},        {'2', "PreAsta Preventiva"},
+        {'3', "Asta Preventiva"},    {'4', "PreAsta Definitiva"},
+        {'5', "Asta Definitiva"},    {'8', "Sottoscrizione"},
+        {'9', "Chiusura"},           {'A', "Apertura"},
+        {'C', "Canc. Contratti"},    {'D', "Chiusura"},
+        {'E', "Mercato chiuso"},     {'F', "Mercato chiuso"},
+        {'H', "TAH - Negoziazione"}, {'I', "Inizio Serv."},
+        {'J', "Pre-chiusura"},       {'K', "Validazione di chiusura"},
+        {'L', "Asta di chiusura"},   {'M', "Management phase"},
+        {'N', "Negoziazione"},       {'P', "Pre-Apertura"},
+        {'R', "Riammesso"},          {'S', "Sospeso"},
+        {'V', "Validazione"},
+    };
+    const auto found = kNames.find(phase);
+    return found == kNames.end() ? std::string() : found->second;
+}
+
+namespace {
+
+// The first two numbers of a pair value; a missing one is 0.
+std::pair<double, double> Pair(const std::string& value) {
+    const std::string expanded = ExpandPairs(value).substr(0, 255);
+    std::vector<std::string> items;
+    size_t at = 0;
+    while (at < expanded.size()) {
+        const size_t start = expanded.find_first_not_of('|', at);
+        if (start == std::string::npos) {
+            break;
+        }
+        const size_t end = std::min(expanded.find('|', start), expanded.size());
+        items.push_back(expanded.substr(start, end - start));
+        at = end;
+    }
+    return {items.size() > 0 ? FeedNumber(items[0]) : 0,
+            items.size() > 1 ? FeedNumber(items[1]) : 0};
+}
+
+}  // namespace
+
+QuoteModel::QuoteModel(std::vector<std::string> rowCodes, std::string detailsCode)
+    : detailsCode_(std::move(detailsCode)), book_(5, Level{}) {
+    for (std::string& code : rowCodes) {
+        rows_.emplace(std::move(code), ModelInstrument{});
+    }
+}
+
+const ModelInstrument* QuoteModel::Find(const std::string& code) const {
+    const auto found = rows_.find(code);
+    return found == rows_.end() ? nullptr : &found->second;
+}
+
+void QuoteModel::Apply(std::string_view line) {
+    ModelInstrument* current = nullptr;
+    for (const auto& [letter, value] : QuoteRecords(line)) {
+        if (letter == 'a') {
+            const auto found = value.size() <= 39 ? rows_.find(value) : rows_.end();
+            current = found == rows_.end() ? nullptr : &found->second;
+            continue;
+        }
+        if (current != nullptr) {
+            ApplyRecord(letter, value, *current);
+        }
+    }
+}
+
+void QuoteModel::ApplyRecord(char letter, const std::string& value, ModelInstrument& m) {
+    const bool details = !detailsCode_.empty();
+    auto netChange = [&m] {
+        m.netChange = m.lastPrice != 0 && m.changeBase != 0 ? m.lastPrice - m.changeBase : 0;
+    };
+    const std::string name(1, letter);
+    switch (letter) {
+        case 'b':
+            if (value.size() < 3) {
+                return;
+            }
+            m.tradeTime = value.substr(0, 3);
+            break;
+        case 'c':
+            m.totalVolume = FeedNumber(value);
+            break;
+        case 'd':
+            m.lastQuantity = FeedNumber(value);
+            break;
+        case 'e':
+            std::tie(m.tradeCount, m.turnover) = Pair(value);
+            break;
+        case 'f':
+        case 'g':
+        case 'h':
+        case 'i': {
+            const double number = FeedNumber(value);
+            double& best = letter == 'f'   ? m.bestBid
+                           : letter == 'g' ? m.bestBidQuantity
+                           : letter == 'h' ? m.bestAsk
+                                           : m.bestAskQuantity;
+            best = number;
+            if (details) {
+                double& level = letter == 'f'   ? book_[0].bid
+                                : letter == 'g' ? book_[0].bidQty
+                                : letter == 'h' ? book_[0].ask
+                                                : book_[0].askQty;
+                level = number;
+            }
+            break;
+        }
+        case 'j':
+        case 'k':
+            book_ = DecodeBook(std::string(1, letter) + value);
+            bookWritten_ = true;
+            m.bestBid = book_[0].bid;
+            m.bestBidQuantity = book_[0].bidQty;
+            m.bestAsk = book_[0].ask;
+            m.bestAskQuantity = book_[0].askQty;
+            break;
+        case 'l':
+            m.changeBase = FeedNumber(value);
+            netChange();
+            break;
+        case 'm':
+            std::tie(m.lowPrice, m.highPrice) = Pair(value);
+            break;
+        case 'n':
+            m.openPrice = FeedNumber(value);
+            break;
+        case 'p':
+        case 'q':
+            m.percentChange = letter == 'q' ? -FeedNumber(value) : FeedNumber(value);
+            break;
+        case 'r':
+        case 's':
+        case 't':
+        case 'u':
+            m.trend = letter == 'r' ? '+' : letter == 's' ? '=' : letter == 't' ? '-' : ' ';
+            m.lastPrice = FeedNumber(value);
+            netChange();
+            break;
+        case 'v':
+            m.phaseText = PhaseText(value.empty() ? '\0' : value[0]);
+            break;
+        case 'w': {
+            if (value.size() < 2) {
+                return;  // no value after the sub-code
+            }
+            const char sub = value[0];
+            const std::string text = value.substr(1, 255);
+            switch (sub) {
+                case 'A':
+                    m.nextOpening = FeedNumber(text);
+                    break;
+                case 'B':
+                    m.openPositions = FeedNumber(text);
+                    break;
+                case 'C':
+                    m.closingPrice = FeedNumber(text);
+                    break;
+                case 'D':
+                    if (text.size() < 8) {
+                        return;
+                    }
+                    m.priceDate =
+                        text.substr(6, 2) + "/" + text.substr(4, 2) + "/" + text.substr(2, 2);
+                    break;
+                case 'I':
+                    if (!m.webCode.empty()) {
+                        return;
+                    }
+                    m.webCode = text;
+                    break;
+                case 'N':
+                    m.webCode = text;
+                    break;
+                case 'K':
+                    m.controlPrice = FeedNumber(text);
+                    break;
+                case 'R':
+                    m.referencePrice = FeedNumber(text);
+                    break;
+                case 'U':
+                case 'V':
+                    m.officialPrice = FeedNumber(text);
+                    break;
+                default:
+                    return;
+            }
+            m.changed.insert(std::string("w") + sub);
+            return;
+        }
+        default:
+            return;  // o, x, y, z and anything else change nothing
+    }
+    m.changed.insert(name);
+}
+
+std::vector<FeedLine> FrameLines(std::string& buffer, size_t* emptyLines) {
     std::vector<FeedLine> lines;
     size_t start = 0;
     for (;;) {
@@ -258,6 +587,9 @@ std::vector<FeedLine> FrameLines(std::string& buffer) {
             ++start;
         }
         if (raw.empty()) {
+            if (emptyLines != nullptr) {
+                ++*emptyLines;
+            }
             continue;
         }
         FeedLine line;
@@ -326,6 +658,15 @@ bool Client::Receive(int timeoutMs) {
     }
     buffer_.append(chunk, static_cast<size_t>(n));
     return true;
+}
+
+std::vector<FeedLine> Client::Lines(size_t* emptyLines) {
+    std::vector<FeedLine> lines;
+    lines.swap(kept_);
+    for (FeedLine& line : FrameLines(buffer_, emptyLines)) {
+        lines.push_back(std::move(line));
+    }
+    return lines;
 }
 
 bool Client::WaitClosed(int timeoutMs) {

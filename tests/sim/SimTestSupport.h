@@ -4,9 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace simtest {
@@ -19,12 +23,26 @@ struct Decoded {
     int resetCodes = 0;
 };
 
+// Longest text a frame may unpack to, and codes from which no dictionary entry exists.
+inline constexpr size_t kMaxFrameText = 32767;
+inline constexpr int kDictionarySize = 35072;
+
 // Unescapes a payload (backslash 1 -> CR, double backslash -> backslash); nullopt when invalid.
 std::optional<std::string> Unescape(std::string_view payload);
-// Decodes an unescaped code stream up to its end code.
-Decoded LzwDecode(std::string_view stream);
-// Decodes a "#" or "@" line (without line end); "@" over its whole payload unless dropLast.
-Decoded DecodeFrameLine(std::string_view line, bool dropLast = false);
+// Decodes an unescaped code stream up to its end code. A code not assigned yet (at or above the
+// next free one) stands for the previous string and its first byte; a code the dictionary can't
+// hold, or a text longer than maxText, fails.
+Decoded LzwDecode(std::string_view stream, size_t maxText = std::numeric_limits<size_t>::max());
+// Decodes a "#" or "@" line (without line end) to a text of at most kMaxFrameText bytes; "@" over
+// its whole payload, or without its last dropLast bytes (a reader may leave one or two out).
+Decoded DecodeFrameLine(std::string_view line, int dropLast = 0);
+
+// The replies a client sends to the "ECHO " lines among feed bytes, in order, as the wire defines
+// it: lines end at CR with one optional LF ("#" lines never within their first three bytes), a
+// line that does not fit the 60000-byte receive buffer is dropped, a zero byte ends a line's text
+// (one first drops it), frames ("#" of 4 to 20000 bytes, "@" of any length) are unpacked once and
+// their text never again, and the reply is the text after "ECHO " (at most 253 bytes).
+std::vector<std::string> EchoReplies(std::string_view bytes);
 
 double FeedNumber(std::string_view text);
 std::string ExpandPairs(std::string_view text);
@@ -34,8 +52,52 @@ struct Level {
 };
 std::vector<Level> DecodeBook(std::string_view record);
 
-// Record values of a quote line by letter ("b" records are 4 bytes); first occurrence only.
+// The records of a quote line, in order: each a lower-case letter and its value up to the next
+// lower-case letter, except a "b" record, which is the letter and the three bytes after it (and a
+// space after those), or what is left of the line.
+std::vector<std::pair<char, std::string>> QuoteRecords(std::string_view quoteLine);
+
+// Record values of a quote line by letter; first occurrence only.
 std::optional<std::string> RecordValue(std::string_view quoteLine, char letter);
+
+// The text of a phase character, empty for characters without one.
+std::string PhaseText(char phase);
+
+// What a client holds for one instrument after the quote lines it was given.
+struct ModelInstrument {
+    double lastPrice = 0, percentChange = 0, lastQuantity = 0, totalVolume = 0, tradeCount = 0,
+           turnover = 0, bestBid = 0, bestBidQuantity = 0, bestAsk = 0, bestAskQuantity = 0,
+           changeBase = 0, netChange = 0, lowPrice = 0, highPrice = 0, openPrice = 0,
+           nextOpening = 0, openPositions = 0, closingPrice = 0, controlPrice = 0,
+           referencePrice = 0, officialPrice = 0;
+    char trend = 0;         // of the last price; 0 before one came
+    std::string tradeTime;  // the three bytes of the last time
+    std::string phaseText;  // of the last phase record
+    std::string priceDate;  // DD/MM/YY
+    std::string webCode;
+    std::set<std::string> changed;  // record letters (extended ones as "w" and sub-code) applied
+};
+
+// A client's reading of quote lines for the instruments of its rows: "a" records name the row
+// (exact code, at most 39 characters) that the records after it change, until the next "a"; a
+// code no row shows changes nothing. Book records write the one order book; with a details
+// instrument set, best bid and ask records write its level 1 too.
+class QuoteModel {
+public:
+    QuoteModel(std::vector<std::string> rowCodes, std::string detailsCode = {});
+    void Apply(std::string_view quoteLine);
+    // The instrument of a row's code, or nullptr for a code no row shows.
+    const ModelInstrument* Find(const std::string& code) const;
+    const std::vector<Level>& Book() const { return book_; }
+    bool BookWritten() const { return bookWritten_; }
+
+private:
+    void ApplyRecord(char letter, const std::string& value, ModelInstrument& instrument);
+    std::map<std::string, ModelInstrument> rows_;
+    std::string detailsCode_;
+    std::vector<Level> book_;
+    bool bookWritten_ = false;
+};
 
 // Feed framing: cuts complete lines out of buf (CR, one optional LF; "#" lines never end within
 // their first three bytes); compressed lines are decoded (when decoding fails the raw line is kept
@@ -46,7 +108,8 @@ struct FeedLine {
     bool undecodable = false;
     size_t rawSize = 0;
 };
-std::vector<FeedLine> FrameLines(std::string& buffer);
+// Empty lines are dropped; emptyLines, when given, counts them.
+std::vector<FeedLine> FrameLines(std::string& buffer, size_t* emptyLines = nullptr);
 
 class Client {
 public:
@@ -57,8 +120,11 @@ public:
     // Receives for at most timeoutMs; appends to the buffer; false when the peer has closed.
     bool Receive(int timeoutMs);
     // Receives until a line satisfies the predicate or the time is out; all lines seen go to seen.
+    // Lines framed after the one that satisfied it are kept for the next call.
     template <typename Pred>
     bool ReadUntil(Pred pred, int timeoutMs, std::vector<FeedLine>* seen = nullptr);
+    // The lines kept by ReadUntil and those complete in the buffer now.
+    std::vector<FeedLine> Lines(size_t* emptyLines = nullptr);
     // True when the peer closes within the time.
     bool WaitClosed(int timeoutMs);
     std::string& Buffer() { return buffer_; }
@@ -66,6 +132,7 @@ public:
 private:
     int fd_ = -1;
     std::string buffer_;
+    std::vector<FeedLine> kept_;
     bool closed_ = false;
 };
 
@@ -85,16 +152,31 @@ std::string Body(std::string_view response);
 
 int64_t NowMs();
 
+// One record of the simulator's JSON-lines log: its connection, transport, server, text and any
+// further string fields ("verdict", "item", "frame", ...), escapes undone.
+struct LogRecord {
+    uint64_t connection = 0;
+    std::string transport;
+    std::string server;
+    std::string text;
+    std::map<std::string, std::string> fields;
+};
+// The complete records of a log file, in order; none when it can't be read.
+std::vector<LogRecord> ReadLog(const std::string& path);
+
 template <typename Pred>
 bool Client::ReadUntil(Pred pred, int timeoutMs, std::vector<FeedLine>* seen) {
     const int64_t deadline = NowMs() + timeoutMs;
     for (;;) {
-        for (FeedLine& line : FrameLines(buffer_)) {
-            const bool hit = pred(line);
+        std::vector<FeedLine> lines = Lines();
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const bool hit = pred(lines[i]);
             if (seen != nullptr) {
-                seen->push_back(std::move(line));
+                seen->push_back(std::move(lines[i]));
             }
             if (hit) {
+                kept_.assign(std::make_move_iterator(lines.begin() + static_cast<ptrdiff_t>(i) + 1),
+                             std::make_move_iterator(lines.end()));
                 return true;
             }
         }
