@@ -31,4 +31,9 @@ std::string WideToUtf8(std::u16string_view text);
 // becomes U+FFFD.
 std::u16string Utf8ToWide(std::string_view text);
 
+// Appends the 16-bit text of strict UTF-8 (no overlong forms, no surrogates, nothing beyond
+// U+10FFFF, no truncated sequence) to out. False at the first byte that starts no valid
+// sequence; out then holds what came before it.
+bool StrictUtf8ToWide(std::string_view text, std::u16string& out);
+
 }  // namespace platform

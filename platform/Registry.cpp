@@ -57,55 +57,6 @@ bool ToUtf8(std::u16string_view text, std::string& out) {
     return true;
 }
 
-// 16-bit text of strict UTF-8 (no overlong forms, no surrogates); false for anything else.
-bool FromUtf8(std::string_view text, std::u16string& out) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto b0 = static_cast<unsigned char>(text[i]);
-        std::uint32_t cp = 0;
-        std::size_t extra = 0;
-        std::uint32_t least = 0;
-        if (b0 < 0x80) {
-            cp = b0;
-        } else if ((b0 & 0xE0) == 0xC0) {
-            cp = b0 & 0x1Fu;
-            extra = 1;
-            least = 0x80;
-        } else if ((b0 & 0xF0) == 0xE0) {
-            cp = b0 & 0x0Fu;
-            extra = 2;
-            least = 0x800;
-        } else if ((b0 & 0xF8) == 0xF0) {
-            cp = b0 & 0x07u;
-            extra = 3;
-            least = 0x10000;
-        } else {
-            return false;
-        }
-        if (extra > 0 && i + extra >= text.size()) {
-            return false;
-        }
-        for (std::size_t k = 1; k <= extra; ++k) {
-            const auto b = static_cast<unsigned char>(text[i + k]);
-            if ((b & 0xC0) != 0x80) {
-                return false;
-            }
-            cp = (cp << 6) | (b & 0x3Fu);
-        }
-        if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            return false;
-        }
-        if (cp >= 0x10000) {
-            out.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(cp));
-        }
-        i += extra + 1;
-    }
-    return true;
-}
-
 // A name or path can stand in a line when it has no line break, no NUL and no broken pair.
 bool Writable(std::u16string_view text, std::string& utf8) {
     for (char16_t c : text) {
@@ -168,7 +119,7 @@ bool ReadQuoted(std::string_view s, std::size_t& pos, std::u16string& out) {
             raw.push_back(s[++i]);
         } else if (s[i] == '"') {
             pos = i + 1;
-            return FromUtf8(raw, out);
+            return StrictUtf8ToWide(raw, out);
         } else {
             raw.push_back(s[i]);
         }
@@ -460,7 +411,7 @@ RegistryDocument ParseRegistryText(std::string_view text) {
         if (line.front() == '[' && line.size() > 2 && line[1] != '-' && line.back() == ']') {
             std::u16string path;
             std::string utf8;
-            if (FromUtf8(line.substr(1, line.size() - 2), path) && Writable(path, utf8) &&
+            if (StrictUtf8ToWide(line.substr(1, line.size() - 2), path) && Writable(path, utf8) &&
                 !path.empty()) {
                 current = &document.AddKey(path);
                 continue;

@@ -128,9 +128,11 @@ void AppendUtf8(std::string& out, char32_t cp) {
     }
 }
 
-std::u16string Utf8ToWide(std::string_view text) {
-    std::u16string out;
-    out.reserve(text.size());
+namespace {
+
+// Both readings of UTF-8: the lenient one puts U+FFFD for a byte that starts no valid sequence
+// and goes on; the strict one stops there with false.
+bool DecodeUtf8(std::string_view text, std::u16string& out, bool strict) {
     std::size_t i = 0;
     while (i < text.size()) {
         const auto b0 = static_cast<unsigned char>(text[i]);
@@ -151,8 +153,11 @@ std::u16string Utf8ToWide(std::string_view text) {
                 cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3Fu);
             }
         }
-        static constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+        static constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000, 0};
         if (!valid || cp < kLeast[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            if (strict) {
+                return false;
+            }
             out.push_back(u'\uFFFD');
             ++i;
             continue;
@@ -165,7 +170,20 @@ std::u16string Utf8ToWide(std::string_view text) {
         }
         i += extra + 1;
     }
+    return true;
+}
+
+}  // namespace
+
+std::u16string Utf8ToWide(std::string_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    DecodeUtf8(text, out, false);
     return out;
+}
+
+bool StrictUtf8ToWide(std::string_view text, std::u16string& out) {
+    return DecodeUtf8(text, out, true);
 }
 
 }  // namespace platform

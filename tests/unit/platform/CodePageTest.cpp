@@ -93,6 +93,13 @@ TEST(CodePage, Utf8ReadsBackAndMarksWhatIsNoUtf8) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(platform::Utf8ToWide(c.utf8), c.wide) << c.utf8;
+        // The strict reading takes exactly the texts the lenient one reads without a mark.
+        std::u16string strict;
+        const bool whole = platform::StrictUtf8ToWide(c.utf8, strict);
+        EXPECT_EQ(whole, c.wide.find(u'\uFFFD') == std::u16string::npos) << c.utf8;
+        if (whole) {
+            EXPECT_EQ(strict, c.wide) << c.utf8;
+        }
     }
 }
 
