@@ -6,8 +6,10 @@
 #include <QtGlobal>
 
 #include "platform/Window.h"
+#include "tests/support/PrivateConfigHome.h"
 
 int main(int argc, char** argv) {
+    const PrivateConfigHome privateHome;
     // Test discovery runs this binary at build time, where there may be no display.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
