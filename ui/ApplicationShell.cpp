@@ -61,7 +61,8 @@ constexpr int kLogoWidth = 79;
 constexpr int kLogoHeight = 12;
 // The pocket shell's menu bar, when there is none to measure.
 constexpr int kDefaultMenuBarHeight = 26;
-constexpr platform::Colour kStripTextColour = 0x909090;
+// A grey that reads on the white (4.9 : 1); the pocket screen's lighter 0x909090 does not.
+constexpr platform::Colour kStripTextColour = 0x707070;
 
 int LogoWidth() {
     return LogoImage.IsEmpty() ? kLogoWidth : LogoImage.Width();

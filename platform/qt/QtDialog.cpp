@@ -3,6 +3,11 @@
 // (a quarter of it per unit) and height (an eighth per unit) as the device scales them. The
 // user's actions go to the front end, which pushes the resulting state back; pushes block the
 // widgets' signals so they never come back as user actions.
+//
+// On the desktop a dialog is as big as its controls need (the pocket shell's "full screen" is
+// its template's size) and opens centred on its owner's window, in the desktop's palette. When
+// the procedure gives no control the focus, the first empty edit gets it (else the first edit),
+// so that the first key typed goes into the field it is meant for.
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -16,6 +21,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QThread>
 #include <QToolButton>
@@ -24,6 +30,7 @@
 #include <map>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/DialogBackend.h"
 #include "platform/qt/QtWindowBackend.h"
@@ -77,8 +84,11 @@ struct NativeDialog {
     QPointer<ShellDialog> dialog;
     QPointer<QWidget> owner;
     QPointer<QWidget> doneBar;
+    QPointer<QWidget> content;
     std::map<int, QPointer<QWidget>> controls;
-    double unitX = 1.5;  // pixels per horizontal dialog unit
+    std::vector<QPointer<QLineEdit>> edits;  // in the template's order
+    bool focusGiven = false;                 // the procedure chose the control with the focus
+    double unitX = 1.5;                      // pixels per horizontal dialog unit
     double unitY = 1.6;
 };
 
@@ -134,6 +144,10 @@ public:
         native.doneBar = doneBar;
         layout->addWidget(doneBar);
         content->setParent(dialog);
+        // The window's light class palette gives way to the desktop's: the dialog's labels, edits
+        // and buttons all take their colours from one palette.
+        content->setPalette(QPalette());
+        native.content = content;
         layout->addWidget(content, 1);
         content->show();
 
@@ -154,9 +168,21 @@ public:
             if (control.id != kNoControlId) {
                 native.controls[control.id] = widget;
             }
+            if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+                native.edits.push_back(edit);
+            }
         }
+        // The template's area, grown where a control reaches beyond it (a font wider than the
+        // device's), with the controls' own left and top margin on the far sides.
         PixelRect size = Scale(native, 0, 0, dialogTemplate.width, dialogTemplate.height);
-        dialog->resize(size.width, size.height);
+        QRect used;
+        for (QWidget* child : content->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            used = used.united(child->geometry());
+        }
+        const int margin = used.isValid() ? std::max(0, std::min(used.left(), used.top())) : 0;
+        content->setFixedSize(std::max(size.width, used.right() + 1 + margin),
+                              std::max(size.height, used.bottom() + 1 + margin));
+        dialog->adjustSize();
         return true;
     }
 
@@ -169,8 +195,14 @@ public:
     void RunNativeDialog(WindowHandle dialog) override {
         auto it = dialogs_.find(dialog.value);
         if (it != dialogs_.end() && it->second.dialog) {
-            QPointer<ShellDialog> shown = it->second.dialog;
+            NativeDialog& native = it->second;
+            QPointer<ShellDialog> shown = native.dialog;
             shown->setWindowModality(Qt::ApplicationModal);
+            shown->adjustSize();
+            CentreOnOwner(native);
+            if (!native.focusGiven) {
+                FocusFirstField(native);
+            }
             shown->exec();
         }
     }
@@ -200,11 +232,11 @@ public:
             return;
         }
         NativeDialog& native = it->second;
+        // SHIDIF_SIZEDLGFULLSCREEN filled the pocket screen; a desktop dialog keeps the size of
+        // its controls.
         if ((flags & SHIDIF_DONEBUTTON) != 0 && native.doneBar) {
             native.doneBar->show();
-        }
-        if ((flags & SHIDIF_SIZEDLGFULLSCREEN) != 0 && native.owner) {
-            native.dialog->setGeometry(native.owner->geometry());
+            native.dialog->adjustSize();
         }
     }
 
@@ -239,6 +271,7 @@ public:
     void SetControlFocus(WindowHandle dialog, int id) override {
         if (QWidget* widget = Control(dialog, id)) {
             widget->setFocus();
+            dialogs_[dialog.value].focusGiven = true;
         }
     }
 
@@ -262,6 +295,44 @@ public:
     }
 
 private:
+    // The dialog's frame centred on the owner's, kept on the owner's screen; without an owner,
+    // on the primary screen.
+    static void CentreOnOwner(NativeDialog& native) {
+        QWidget* owner = native.owner;
+        QScreen* screen = owner != nullptr ? owner->screen() : QGuiApplication::primaryScreen();
+        const QRect area = screen != nullptr ? screen->availableGeometry() : QRect();
+        const QRect around = owner != nullptr && owner->isVisible() ? owner->frameGeometry() : area;
+        if (!around.isValid()) {
+            return;
+        }
+        const QSize frame = native.dialog->frameGeometry().size();
+        QPoint at = around.center() - QPoint(frame.width() / 2, frame.height() / 2);
+        if (area.isValid()) {
+            at.setX(std::max(area.left(), std::min(at.x(), area.right() + 1 - frame.width())));
+            at.setY(std::max(area.top(), std::min(at.y(), area.bottom() + 1 - frame.height())));
+        }
+        native.dialog->move(at);
+    }
+
+    static void FocusFirstField(NativeDialog& native) {
+        QLineEdit* first = nullptr;
+        for (QLineEdit* edit : native.edits) {
+            if (edit == nullptr || !edit->isEnabled()) {
+                continue;
+            }
+            if (edit->text().isEmpty()) {
+                edit->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+            if (first == nullptr) {
+                first = edit;
+            }
+        }
+        if (first != nullptr) {
+            first->setFocus(Qt::OtherFocusReason);
+        }
+    }
+
     static PixelRect Scale(const NativeDialog& native, int x, int y, int width, int height) {
         auto sx = [&](int v) { return static_cast<int>(v * native.unitX + 0.5); };
         auto sy = [&](int v) { return static_cast<int>(v * native.unitY + 0.5); };

@@ -106,7 +106,7 @@ TEST_F(ShellTest, TheStatusStripAppearsWithTheFirstSession) {
     auto shown = texts();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].text, u"Connesso a Server A");
-    EXPECT_EQ(shown[0].colour, 0x909090u);
+    EXPECT_EQ(shown[0].colour, 0x707070u);
     EXPECT_EQ(shown[0].origin.x, 5);
 
     IsConnected = false;
