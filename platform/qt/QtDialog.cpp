@@ -13,11 +13,13 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMoveEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -54,9 +56,17 @@ std::u16string FromQString(const QString& text) {
 
 // Closing the window or pressing Escape asks the procedure (WM_CLOSE) instead of hiding the
 // dialog behind its back; only EndDialog ends it.
+//
+// It stays centred on its owner while the owner moves or changes size (the window manager placing
+// the MainWindow only after a dialog opened at start, the user moving it), until the user moves
+// the dialog itself.
 class ShellDialog final : public QDialog {
 public:
-    ShellDialog(WindowHandle handle, QWidget* parent) : QDialog(parent), handle_(handle) {}
+    ShellDialog(WindowHandle handle, QWidget* parent) : QDialog(parent), handle_(handle) {
+        if (parent != nullptr) {
+            parent->installEventFilter(this);
+        }
+    }
 
     void reject() override { dialogs::CloseRequested(handle_); }
 
@@ -65,7 +75,43 @@ public:
         done(0);
     }
 
+    // The frame centred on the owner's, kept on the owner's screen; without an owner, on the
+    // primary screen.
+    void CentreOnOwner() {
+        QWidget* owner = parentWidget();
+        QScreen* screen = owner != nullptr ? owner->screen() : QGuiApplication::primaryScreen();
+        const QRect area = screen != nullptr ? screen->availableGeometry() : QRect();
+        const QRect around = owner != nullptr && owner->isVisible() ? owner->frameGeometry() : area;
+        if (!around.isValid()) {
+            return;
+        }
+        const QSize frame = frameGeometry().size();
+        QPoint at = around.center() - QPoint(frame.width() / 2, frame.height() / 2);
+        if (area.isValid()) {
+            at.setX(std::max(area.left(), std::min(at.x(), area.right() + 1 - frame.width())));
+            at.setY(std::max(area.top(), std::min(at.y(), area.bottom() + 1 - frame.height())));
+        }
+        placed_ = at;
+        move(at);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == parentWidget() && !movedByUser_ &&
+            (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+            CentreOnOwner();
+        }
+        return QDialog::eventFilter(watched, event);
+    }
+
 protected:
+    void moveEvent(QMoveEvent* event) override {
+        // The window manager reports where it put the frame; anywhere else, the user moved it.
+        if (event->spontaneous() && isVisible() && pos() != placed_) {
+            movedByUser_ = true;
+        }
+        QDialog::moveEvent(event);
+    }
+
     void closeEvent(QCloseEvent* event) override {
         if (ending_) {
             QDialog::closeEvent(event);
@@ -78,6 +124,8 @@ protected:
 private:
     WindowHandle handle_;
     bool ending_ = false;
+    QPoint placed_;
+    bool movedByUser_ = false;
 };
 
 struct NativeDialog {
@@ -199,7 +247,7 @@ public:
             QPointer<ShellDialog> shown = native.dialog;
             shown->setWindowModality(Qt::ApplicationModal);
             shown->adjustSize();
-            CentreOnOwner(native);
+            shown->CentreOnOwner();
             if (!native.focusGiven) {
                 FocusFirstField(native);
             }
@@ -295,25 +343,6 @@ public:
     }
 
 private:
-    // The dialog's frame centred on the owner's, kept on the owner's screen; without an owner,
-    // on the primary screen.
-    static void CentreOnOwner(NativeDialog& native) {
-        QWidget* owner = native.owner;
-        QScreen* screen = owner != nullptr ? owner->screen() : QGuiApplication::primaryScreen();
-        const QRect area = screen != nullptr ? screen->availableGeometry() : QRect();
-        const QRect around = owner != nullptr && owner->isVisible() ? owner->frameGeometry() : area;
-        if (!around.isValid()) {
-            return;
-        }
-        const QSize frame = native.dialog->frameGeometry().size();
-        QPoint at = around.center() - QPoint(frame.width() / 2, frame.height() / 2);
-        if (area.isValid()) {
-            at.setX(std::max(area.left(), std::min(at.x(), area.right() + 1 - frame.width())));
-            at.setY(std::max(area.top(), std::min(at.y(), area.bottom() + 1 - frame.height())));
-        }
-        native.dialog->move(at);
-    }
-
     static void FocusFirstField(NativeDialog& native) {
         QLineEdit* first = nullptr;
         for (QLineEdit* edit : native.edits) {

@@ -1,6 +1,7 @@
 // The real program's windows as a user sees them, under light, dark and high-contrast desktop
 // palettes: every text of the login and search dialogs, the StatusLabel, the status strip and the
-// menu bar's "Strumenti" measured against its own background in what the screen shows (the
+// menu bar's "Strumenti" (with its focus ring) measured against its own background in what the
+// screen shows (the
 // offscreen platform's backing store, after the loop has painted), WCAG's luminance ratio at
 // least 4.5; the dialogs sized to their controls, centred on the MainWindow, with the first empty
 // field focused.
@@ -207,6 +208,24 @@ TEST_P(ShellLookEndToEndTest, EveryTextReadsAgainstItsBackgroundAndDialogsSitOnT
     }
     ASSERT_NE(tools, nullptr);
     EXPECT_GE(TextContrast(shot, AreaIn(main, tools)), 4.5) << "Strumenti";
+
+    // Tabbed to, "Strumenti" shows a ring in the selection colour.
+    const QRgb ring = QApplication::palette().color(QPalette::Highlight).rgb();
+    auto ringPixels = [&](const QImage& image) {
+        int count = 0;
+        const QRect area = AreaIn(main, tools);
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                count += (image.pixel(x, y) | 0xFF000000u) == ring ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    main->activateWindow();
+    tools->setFocus(Qt::TabFocusReason);
+    EXPECT_GT(ringPixels(OnScreen(main)), 2 * AreaIn(main, tools).width());
+    tools->clearFocus();
+    EXPECT_EQ(ringPixels(OnScreen(main)), 0);
 
     // The login dialog: readable, on its window, the user name's empty field focused.
     bool loginSeen = false;
