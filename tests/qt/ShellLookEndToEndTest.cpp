@@ -235,7 +235,9 @@ TEST_P(ShellLookEndToEndTest, EveryTextReadsAgainstItsBackgroundAndDialogsSitOnT
         auto* focused = qobject_cast<QLineEdit*>(QApplication::focusWidget());
         EXPECT_TRUE(focused != nullptr && focused->echoMode() == QLineEdit::Normal &&
                     focused->text().isEmpty());
-        simtest::SaveScreenshot(dialog, (std::string("login-") + GetParam().name + ".png").c_str());
+        if (std::string(GetParam().name) == "scuro") {
+            EXPECT_TRUE(simtest::SaveScreenshot(dialog, "tema-scuro.png"));
+        }
         loginSeen = true;
         dialog->reject();
     });
