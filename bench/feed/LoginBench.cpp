@@ -307,12 +307,8 @@ void BM_RecoveryTime(benchmark::State& state) {
             state.SkipWithError("no rows below the visible ones");
             return;
         }
-        // The reconnection runs inside one pass of the pump: a timer sees it from within.
-        bool reconnecting = false;
-        QTimer watch;
-        QObject::connect(&watch, &QTimer::timeout,
-                         [&] { reconnecting = reconnecting || SessionBusy || !IsConnected; });
-        watch.start(1);
+        // Every login brings a new ticket: its change marks the reconnection.
+        const std::string before = Ticket;
         const auto start = Clock::now();
         if (tunnel) {
             simulator.SetTunnelAnswer(sim::TunnelAnswer::kGone, true);
@@ -321,7 +317,7 @@ void BM_RecoveryTime(benchmark::State& state) {
         }
         // Probes are looked for once the session has been lost and opened again: one sent before
         // could still ride on the old connection.
-        if (!PumpUntil([&] { return reconnecting && IsConnected && !SessionBusy; }, 60'000)) {
+        if (!PumpUntil([&] { return before != Ticket && IsConnected && !SessionBusy; }, 20'000)) {
             state.SkipWithError("the session was not opened again");
             return;
         }
