@@ -334,6 +334,9 @@ bool ResolveHostName(const char* name, std::uint32_t* address, int timeoutMs) {
     if (!KeepsWindowAlive()) {
         return ResolveNow(name, address);
     }
+    if (PumpedWaitsInterrupted()) {
+        return FailWith(WSAEINTR, false);  // the program is leaving: no lookup is started
+    }
     auto lookup = std::make_shared<Lookup>();
     lookup->name = name;
     if (!lookup->done.Valid()) {
