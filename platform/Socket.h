@@ -83,10 +83,17 @@ bool SetSocketNoDelay(SocketHandle socket, bool on);
 // error on failure (WSAENOTSOCK for a handle that is not a socket).
 bool SetSocketNonBlocking(SocketHandle socket, bool on);
 
+// The longest a connect waits for its peer, and a name lookup for the resolver: a server whose
+// backlog is full never answers the SYN, and the system's own retries would take minutes.
+inline constexpr int kConnectTimeLimitMs = 10000;
+
 // Connects to address:port (address in host order, 127.0.0.1 is 0x7F000001) and waits until the
-// attempt ends, also on a non-blocking socket. Returns false and sets the last error when it
-// fails (WSAECONNREFUSED, WSAETIMEDOUT, WSAEADDRNOTAVAIL for port 0, ...).
-bool ConnectSocket(SocketHandle socket, std::uint32_t address, std::uint16_t port);
+// attempt ends, at most timeoutMs, also on a non-blocking socket; the socket keeps its mode. Inside
+// a KeepWindowAlive on the UI thread the wait pumps the window's loop (platform/PumpedWait.h).
+// Returns false and sets the last error when it fails (WSAECONNREFUSED, WSAETIMEDOUT when the
+// time passed, WSAEINTR when the wait was interrupted, WSAEADDRNOTAVAIL for port 0, ...).
+bool ConnectSocket(SocketHandle socket, std::uint32_t address, std::uint16_t port,
+                   int timeoutMs = kConnectTimeLimitMs);
 
 // Reads a dotted IPv4 address of four decimal parts ("192.168.0.1") into address (host order).
 // Returns false, leaving address alone, for any other text (host names among them). The text
@@ -95,8 +102,10 @@ bool ParseDottedAddress(const char* text, std::uint32_t* address);
 
 // Resolves a host name with the system's resolver and stores the first IPv4 address of the
 // answer (host order). Returns false and sets the last error (WSAHOST_NOT_FOUND, WSATRY_AGAIN,
-// WSANO_RECOVERY) when the name has no IPv4 address. May block as long as the resolver does.
-bool ResolveHostName(const char* name, std::uint32_t* address);
+// WSANO_RECOVERY) when the name has no IPv4 address. Inside a KeepWindowAlive the resolver runs
+// on a thread of its own while the caller waits pumped, at most timeoutMs (then WSATRY_AGAIN, or
+// WSAEINTR when interrupted); elsewhere it blocks as long as the resolver does.
+bool ResolveHostName(const char* name, std::uint32_t* address, int timeoutMs = kConnectTimeLimitMs);
 
 // Lets another thread end a wait of WaitUntilReadable early. Signal stays in effect until Reset.
 // Without the system resource behind it (Valid false), Signal and Reset do nothing and waits
@@ -128,7 +137,9 @@ enum class SocketWait {
 
 // Waits at most timeoutMs milliseconds (0: just looks) until the socket is readable or the
 // wakeup (when given) is signalled. With socket kInvalidSocket only the wakeup and the time are
-// waited for. Returns Failed for a negative time-out (WSAEINVAL).
+// waited for. Returns Failed for a negative time-out (WSAEINVAL). Without a wakeup, inside a
+// KeepWindowAlive on the UI thread, the wait pumps the window's loop; an interrupted wait is
+// Failed with WSAEINTR.
 SocketWait WaitUntilReadable(SocketHandle socket, int timeoutMs, const SocketWakeup* wakeup);
 
 // The device's select for an exceptional condition (urgent data) with a time-out in

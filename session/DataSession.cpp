@@ -21,6 +21,8 @@ HttpTunnel* DataTunnel = nullptr;
 bool IsConnected = false;
 bool SessionBusy = false;
 bool IsLeaving = false;
+bool LoginRunning = false;
+bool ExitPending = false;
 std::u16string VersionText = u"Vers. 1.2.3 Build 44";
 char VersionNumberText[kVersionNumberSize] = {};
 
@@ -56,6 +58,8 @@ void ResetDataSession() {
     IsConnected = false;
     SessionBusy = false;
     IsLeaving = false;
+    LoginRunning = false;
+    ExitPending = false;
     VersionText = u"Vers. 1.2.3 Build 44";
     VersionNumberText[0] = '\0';
 }

@@ -27,6 +27,11 @@ extern HttpTunnel* DataTunnel;
 extern bool IsConnected;  // (false) a data-server session is up
 extern bool SessionBusy;  // (false) a login or reconnection sequence is running
 extern bool IsLeaving;    // (false) the exit sequence has begun
+// (false) the login's exchanges run, the window's loop pumping inside them: what must not run
+// within them (the exit) waits for their end
+extern bool LoginRunning;
+// (false) the exit was asked for while LoginRunning; the login's caller runs it when it returns
+extern bool ExitPending;
 // ("Vers. 1.2.3 Build 44") the version shown in the StatusLabel at start; the MainWindow's
 // WM_CREATE makes it "Ver. <major>.<minor>.<patch> Build <build>" from the program file's version
 // record when there is one.

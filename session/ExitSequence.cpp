@@ -6,6 +6,7 @@
 #include "feed/Subscriptions.h"
 #include "net/HttpTunnel.h"
 #include "net/TcpConnection.h"
+#include "platform/PumpedWait.h"
 #include "session/DataSession.h"
 #include "session/LoginSequence.h"
 #include "session/NetworkBringUp.h"
@@ -33,6 +34,13 @@ void Logout() {
 void ExitSequence() {
     // Hiding the MainWindow below calls this again; that call ends here.
     if (IsLeaving) {
+        return;
+    }
+    // Inside a login's pumped wait the exit would take away what the login's stack uses: the wait
+    // ends at once and the login's caller runs the exit when the sequence has returned.
+    if (LoginRunning) {
+        ExitPending = true;
+        platform::InterruptPumpedWaits();
         return;
     }
     IsLeaving = true;

@@ -14,7 +14,9 @@ inline constexpr int kLogoutReadTimeoutMs = 2500;
 // The normal end ("Esci", WM_EXIT_APP, the MainWindow hidden): IsLeaving set, the MainWindow
 // hidden, "YS-*" and the logout while a session is up, the WebView destroyed, then
 // WM_RELEASE_AND_QUIT posted when a Connection Manager connection is held, else the quit message
-// (code 0). Returns at once while leaving already. A logout that can't be delivered is not
+// (code 0). Returns at once while leaving already. While LoginRunning it only sets ExitPending and
+// interrupts the login's waits; the login's caller calls it again when the sequence returns. A
+// logout that can't be delivered is not
 // reported; the exit goes on.
 void ExitSequence();
 

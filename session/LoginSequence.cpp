@@ -18,6 +18,7 @@
 #include "platform/DataProtection.h"
 #include "platform/Log.h"
 #include "platform/MessageBox.h"
+#include "platform/PumpedWait.h"
 #include "platform/TickCount.h"
 #include "resources/Resources.h"
 #include "session/DataSession.h"
@@ -351,7 +352,8 @@ LoginResult RunLoginSequence(TcpConnection* connection, HttpTunnel* tunnel) {
     }
     ApplyUserProfile();
     Status("Ricevuto profilo utente");
-    if (OfferUpdate()) {
+    // The program is leaving: no question, and no session to open.
+    if (platform::PumpedWaitsInterrupted() || OfferUpdate()) {
         ::explicit_bzero(ReplyArea, sizeof ReplyArea);
         return kLoginAbandoned;
     }

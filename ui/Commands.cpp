@@ -2,11 +2,9 @@
 #include "ui/Commands.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <deque>
 #include <string>
-#include <thread>
 
 #include "core/NumberText.h"
 #include "feed/FeedDispatcher.h"
@@ -20,6 +18,7 @@
 #include "platform/Log.h"
 #include "platform/Menu.h"
 #include "platform/MessageBox.h"
+#include "platform/PumpedWait.h"
 #include "platform/Socket.h"
 #include "platform/TickCount.h"
 #include "session/DataSession.h"
@@ -132,6 +131,40 @@ void StopReconnectWait() {
     }
 }
 
+// The login sequence and the data server's settling pause with the window alive: both pump the
+// loop while they wait. Returns the sequence's result; a login that succeeded while the exit was
+// asked for is closed again and counts as abandoned.
+LoginResult RunLoginKeepingWindowAlive(int settleMs) {
+    platform::KeepWindowAlive alive;
+    LoginRunning = true;
+    LoginResult result = RunLoginSequence();
+    if (result == kLoggedIn && !ExitPending) {
+        // A moment for the data server to settle its side of the session.
+        platform::PauseKeepingWindowAlive(settleMs);
+    }
+    LoginRunning = false;
+    if (ExitPending) {
+        if (result == kLoggedIn) {
+            if (UseTunnel && DataTunnel != nullptr) {
+                DataTunnel->Stop();
+            }
+            if (DataConnection != nullptr) {
+                DataConnection->Close();
+            }
+        }
+        result = kLoginAbandoned;
+    }
+    return result;
+}
+
+// The exit asked for during the login runs now that the login's stack is gone.
+void RunPendingExit() {
+    if (ExitPending) {
+        ExitPending = false;
+        ExitSequence();
+    }
+}
+
 void OnDoLogin() {
     if (SessionBusy) {
         return;
@@ -147,7 +180,7 @@ void OnDoLogin() {
     }
     platform::ShowWaitCursor();
     CloseSession();
-    const LoginResult result = RunLoginSequence();
+    const LoginResult result = RunLoginKeepingWindowAlive(400);
     platform::HideWaitCursor();
     if (result == kLoginFailed) {
         ShowMessageBox(MainWindow, u"Login fallito", u"Errore",
@@ -157,14 +190,13 @@ void OnDoLogin() {
         }
         IsConnected = false;
     } else if (result == kLoggedIn) {
-        // A moment for the data server to settle its side of the session.
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
         EnterConnectedState(true);
     }
     if (StatusLabel) {
         platform::ShowWindow(StatusLabel, false);
     }
     SessionBusy = false;
+    RunPendingExit();
 }
 
 // A lost session is closed, the strip says so, and the login runs again; a failed attempt is
@@ -180,7 +212,7 @@ void OnReconnect() {
         std::strcpy(ConnectionInfoText, "(?)");
         InvalidateStatusStrip();
     }
-    const LoginResult result = RunLoginSequence();
+    const LoginResult result = RunLoginKeepingWindowAlive(200);
     platform::HideWaitCursor();
     if (result == kLoginFailed) {
         const std::uint32_t wait = ScheduleReconnect(platform::GetTickCount());
@@ -190,17 +222,21 @@ void OnReconnect() {
         platform::SetTimer(MainWindow, kReconnectTimer, kReconnectTickMs);
         ShowReconnectWait();
     } else if (result == kLoggedIn) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
         EnterConnectedState(false);
     } else if (StatusLabel) {
         platform::ShowWindow(StatusLabel, false);
     }
     SessionBusy = false;
+    RunPendingExit();
 }
 
 // "Login...": the remembered credentials into the dialog, and what was confirmed back into the
 // settings before the login starts.
 void OnLogin(WindowHandle window) {
+    // A login or reconnection runs (its waits keep the window answering): its end decides.
+    if (SessionBusy) {
+        return;
+    }
     RegistryKey key;
     if (ViewSelector == kViewWeb) {
         ViewSelector = kViewNone;
@@ -398,6 +434,12 @@ LResult HandleCommand(WindowHandle window, WParam wParam, LParam lParam) {
     }
     switch (id) {
         case kCommandClose:
+            if (LoginRunning) {
+                // Closing would destroy the window and the connections under the login's wait:
+                // the program ends the orderly way once the login has returned.
+                ExitSequence();
+                return 0;
+            }
             platform::SendMessage(window, platform::WM_ACTIVATE, platform::WA_INACTIVE,
                                   static_cast<LParam>(window.value));
             platform::SendMessage(window, platform::WM_CLOSE, 0, 0);

@@ -6,6 +6,15 @@
 // the first table on screen, for a freshly started program each run; also when IsConnected was
 // set (the login sequence and the handler's fixed pause of 400 ms before the receive thread).
 //
+// BM_LoginStall/5 and /0: the UI thread's longest stall during a login whose access server
+// answers only after 5 s, or never (the login then ends at its reply's time limit): a timer of
+// 10 ms on the UI thread, and the longest gap between its ticks from WM_DO_LOGIN to the login's
+// end.
+//
+// BM_RecoveryTime/0 (an orderly close of the feed connection), /1 (a reset) and /2 (a tunnel
+// request answered 410): from the server's drop to live quotes again, a probe of ours seen in its
+// cell, with the servers back at once.
+//
 // BM_QuoteLatency/0 (TCP) and /1 (tunnel): a moderate quote rate, and probes of our own
 // ("a<code>r<price>", a price the walk never reaches) sent through the simulator's feed in order
 // with its quotes. The latency runs from the moment the simulator was handed the probe to the new
@@ -34,6 +43,10 @@
 #include "session/SettingsStore.h"
 #include "sim/Simulator.h"
 #include "tests/qt/ProgramFixture.h"
+
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QTimer>
 #include "ui/ApplicationShell.h"
 #include "ui/Commands.h"
 #include "ui/QuoteListView.h"
@@ -217,6 +230,116 @@ void BM_LoginToFirstTable(benchmark::State& state) {
 BENCHMARK(BM_LoginToFirstTable)
     ->Iterations(1)
     ->Repetitions(7)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_LoginStall(benchmark::State& state) {
+    Bench& bench = Bench::Get();
+    if (!bench.Error().empty()) {
+        state.SkipWithError(bench.Error().c_str());
+        return;
+    }
+    const int after = static_cast<int>(state.range(0));
+    sim::Simulator& simulator = bench.Simulator();
+    for (auto _ : state) {
+        if (!bench.StartProgram()) {
+            state.SkipWithError("InitInstance refused");
+            return;
+        }
+        simulator.SetStall(sim::StallServer::kAccess,
+                           after > 0 ? sim::StallMode::kAfter : sim::StallMode::kNever, after);
+        qint64 longest = 0;
+        QElapsedTimer sinceTick;
+        sinceTick.start();
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout,
+                         [&] { longest = std::max(longest, sinceTick.restart()); });
+        ticker.start(10);
+        const auto start = Clock::now();
+        Bench::PostLogin("demo");
+        // "Login fallito" after the silent server: answered as soon as it shows.
+        QObject::connect(&ticker, &QTimer::timeout, [] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                box->accept();
+            }
+        });
+        const bool ended = PumpUntil(
+            [&] { return !SessionBusy && Clock::now() - start > std::chrono::milliseconds(50); },
+            60'000);
+        ticker.stop();
+        simulator.SetStall(sim::StallServer::kAccess, sim::StallMode::kOff);
+        if (!ended) {
+            state.SkipWithError("the login did not end");
+            return;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        state.counters["longest_stall_ms"] = static_cast<double>(longest);
+        bench.EndProgram();
+    }
+}
+BENCHMARK(BM_LoginStall)
+    ->Arg(5)
+    ->Arg(0)
+    ->Iterations(1)
+    ->Repetitions(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_RecoveryTime(benchmark::State& state) {
+    Bench& bench = Bench::Get();
+    if (!bench.Error().empty()) {
+        state.SkipWithError(bench.Error().c_str());
+        return;
+    }
+    const int kind = static_cast<int>(state.range(0));
+    const bool tunnel = kind == 2;
+    sim::Simulator& simulator = bench.Simulator();
+    simulator.SetQuoteRate(kLatencyRate);
+    for (auto _ : state) {
+        if (!bench.LoggedInAs(tunnel ? "tunnel" : "demo") || UseTunnel != tunnel) {
+            state.SkipWithError("no session");
+            return;
+        }
+        PumpFor(500);
+        const RowRange visible = VisibleRowRange();
+        const int rows = platform::RowCount(QuoteListView) - visible.end;
+        if (rows < 1) {
+            state.SkipWithError("no rows below the visible ones");
+            return;
+        }
+        // Every login brings a new ticket: its change marks the reconnection.
+        const std::string before = Ticket;
+        const auto start = Clock::now();
+        if (tunnel) {
+            simulator.SetTunnelAnswer(sim::TunnelAnswer::kGone, true);
+        } else {
+            simulator.DropConnections(kind == 1);
+        }
+        // Probes are looked for once the session has been lost and opened again: one sent before
+        // could still ride on the old connection.
+        if (!PumpUntil([&] { return before != Ticket && IsConnected && !SessionBusy; }, 20'000)) {
+            state.SkipWithError("the session was not opened again");
+            return;
+        }
+        bool live = false;
+        for (int i = 0; !live && Clock::now() - start < std::chrono::seconds(60); ++i) {
+            int64_t fromHandOver = -1;
+            int64_t fromWrite = -1;
+            live = bench.Probe(visible.end + i % rows, 100, &fromHandOver, &fromWrite);
+        }
+        if (!live) {
+            state.SkipWithError("no live quotes within 60 s");
+            return;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+}
+BENCHMARK(BM_RecoveryTime)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(1)
+    ->Repetitions(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

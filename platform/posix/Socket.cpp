@@ -17,6 +17,12 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "platform/PumpedWait.h"
 
 namespace platform {
 
@@ -210,41 +216,62 @@ bool SetSocketNonBlocking(SocketHandle socket, bool on) {
     return true;
 }
 
-bool ConnectSocket(SocketHandle socket, std::uint32_t address, std::uint16_t port) {
+bool ConnectSocket(SocketHandle socket, std::uint32_t address, std::uint16_t port, int timeoutMs) {
     if (socket < 0) {
         return FailWith(WSAENOTSOCK, false);
     }
     if (port == 0) {
         return FailWith(WSAEADDRNOTAVAIL, false);  // nothing listens on port 0
     }
+    if (timeoutMs < 0) {
+        return FailWith(WSAEINVAL, false);
+    }
+    const int flags = fcntl(socket, F_GETFL);
+    if (flags < 0) {
+        return FailWithErrno(false);
+    }
+    // The attempt runs non-blocking so that its wait has a limit (and may pump the loop); the
+    // caller's mode is given back whatever the outcome.
+    if ((flags & O_NONBLOCK) == 0 && fcntl(socket, F_SETFL, flags | O_NONBLOCK) != 0) {
+        return FailWithErrno(false);
+    }
+    auto restore = [&](bool result) {
+        if ((flags & O_NONBLOCK) == 0) {
+            const int error = lastError;
+            fcntl(socket, F_SETFL, flags);
+            lastError = error;
+        }
+        return result;
+    };
     sockaddr_in peer{};
     peer.sin_family = AF_INET;
     peer.sin_port = htons(port);
     peer.sin_addr.s_addr = htonl(address);
     if (connect(socket, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0) {
-        return true;
+        return restore(true);
     }
     if (errno != EINPROGRESS && errno != EINTR) {
-        return FailWithErrno(false);
+        return restore(FailWithErrno(false));
     }
-    // Non-blocking, or interrupted: the attempt goes on; wait for its end and take its result.
-    pollfd fd{socket, POLLOUT, 0};
-    int ready;
-    do {
-        ready = poll(&fd, 1, -1);
-    } while (ready < 0 && errno == EINTR);
-    if (ready < 0) {
-        return FailWithErrno(false);
+    switch (WaitForDescriptor(socket, WaitFor::Writable, timeoutMs)) {
+        case PumpedWaitResult::Ready:
+            break;
+        case PumpedWaitResult::TimedOut:
+            return restore(FailWith(WSAETIMEDOUT, false));
+        case PumpedWaitResult::Interrupted:
+            return restore(FailWith(WSAEINTR, false));
+        case PumpedWaitResult::Failed:
+            return restore(FailWith(WSAENOTSOCK, false));
     }
     int error = 0;
     socklen_t length = sizeof error;
     if (getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) != 0) {
-        return FailWithErrno(false);
+        return restore(FailWithErrno(false));
     }
     if (error != 0) {
-        return FailWith(SocketErrorFromErrno(error), false);
+        return restore(FailWith(SocketErrorFromErrno(error), false));
     }
-    return true;
+    return restore(true);
 }
 
 bool ParseDottedAddress(const char* text, std::uint32_t* address) {
@@ -259,10 +286,10 @@ bool ParseDottedAddress(const char* text, std::uint32_t* address) {
     return true;
 }
 
-bool ResolveHostName(const char* name, std::uint32_t* address) {
-    if (name == nullptr || address == nullptr || name[0] == '\0') {
-        return FailWith(WSAHOST_NOT_FOUND, false);
-    }
+namespace {
+
+// One lookup with the system's resolver; sets the calling thread's last error on failure.
+bool ResolveNow(const char* name, std::uint32_t* address) {
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
@@ -285,6 +312,56 @@ bool ResolveHostName(const char* name, std::uint32_t* address) {
     std::memcpy(&first, answer->ai_addr, sizeof first);
     freeaddrinfo(answer);
     *address = ntohl(first.sin_addr.s_addr);
+    return true;
+}
+
+// A lookup on a thread of its own, shared with the waiter that may give up on it.
+struct Lookup {
+    std::string name;
+    SocketWakeup done;
+    std::atomic<bool> finished{false};
+    bool found = false;
+    std::uint32_t address = 0;
+    int error = 0;
+};
+
+}  // namespace
+
+bool ResolveHostName(const char* name, std::uint32_t* address, int timeoutMs) {
+    if (name == nullptr || address == nullptr || name[0] == '\0') {
+        return FailWith(WSAHOST_NOT_FOUND, false);
+    }
+    if (!KeepsWindowAlive()) {
+        return ResolveNow(name, address);
+    }
+    if (PumpedWaitsInterrupted()) {
+        return FailWith(WSAEINTR, false);  // the program is leaving: no lookup is started
+    }
+    auto lookup = std::make_shared<Lookup>();
+    lookup->name = name;
+    if (!lookup->done.Valid()) {
+        return ResolveNow(name, address);
+    }
+    try {
+        // Detached: a resolver that outlasts the wait finishes on its own and frees the record.
+        std::thread([lookup] {
+            lookup->found = ResolveNow(lookup->name.c_str(), &lookup->address);
+            lookup->error = lastError;
+            lookup->finished.store(true, std::memory_order_release);
+            lookup->done.Signal();
+        }).detach();
+    } catch (const std::system_error&) {
+        return ResolveNow(name, address);  // no thread to be had: the lookup blocks as before
+    }
+    const PumpedWaitResult waited =
+        WaitForDescriptor(lookup->done.Descriptor(), WaitFor::Readable, timeoutMs);
+    if (!lookup->finished.load(std::memory_order_acquire)) {
+        return FailWith(waited == PumpedWaitResult::Interrupted ? WSAEINTR : WSATRY_AGAIN, false);
+    }
+    if (!lookup->found) {
+        return FailWith(lookup->error, false);
+    }
+    *address = lookup->address;
     return true;
 }
 
@@ -318,6 +395,18 @@ SocketWait WaitUntilReadable(SocketHandle socket, int timeoutMs, const SocketWak
     }
     if (socket != kInvalidSocket && !IsOpen(socket)) {
         return FailWith(WSAENOTSOCK, SocketWait::Failed);
+    }
+    if (wakeup == nullptr && KeepsWindowAlive()) {
+        switch (WaitForDescriptor(socket, WaitFor::Readable, timeoutMs)) {
+            case PumpedWaitResult::Ready:
+                return SocketWait::Readable;
+            case PumpedWaitResult::TimedOut:
+                return SocketWait::TimedOut;
+            case PumpedWaitResult::Interrupted:
+                return FailWith(WSAEINTR, SocketWait::Failed);
+            case PumpedWaitResult::Failed:
+                return FailWith(WSAENOTSOCK, SocketWait::Failed);
+        }
     }
     pollfd fds[2] = {{-1, POLLIN, 0}, {socket, POLLIN, 0}};
     if (wakeup != nullptr && wakeup->Valid()) {

@@ -4,8 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <thread>
+#include <vector>
+
+#include "platform/PumpedWait.h"
 
 #include "tests/support/LoopbackPeer.h"
 
@@ -182,6 +192,101 @@ TEST(SocketLayer, SendingToAPeerThatHasGoneFailsWithoutASignal) {
     EXPECT_EQ(result, -1);
     int code = GetSocketLastError();
     EXPECT_TRUE(code == WSAECONNRESET || code == WSAESHUTDOWN) << code;
+}
+
+// A listener whose queue is full: the next client's SYN is not answered, so its connect never
+// completes on its own.
+class FullBacklogListener {
+public:
+    FullBacklogListener() {
+        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            listen(listener_, 0) != 0 ||
+            getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            return;
+        }
+        port_ = ntohs(address.sin_port);
+        for (int attempt = 0; attempt < 32; ++attempt) {
+            const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            queued_.push_back(fd);
+            connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+            pollfd p{fd, POLLOUT, 0};
+            if (poll(&p, 1, 200) == 0) {
+                full_ = true;
+                return;
+            }
+        }
+    }
+    ~FullBacklogListener() {
+        for (int fd : queued_) {
+            close(fd);
+        }
+        close(listener_);
+    }
+    bool Full() const { return full_; }
+    std::uint16_t Port() const { return port_; }
+
+private:
+    int listener_ = -1;
+    std::uint16_t port_ = 0;
+    bool full_ = false;
+    std::vector<int> queued_;
+};
+
+TEST(SocketLayer, AConnectThatIsNeverAnsweredEndsAtItsTimeLimitAndKeepsTheSocketsMode) {
+    FullBacklogListener listener;
+    ASSERT_TRUE(listener.Full());
+    SocketHandle socket = CreateStreamSocket();
+    ASSERT_NE(socket, kInvalidSocket);
+    EXPECT_FALSE(ConnectSocket(socket, 0x7F000001, listener.Port(), 300));
+    EXPECT_EQ(GetSocketLastError(), WSAETIMEDOUT);
+    EXPECT_EQ(fcntl(socket, F_GETFL) & O_NONBLOCK, 0);
+    CloseSocket(socket);
+
+    // The program is leaving: a wait of the login's gives up at once.
+    KeepWindowAlive alive;
+    InterruptPumpedWaits();
+    socket = CreateStreamSocket();
+    EXPECT_FALSE(ConnectSocket(socket, 0x7F000001, listener.Port()));
+    EXPECT_EQ(GetSocketLastError(), WSAEINTR);
+    std::uint32_t address = 0;
+    EXPECT_FALSE(ResolveHostName("localhost", &address));
+    EXPECT_EQ(GetSocketLastError(), WSAEINTR);
+    CloseSocket(socket);
+}
+
+TEST(SocketLayer, InsideAKeptAliveScopeNamesResolveAndConnectsSucceedAsElsewhere) {
+    KeepWindowAlive alive;
+    std::uint32_t address = 0;
+    EXPECT_TRUE(ResolveHostName("localhost", &address));
+    EXPECT_EQ(address, 0x7F000001u);
+    EXPECT_FALSE(ResolveHostName("no-such-host.invalid", &address));
+    EXPECT_EQ(GetSocketLastError(), WSAHOST_NOT_FOUND);
+    Connected connected;
+    EXPECT_EQ(fcntl(connected.socket, F_GETFL) & O_NONBLOCK, 0);
+}
+
+TEST(PumpedWaits, AnInterruptionHoldsUntilTheOutermostScopeEnds) {
+    EXPECT_EQ(WaitForDescriptor(-1, WaitFor::Readable, -1), PumpedWaitResult::Failed);
+    EXPECT_EQ(WaitForDescriptor(-1, WaitFor::Readable, 20), PumpedWaitResult::TimedOut);
+    InterruptPumpedWaits();  // no scope: nothing to interrupt
+    EXPECT_FALSE(PumpedWaitsInterrupted());
+    {
+        KeepWindowAlive outer;
+        {
+            KeepWindowAlive inner;
+            InterruptPumpedWaits();
+        }
+        EXPECT_TRUE(PumpedWaitsInterrupted());
+        EXPECT_EQ(WaitForDescriptor(-1, WaitFor::Readable, 1000), PumpedWaitResult::Interrupted);
+        EXPECT_FALSE(PauseKeepingWindowAlive(1000));
+    }
+    EXPECT_FALSE(PumpedWaitsInterrupted());
+    EXPECT_TRUE(PauseKeepingWindowAlive(1));
 }
 
 }  // namespace
