@@ -8,6 +8,9 @@
 # and leave docs/dettagli.png, ricerca.png, risultati.png, grafico.png, alert.png and
 # tema-scuro.png.
 #
+# A session with the simulator as a process of its own, whose feed is then silenced, leaves
+# docs/dati-fermi.png (stale data).
+#
 # Usage: scripts/screenshots.sh [path/to/lirnato]   (default: build/release/lirnato, built here)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -69,6 +72,48 @@ shoot() {
 }
 shoot 900 700 lista.png
 shoot 240 320 lista-piccola.png
+
+# Stale data: a session of its own with the simulator as a process, whose feed is then silenced
+# past the watchdog's first probe (15 s): the strip says how long nothing came, the prices grey.
+kill "${pids[-1]}" 2>/dev/null || true
+wait "${pids[-1]}" 2>/dev/null || true
+sim="$(dirname "$program")/sim/lirnato-sim"
+[ -x "$sim" ] || sim="$(dirname "$program")/lirnato-sim"
+[ -x "$sim" ] || { echo "screenshots: no simulator beside $program" >&2; exit 1; }
+"$sim" --ephemeral --extras 0 --rate 40 >"$work/sim.out" 2>"$work/sim.log" &
+pids+=($!)
+for _ in $(seq 100); do grep -q '"control"' "$work/sim.out" 2>/dev/null && break; sleep 0.1; done
+port() { sed -n "s/.*\"$1\":\([0-9]*\).*/\1/p" "$work/sim.out" | head -n 1; }
+access=$(port access)
+data=$(port data)
+control=$(port control)
+[ -n "$control" ] || { echo "screenshots: the simulator did not start" >&2; cat "$work/sim.log" >&2; exit 1; }
+exec 3<>"/dev/tcp/127.0.0.1/$access"
+printf 'Bdemo:demo\r\n' >&3
+IFS= read -r -t 5 reply <&3 || true
+exec 3>&-
+ticket=${reply#*] }
+ticket=${ticket%$'\r'}
+[ -n "$ticket" ] && [ "$ticket" != "$reply" ] || { echo "screenshots: no ticket from the simulator" >&2; exit 1; }
+mkdir -p "$work/documents"
+printf '%s\n' "$ticket" | DISPLAY=":$display" QT_QPA_PLATFORM=xcb LC_ALL=it_IT.UTF-8 XDG_DATA_HOME="$work/data" \
+  XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" HOME="$work" DBUS_SESSION_BUS_ADDRESS=disabled: \
+  "$program" --documents "$work/documents" --connect "127.0.0.1:$data" --ticket - >"$work/stale.log" 2>&1 &
+pids+=($!)
+window=
+for _ in $(seq 100); do
+  window=$(DISPLAY=":$display" xdotool search --onlyvisible --name '^Lirnato$' 2>/dev/null | head -n 1) || true
+  [ -n "$window" ] && break
+  sleep 0.1
+done
+[ -n "$window" ] || { echo "screenshots: the second window did not appear" >&2; cat "$work/stale.log" >&2; exit 1; }
+DISPLAY=":$display" xdotool windowsize "$window" 900 700
+sleep 5
+exec 3<>"/dev/tcp/127.0.0.1/$control"
+printf 'SILENT on\n' >&3
+IFS= read -r -t 5 answer <&3 || true
+exec 3>&-
+SCREENSHOT_WAIT=20 shoot 900 700 dati-fermi.png
 
 # The other views: the end-to-end tests that show them save their pictures when told where.
 tests="$(dirname "$program")/tests/lirnato_qt_tests"
