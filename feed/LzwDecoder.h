@@ -35,6 +35,8 @@ extern char FrameText[kFrameAreaSize];
 
 class LzwDecoder {
 public:
+    LzwDecoder();
+
     // Empties the dictionary: every entry reads as prefix 0, suffix 0 again, as after
     // zero-filling it. Costs only the entries written since the last Clear.
     void Clear();
@@ -60,12 +62,10 @@ private:
     // byte in bits 0 to 7; an unassigned entry is 0, that is prefix 0 and suffix 0.
     std::uint32_t dictionary_[kDictionaryEntries] = {};
     // Where the output of the frame holds each entry's string (place -1 when that is not
-    // certain), and its length; set when the entry is assigned.
-    struct StringPlace {
-        std::int32_t place;
-        std::int32_t length;
-    };
-    StringPlace stringPlaces_[kDictionaryEntries] = {};
+    // certain) in the low 32 bits, and its length in the high 32 bits; set when the entry is
+    // assigned. The byte codes have length 1 and a place of 0, which only marks them certain:
+    // their strings are copied from a table.
+    std::uint64_t stringPlaces_[kDictionaryEntries] = {};
     // Filled from its end down while a string is unfolded.
     std::uint8_t decodeStack_[kDecodeStackSize] = {};
     std::int32_t nextCode_ = kFirstFreeCode;
