@@ -12,7 +12,6 @@
 #include "feed/LzwDecoder.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstring>
 
@@ -64,15 +63,11 @@ private:
     std::int64_t bit_ = 0;  // the next code's first bit
 };
 
-// The strings of the byte codes, for copying them as any other string: each byte is followed by
-// a chunk's worth of readable bytes.
-constexpr auto kByteStrings = [] {
-    std::array<char, 256 + kChunk> bytes{};
-    for (int i = 0; i < 256; ++i) {
-        bytes[static_cast<size_t>(i)] = static_cast<char>(i);
-    }
-    return bytes;
-}();
+// a when pick holds, else b, without a branch: in a stream the choice comes at random.
+constexpr std::uint32_t Pick(bool pick, std::uint32_t a, std::uint32_t b) {
+    const std::uint32_t mask = 0u - static_cast<std::uint32_t>(pick);
+    return (a & mask) | (b & ~mask);
+}
 
 // Copies length bytes from from to to, where from < to and the bytes in [to, from + length), if
 // any, are set by the caller afterwards. With room for a chunk beyond the string, it copies whole
@@ -145,9 +140,8 @@ bool LzwDecoder::Decode(const unsigned char* input, int inputLength, char* outpu
     const int capacity = output == nullptr ? 0 : std::max(*outputLength, 0);
     *outputLength = 0;
     BitReader reader(input, input == nullptr ? 0 : std::max(inputLength, 0));
-    // Kept in locals: every byte written through output may alias the members.
-    std::uint32_t* const dictionary = dictionary_;
-    std::uint64_t* const places = stringPlaces_;
+    // Kept in locals: every byte written through output may alias the members. The tables are
+    // reached through this, one register for both.
     const std::uint8_t* const stackEnd = decodeStack_ + kDecodeStackSize;
     std::int32_t nextCode = kFirstFreeCode;
     std::int32_t codeWidth = kInitialCodeWidth;
@@ -207,13 +201,14 @@ bool LzwDecoder::Decode(const unsigned char* input, int inputLength, char* outpu
             }
             // Set before the look-up, so that the code being defined (the previous string followed
             // by its own first byte) is found like any other.
-            places[nextCode] = pending;
+            stringPlaces_[nextCode] = pending;
 
             const int room = static_cast<int>(limit - at);
             int length = 0;
             std::uint8_t stringFirst = 0;
-            const std::uint64_t entry =
-                code <= static_cast<std::uint32_t>(nextCode) ? places[code] : StringPlace(-1, 0);
+            const std::uint64_t entry = code <= static_cast<std::uint32_t>(nextCode)
+                                            ? stringPlaces_[code]
+                                            : StringPlace(-1, 0);
             if (PlaceOf(entry) >= 0) {
                 // Byte codes, entries whose string lies in the output, and the code being
                 // defined when the previous string does.
@@ -222,11 +217,13 @@ bool LzwDecoder::Decode(const unsigned char* input, int inputLength, char* outpu
                     stopped = true;
                     break;
                 }
-                // Picked without a branch: byte codes and strings come mixed, at random.
-                const char* const sources[2] = {output + PlaceOf(entry), &kByteStrings[code & 255]};
-                const char* const from = sources[code <= 255 ? 1 : 0];
-                stringFirst = static_cast<std::uint8_t>(*from);
+                // A byte code copies a byte of no meaning from the start of the output, and then
+                // its own byte: picked without a branch, for bytes and strings come mixed.
+                const char* const from = output + PlaceOf(entry);
+                stringFirst = static_cast<std::uint8_t>(
+                    Pick(code <= 255, code, static_cast<std::uint8_t>(*from)));
                 CopyEarlier(at, from, length, room);
+                at[0] = static_cast<char>(stringFirst);
                 if (code == static_cast<std::uint32_t>(nextCode)) {
                     at[length - 1] = static_cast<char>(stringFirst);
                 }
@@ -252,7 +249,7 @@ bool LzwDecoder::Decode(const unsigned char* input, int inputLength, char* outpu
             }
 
             at += length;
-            dictionary[nextCode] = (previous << 8) | stringFirst;
+            dictionary_[nextCode] = (previous << 8) | stringFirst;
             ++nextCode;
             previous = code;
         }
