@@ -4,11 +4,13 @@
 // as the wire format defines. Most strings of a well-formed stream are, besides, the copy of text
 // already output: the string of an entry is the previous string followed by the first byte of
 // the next, and both lie side by side in the output. Each entry therefore also remembers where
-// its string was output, and is then copied from there in a few word moves. That place is only
-// recorded when it is certain to hold the entry's string for as long as the entry stays assigned:
-// its prefix's place was certain too and the prefix was assigned before it. Streams that break
-// the rules (literals above 255, codes far beyond the next free one, entries left from before a
-// reset) take the unfolding instead, and decode exactly as with the zero-filled dictionary.
+// its string was output, its length and its first byte, and is then copied from there in a few
+// word moves. That place is only recorded when it is certain to hold the entry's string for as
+// long as the entry stays assigned: its prefix's place was certain too and the prefix was
+// assigned before it. Streams that break the rules (literals above 255, codes far beyond the next
+// free one, entries left from before a reset) take the unfolding instead, and decode exactly as
+// with the zero-filled dictionary. The common path has no branch that depends on the text: a
+// byte code is copied like a string, and the code being defined is found through its entry.
 #include "feed/LzwDecoder.h"
 
 #include <algorithm>
@@ -26,17 +28,23 @@ constexpr int kFrameHeaderEnd = 3;  // "#" and its two header bytes
 constexpr int kMinCompressedLine = 4;
 constexpr int kChunk = 16;
 
-// Reads codes most significant bit first, a code continuing into the next byte as needed. Each
-// code is cut out of the 64-bit word that begins at its first byte: with eight bytes left from
-// there, one unaligned load, else the bytes up to the input's end. A code of up to 32 bits, at
-// any bit of that byte, lies within the word. A read fails exactly when fewer bits than the
-// code's width are left in the input.
+// Reads codes most significant bit first, a code continuing into the next byte as needed, at the
+// width it is set to. Each code is cut out of the 64-bit word that begins at its first byte: with
+// eight bytes left from there, one unaligned load, else the bytes up to the input's end. A code
+// of up to 32 bits, at any bit of that byte, lies within the word. A read fails exactly when
+// fewer bits than the width are left in the input.
 class BitReader {
 public:
     BitReader(const unsigned char* input, int size)
         : input_(input), bitEnd_(std::int64_t{size} * 8), fastEnd_((std::int64_t{size} - 8) * 8) {}
 
-    bool Read(int width, std::uint32_t* code) {
+    int Width() const { return width_; }
+    void SetWidth(int width) {
+        width_ = width;
+        shift_ = 64 - width;
+    }
+
+    bool Read(std::uint32_t* code) {
         std::uint64_t word = 0;
         if (bit_ <= fastEnd_) {
             std::memcpy(&word, input_ + (bit_ >> 3), sizeof word);
@@ -44,15 +52,15 @@ public:
                 word = __builtin_bswap64(word);
             }
         } else {
-            if (bitEnd_ - bit_ < width) {
+            if (bitEnd_ - bit_ < width_) {
                 return false;
             }
             for (std::int64_t at = bit_ >> 3, shift = 56; at < bitEnd_ >> 3; ++at, shift -= 8) {
                 word |= std::uint64_t{input_[at]} << shift;
             }
         }
-        *code = static_cast<std::uint32_t>((word << (bit_ & 7)) >> (64 - width));
-        bit_ += width;
+        *code = static_cast<std::uint32_t>((word << (bit_ & 7)) >> shift_);
+        bit_ += width_;
         return true;
     }
 
@@ -61,53 +69,58 @@ private:
     std::int64_t bitEnd_;   // the input's length in bits
     std::int64_t fastEnd_;  // the last bit from whose byte on eight bytes are left
     std::int64_t bit_ = 0;  // the next code's first bit
+    int width_ = kInitialCodeWidth;
+    int shift_ = 64 - kInitialCodeWidth;
 };
 
-// a when pick holds, else b, without a branch: in a stream the choice comes at random.
-constexpr std::uint32_t Pick(bool pick, std::uint32_t a, std::uint32_t b) {
-    const std::uint32_t mask = 0u - static_cast<std::uint32_t>(pick);
-    return (a & mask) | (b & ~mask);
+// Copies length (at least 1) bytes from from to to, where from < to and the bytes in
+// [to, from + length), if any, are set by the caller afterwards, in whole chunks: the caller
+// leaves room for a chunk beyond the string, and the bytes past it are overwritten by the strings
+// that follow.
+inline void CopyInChunks(char* to, const char* from, int length) {
+    int i = 0;
+    do {
+        char chunk[kChunk];
+        std::memcpy(chunk, from + i, kChunk);
+        std::memcpy(to + i, chunk, kChunk);
+        i += kChunk;
+    } while (i < length);
 }
 
-// Copies length bytes from from to to, where from < to and the bytes in [to, from + length), if
-// any, are set by the caller afterwards. With room for a chunk beyond the string, it copies whole
-// chunks: the bytes past the string are overwritten by the strings that follow.
-inline void CopyEarlier(char* to, const char* from, int length, int room) {
-    if (room - length >= kChunk) {
-        for (int i = 0; i < length; i += kChunk) {
-            char chunk[kChunk];
-            std::memcpy(chunk, from + i, kChunk);
-            std::memcpy(to + i, chunk, kChunk);
-        }
-    } else {
-        std::memmove(to, from, static_cast<size_t>(length));
-    }
+// What the copy knows of an entry's string, in one word: its place in the output (-1 when not
+// certain) in bits 0 to 31, its first byte in bits 32 to 39 and its length from bit 40 up.
+// Lengths fit: a string with a certain place is at most one byte longer than a string output
+// before it since the last reset, an unfolded one at most kDecodeStackSize bytes long.
+static_assert(kDictionaryEntries < (1 << 23) && kDecodeStackSize < (1 << 23));
+constexpr int kFirstShift = 32;
+constexpr int kLengthShift = 40;
+constexpr std::uint64_t StringPlace(std::int64_t place, int length, std::uint8_t first) {
+    return (std::uint64_t{static_cast<std::uint32_t>(length)} << kLengthShift) |
+           (std::uint64_t{first} << kFirstShift) | static_cast<std::uint32_t>(place);
 }
-
-// An entry's place in the output (-1 when not certain) and its string's length, in one word.
-constexpr std::uint64_t StringPlace(int place, int length) {
-    return (std::uint64_t{static_cast<std::uint32_t>(length)} << 32) |
+// The string of entry followed by one more byte, at place.
+constexpr std::uint64_t Extended(std::uint64_t entry, std::int64_t place) {
+    return (((entry >> kFirstShift) + (1u << (kLengthShift - kFirstShift))) << kFirstShift) |
            static_cast<std::uint32_t>(place);
 }
 constexpr int PlaceOf(std::uint64_t entry) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(entry));
 }
 constexpr int LengthOf(std::uint64_t entry) {
-    return static_cast<int>(entry >> 32);
+    return static_cast<int>(entry >> kLengthShift);
+}
+constexpr std::uint8_t FirstOf(std::uint64_t entry) {
+    return static_cast<std::uint8_t>(entry >> kFirstShift);
 }
 
 }  // namespace
 
-LzwDecoder::LzwDecoder() {
-    for (int code = 0; code <= 255; ++code) {
-        stringPlaces_[code] = StringPlace(0, 1);
-    }
-}
-
 void LzwDecoder::Clear() {
     // Entries below kFirstFreeCode are never written, so they stay zero for ever. The places of
     // strings need no clearing: they are read only for entries assigned in the frame.
-    std::fill(dictionary_ + kFirstFreeCode, dictionary_ + writtenEnd_, 0u);
+    if (writtenEnd_ > kFirstFreeCode) {
+        std::fill(dictionary_ + kFirstFreeCode, dictionary_ + writtenEnd_, 0u);
+    }
     writtenEnd_ = kFirstFreeCode;
 }
 
@@ -140,11 +153,16 @@ bool LzwDecoder::Decode(const unsigned char* input, int inputLength, char* outpu
     const int capacity = output == nullptr ? 0 : std::max(*outputLength, 0);
     *outputLength = 0;
     BitReader reader(input, input == nullptr ? 0 : std::max(inputLength, 0));
+    if (!bytePlacesSet_) {
+        for (int code = 0; code <= 255; ++code) {
+            stringPlaces_[code] = StringPlace(0, 1, static_cast<std::uint8_t>(code));
+        }
+        bytePlacesSet_ = true;
+    }
     // Kept in locals: every byte written through output may alias the members. The tables are
     // reached through this, one register for both.
     const std::uint8_t* const stackEnd = decodeStack_ + kDecodeStackSize;
-    std::int32_t nextCode = kFirstFreeCode;
-    std::int32_t codeWidth = kInitialCodeWidth;
+    std::uint32_t nextCode = kFirstFreeCode;
     std::int32_t writtenEnd = writtenEnd_;
 
     char* at = output;  // the end of the text so far
@@ -153,11 +171,11 @@ bool LzwDecoder::Decode(const unsigned char* input, int inputLength, char* outpu
     bool stopped = false;
     while (!stopped) {
         // The literal step, at the start and after each reset.
-        writtenEnd = std::max(writtenEnd, nextCode);
+        writtenEnd = std::max(writtenEnd, static_cast<std::int32_t>(nextCode));
         nextCode = kFirstFreeCode;
-        codeWidth = kInitialCodeWidth;
+        reader.SetWidth(kInitialCodeWidth);
         std::uint32_t code = 0;
-        if (!reader.Read(codeWidth, &code)) {
+        if (!reader.Read(&code)) {
             break;
         }
         if (code == kEndCode) {
@@ -174,28 +192,29 @@ bool LzwDecoder::Decode(const unsigned char* input, int inputLength, char* outpu
         // output for the previous code followed by one more byte. The output for a code always
         // ends at at, but is its string only when its place is certain.
         std::uint32_t previous = code;
-        std::uint64_t pending = StringPlace(code <= 255 ? static_cast<int>(at - output) : -1, 2);
+        std::uint64_t pending =
+            StringPlace(code <= 255 ? at - output : -1, 2, static_cast<std::uint8_t>(code));
         ++at;
 
         for (;;) {
-            if (!reader.Read(codeWidth, &code)) {
+            if (!reader.Read(&code)) {
                 stopped = true;
                 break;
             }
             if (code - std::uint32_t{kEndCode} <= std::uint32_t{kResetCode - kEndCode}) {
                 if (code == kWidenCode) {
-                    if (codeWidth >= kMaxCodeWidth) {
+                    if (reader.Width() >= kMaxCodeWidth) {
                         stopped = true;
                         break;
                     }
-                    ++codeWidth;
+                    reader.SetWidth(reader.Width() + 1);
                     continue;
                 }
                 ended = code == kEndCode;
                 stopped = ended;
                 break;  // the end, or a reset: a literal next
             }
-            if (nextCode >= kDictionaryEntries) {
+            if (nextCode >= static_cast<std::uint32_t>(kDictionaryEntries)) {
                 stopped = true;  // no entry left for the string this code makes
                 break;
             }
@@ -206,46 +225,44 @@ bool LzwDecoder::Decode(const unsigned char* input, int inputLength, char* outpu
             const int room = static_cast<int>(limit - at);
             int length = 0;
             std::uint8_t stringFirst = 0;
-            const std::uint64_t entry = code <= static_cast<std::uint32_t>(nextCode)
-                                            ? stringPlaces_[code]
-                                            : StringPlace(-1, 0);
+            const std::uint64_t entry =
+                code <= nextCode ? stringPlaces_[code] : StringPlace(-1, 0, 0);
             if (PlaceOf(entry) >= 0) {
                 // Byte codes, entries whose string lies in the output, and the code being
-                // defined when the previous string does.
+                // defined when the previous string does. A byte code copies a byte of no meaning
+                // from the start of the output, then its own byte.
                 length = LengthOf(entry);
-                if (length >= room) {
+                const char* const from = output + PlaceOf(entry);
+                if (room - length >= kChunk) {
+                    CopyInChunks(at, from, length);
+                } else if (length < room) {
+                    std::memmove(at, from, static_cast<size_t>(length));
+                } else {
                     stopped = true;
                     break;
                 }
-                // A byte code copies a byte of no meaning from the start of the output, and then
-                // its own byte: picked without a branch, for bytes and strings come mixed.
-                const char* const from = output + PlaceOf(entry);
-                stringFirst = static_cast<std::uint8_t>(
-                    Pick(code <= 255, code, static_cast<std::uint8_t>(*from)));
-                CopyEarlier(at, from, length, room);
+                stringFirst = FirstOf(entry);
                 at[0] = static_cast<char>(stringFirst);
-                if (code == static_cast<std::uint32_t>(nextCode)) {
+                if (code == nextCode) {
                     at[length - 1] = static_cast<char>(stringFirst);
                 }
-                pending = StringPlace(static_cast<int>(at - output), length + 1);
+                pending = Extended(entry, at - output);
             } else if (code >= static_cast<std::uint32_t>(kDictionaryEntries)) {
                 stopped = true;
                 break;
             } else {
                 // A code not assigned yet stands for the previous code's string followed by the
                 // first byte output for that code.
-                const bool assigned = code < static_cast<std::uint32_t>(nextCode);
-                const int previousLength = LengthOf(pending) - 1;
+                const bool assigned = code < nextCode;
                 length =
-                    UnfoldOnStack(assigned ? code : previous,
-                                  assigned ? -1 : static_cast<std::uint8_t>(at[-previousLength]));
+                    UnfoldOnStack(assigned ? code : previous, assigned ? -1 : FirstOf(pending));
                 if (length < 0 || length >= room) {
                     stopped = true;  // a cyclic or too long chain of prefixes, or no room
                     break;
                 }
                 stringFirst = stackEnd[-length];
                 std::memcpy(at, stackEnd - length, static_cast<size_t>(length));
-                pending = StringPlace(-1, length + 1);
+                pending = StringPlace(-1, length + 1, stringFirst);
             }
 
             at += length;
@@ -254,9 +271,9 @@ bool LzwDecoder::Decode(const unsigned char* input, int inputLength, char* outpu
             previous = code;
         }
     }
-    nextCode_ = nextCode;
-    codeWidth_ = codeWidth;
-    writtenEnd_ = std::max(writtenEnd, nextCode);
+    nextCode_ = static_cast<std::int32_t>(nextCode);
+    codeWidth_ = reader.Width();
+    writtenEnd_ = std::max(writtenEnd, static_cast<std::int32_t>(nextCode));
     *outputLength = static_cast<int>(at - output);
     return ended;
 }

@@ -35,8 +35,6 @@ extern char FrameText[kFrameAreaSize];
 
 class LzwDecoder {
 public:
-    LzwDecoder();
-
     // Empties the dictionary: every entry reads as prefix 0, suffix 0 again, as after
     // zero-filling it. Costs only the entries written since the last Clear.
     void Clear();
@@ -61,17 +59,22 @@ private:
     // Each entry holds its prefix code (below kDictionaryEntries) in bits 8 and up and its suffix
     // byte in bits 0 to 7; an unassigned entry is 0, that is prefix 0 and suffix 0.
     std::uint32_t dictionary_[kDictionaryEntries] = {};
-    // Where the output of the frame holds each entry's string (place -1 when that is not
-    // certain) in the low 32 bits, and its length in the high 32 bits; set when the entry is
-    // assigned. The byte codes have length 1 and a place of 0, which only marks them certain:
-    // their strings are copied from a table.
+    // For the copy of each entry's string: where the output of the frame holds it (when that is
+    // certain), its first byte and its length (see LzwDecoder.cpp); set when the entry is
+    // assigned. The byte codes are strings of one byte, their own, at place 0: a copy from there
+    // is overwritten by their byte.
     std::uint64_t stringPlaces_[kDictionaryEntries] = {};
     // Filled from its end down while a string is unfolded.
     std::uint8_t decodeStack_[kDecodeStackSize] = {};
-    std::int32_t nextCode_ = kFirstFreeCode;
-    std::int32_t codeWidth_ = kInitialCodeWidth;
-    // One past the highest entry written since the last Clear: the entries Clear must zero.
-    std::int32_t writtenEnd_ = kFirstFreeCode;
+    // As the last Decode left them; 0 before the first. Every member starts as zero, so the
+    // process-wide decoder takes no room in the program file.
+    std::int32_t nextCode_ = 0;
+    std::int32_t codeWidth_ = 0;
+    // One past the highest entry written since the last Clear (0 or kFirstFreeCode when none):
+    // the entries Clear must zero.
+    std::int32_t writtenEnd_ = 0;
+    // Whether the byte codes' places are set; done by the first Decode.
+    bool bytePlacesSet_ = false;
 };
 
 // The decoder of the frame path.
