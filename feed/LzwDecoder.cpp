@@ -9,8 +9,9 @@
 // long as the entry stays assigned: its prefix's place was certain too and the prefix was
 // assigned before it. Streams that break the rules (literals above 255, codes far beyond the next
 // free one, entries left from before a reset) take the unfolding instead, and decode exactly as
-// with the zero-filled dictionary. The common path has no branch that depends on the text: a
-// byte code is copied like a string, and the code being defined is found through its entry.
+// with the zero-filled dictionary. The common path takes no branch that the text sends either
+// way at random: a byte code is copied like a string, and the code being defined is found
+// through its entry.
 #include "feed/LzwDecoder.h"
 
 #include <algorithm>
