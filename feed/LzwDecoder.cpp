@@ -158,6 +158,9 @@ bool LzwDecoder::Decode(const unsigned char* input, int inputLength, char* outpu
         for (int code = 0; code <= 255; ++code) {
             stringPlaces_[code] = StringPlace(0, 1, static_cast<std::uint8_t>(code));
         }
+        for (int code = kEndCode; code < kFirstFreeCode; ++code) {
+            stringPlaces_[code] = StringPlace(-1, 0, 0);
+        }
         bytePlacesSet_ = true;
     }
     // Kept in locals: every byte written through output may alias the members. The tables are
@@ -202,33 +205,23 @@ bool LzwDecoder::Decode(const unsigned char* input, int inputLength, char* outpu
                 stopped = true;
                 break;
             }
-            if (code - std::uint32_t{kEndCode} <= std::uint32_t{kResetCode - kEndCode}) {
-                if (code == kWidenCode) {
-                    if (reader.Width() >= kMaxCodeWidth) {
-                        stopped = true;
-                        break;
-                    }
-                    reader.SetWidth(reader.Width() + 1);
-                    continue;
-                }
-                ended = code == kEndCode;
-                stopped = ended;
-                break;  // the end, or a reset: a literal next
-            }
-            if (nextCode >= static_cast<std::uint32_t>(kDictionaryEntries)) {
-                stopped = true;  // no entry left for the string this code makes
-                break;
-            }
             // Set before the look-up, so that the code being defined (the previous string followed
-            // by its own first byte) is found like any other.
+            // by its own first byte) is found like any other; a full dictionary has a slot for it
+            // beyond its end.
             stringPlaces_[nextCode] = pending;
 
             const int room = static_cast<int>(limit - at);
             int length = 0;
             std::uint8_t stringFirst = 0;
+            // The entries of the end, widen and reset codes have no certain place, so that these
+            // codes leave the common path only here.
             const std::uint64_t entry =
                 code <= nextCode ? stringPlaces_[code] : StringPlace(-1, 0, 0);
             if (PlaceOf(entry) >= 0) {
+                if (nextCode >= static_cast<std::uint32_t>(kDictionaryEntries)) {
+                    stopped = true;  // no entry left for the string this code makes
+                    break;
+                }
                 // Byte codes, entries whose string lies in the output, and the code being
                 // defined when the previous string does. A byte code copies a byte of no meaning
                 // from the start of the output, then its own byte.
@@ -248,7 +241,20 @@ bool LzwDecoder::Decode(const unsigned char* input, int inputLength, char* outpu
                     at[length - 1] = static_cast<char>(stringFirst);
                 }
                 pending = Extended(entry, at - output);
-            } else if (code >= static_cast<std::uint32_t>(kDictionaryEntries)) {
+            } else if (code - std::uint32_t{kEndCode} <= std::uint32_t{kResetCode - kEndCode}) {
+                if (code == kWidenCode) {
+                    if (reader.Width() >= kMaxCodeWidth) {
+                        stopped = true;
+                        break;
+                    }
+                    reader.SetWidth(reader.Width() + 1);
+                    continue;
+                }
+                ended = code == kEndCode;
+                stopped = ended;
+                break;  // the end, or a reset: a literal next
+            } else if (nextCode >= static_cast<std::uint32_t>(kDictionaryEntries) ||
+                       code >= static_cast<std::uint32_t>(kDictionaryEntries)) {
                 stopped = true;
                 break;
             } else {

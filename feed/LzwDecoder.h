@@ -62,8 +62,8 @@ private:
     // For the copy of each entry's string: where the output of the frame holds it (when that is
     // certain), its first byte and its length (see LzwDecoder.cpp); set when the entry is
     // assigned. The byte codes are strings of one byte, their own, at place 0: a copy from there
-    // is overwritten by their byte.
-    std::uint64_t stringPlaces_[kDictionaryEntries] = {};
+    // is overwritten by their byte. One slot more for the entry a full dictionary cannot take.
+    std::uint64_t stringPlaces_[kDictionaryEntries + 1] = {};
     // Filled from its end down while a string is unfolded.
     std::uint8_t decodeStack_[kDecodeStackSize] = {};
     // As the last Decode left them; 0 before the first. Every member starts as zero, so the
@@ -73,7 +73,8 @@ private:
     // One past the highest entry written since the last Clear (0 or kFirstFreeCode when none):
     // the entries Clear must zero.
     std::int32_t writtenEnd_ = 0;
-    // Whether the byte codes' places are set; done by the first Decode.
+    // Whether the places of the byte codes and of the end, widen and reset codes are set; done by
+    // the first Decode.
     bool bytePlacesSet_ = false;
 };
 
