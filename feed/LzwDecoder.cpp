@@ -4,14 +4,18 @@
 // as the wire format defines. Most strings of a well-formed stream are, besides, the copy of text
 // already output: the string of an entry is the previous string followed by the first byte of
 // the next, and both lie side by side in the output. Each entry therefore also remembers where
-// its string was output, and is then copied from there in a few word moves. That place is only
-// recorded when it is certain to hold the entry's string for as long as the entry stays assigned:
-// its prefix's place was certain too and the prefix was assigned before it. Streams that break
-// the rules (literals above 255, codes far beyond the next free one, entries left from before a
-// reset) take the unfolding instead, and decode exactly as with the zero-filled dictionary.
+// its string was output, its length and its first byte, and is then copied from there in a few
+// word moves. That place is only recorded when it is certain to hold the entry's string for as
+// long as the entry stays assigned: its prefix's place was certain too and the prefix was
+// assigned before it. Streams that break the rules (literals above 255, codes far beyond the next
+// free one, entries left from before a reset) take the unfolding instead, and decode exactly as
+// with the zero-filled dictionary. The common path takes no branch that the text sends either
+// way at random: a byte code is copied like a string, and the code being defined is found
+// through its entry.
 #include "feed/LzwDecoder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 unsigned char FramePayload[kFrameAreaSize];
@@ -25,48 +29,89 @@ constexpr int kFrameHeaderEnd = 3;  // "#" and its two header bytes
 constexpr int kMinCompressedLine = 4;
 constexpr int kChunk = 16;
 
-// Reads codes most significant bit first, a code continuing into the next byte as needed. Bytes
-// are taken into a reserve of bits only when a code needs them, so a read fails exactly when
-// fewer bits than the code's width are left in the input.
+// Reads codes most significant bit first, a code continuing into the next byte as needed, at the
+// width it is set to. Each code is cut out of the 64-bit word that begins at its first byte: with
+// eight bytes left from there, one unaligned load, else the bytes up to the input's end. A code
+// of up to 32 bits, at any bit of that byte, lies within the word. A read fails exactly when
+// fewer bits than the width are left in the input.
 class BitReader {
 public:
-    BitReader(const unsigned char* input, int size) : input_(input), size_(size) {}
+    BitReader(const unsigned char* input, int size)
+        : input_(input), bitEnd_(std::int64_t{size} * 8), fastEnd_((std::int64_t{size} - 8) * 8) {}
 
-    bool Read(int width, std::uint32_t* code) {
-        while (count_ < width) {
-            if (position_ >= size_) {
+    int Width() const { return width_; }
+    void SetWidth(int width) {
+        width_ = width;
+        shift_ = 64 - width;
+    }
+
+    bool Read(std::uint32_t* code) {
+        std::uint64_t word = 0;
+        if (bit_ <= fastEnd_) {
+            std::memcpy(&word, input_ + (bit_ >> 3), sizeof word);
+            if constexpr (std::endian::native == std::endian::little) {
+                word = __builtin_bswap64(word);
+            }
+        } else {
+            if (bitEnd_ - bit_ < width_) {
                 return false;
             }
-            reserve_ = (reserve_ << 8) | input_[position_++];
-            count_ += 8;
+            for (std::int64_t at = bit_ >> 3, shift = 56; at < bitEnd_ >> 3; ++at, shift -= 8) {
+                word |= std::uint64_t{input_[at]} << shift;
+            }
         }
-        count_ -= width;
-        *code =
-            static_cast<std::uint32_t>((reserve_ >> count_) & ((std::uint64_t{1} << width) - 1));
+        *code = static_cast<std::uint32_t>((word << (bit_ & 7)) >> shift_);
+        bit_ += width_;
         return true;
     }
 
 private:
     const unsigned char* input_;
-    int size_;
-    int position_ = 0;
-    std::uint64_t reserve_ = 0;  // the low count_ bits are unread
-    int count_ = 0;
+    std::int64_t bitEnd_;   // the input's length in bits
+    std::int64_t fastEnd_;  // the last bit from whose byte on eight bytes are left
+    std::int64_t bit_ = 0;  // the next code's first bit
+    int width_ = kInitialCodeWidth;
+    int shift_ = 64 - kInitialCodeWidth;
 };
 
-// Copies length bytes of earlier output from from to to (from + length <= to). With room for a
-// chunk beyond the string, it copies whole chunks: the bytes past the string are overwritten by
-// the strings that follow.
-inline void CopyEarlier(char* to, const char* from, int length, int room) {
-    if (room - length >= kChunk) {
-        for (int i = 0; i < length; i += kChunk) {
-            char chunk[kChunk];
-            std::memcpy(chunk, from + i, kChunk);
-            std::memcpy(to + i, chunk, kChunk);
-        }
-    } else {
-        std::memmove(to, from, static_cast<size_t>(length));
-    }
+// Copies length (at least 1) bytes from from to to, where from < to and the bytes in
+// [to, from + length), if any, are set by the caller afterwards, in whole chunks: the caller
+// leaves room for a chunk beyond the string, and the bytes past it are overwritten by the strings
+// that follow.
+inline void CopyInChunks(char* to, const char* from, int length) {
+    int i = 0;
+    do {
+        char chunk[kChunk];
+        std::memcpy(chunk, from + i, kChunk);
+        std::memcpy(to + i, chunk, kChunk);
+        i += kChunk;
+    } while (i < length);
+}
+
+// What the copy knows of an entry's string, in one word: its place in the output (-1 when not
+// certain) in bits 0 to 31, its first byte in bits 32 to 39 and its length from bit 40 up.
+// Lengths fit: a string with a certain place is at most one byte longer than a string output
+// before it since the last reset, an unfolded one at most kDecodeStackSize bytes long.
+static_assert(kDictionaryEntries < (1 << 23) && kDecodeStackSize < (1 << 23));
+constexpr int kFirstShift = 32;
+constexpr int kLengthShift = 40;
+constexpr std::uint64_t StringPlace(std::int64_t place, int length, std::uint8_t first) {
+    return (std::uint64_t{static_cast<std::uint32_t>(length)} << kLengthShift) |
+           (std::uint64_t{first} << kFirstShift) | static_cast<std::uint32_t>(place);
+}
+// The string of entry followed by one more byte, at place.
+constexpr std::uint64_t Extended(std::uint64_t entry, std::int64_t place) {
+    return (((entry >> kFirstShift) + (1u << (kLengthShift - kFirstShift))) << kFirstShift) |
+           static_cast<std::uint32_t>(place);
+}
+constexpr int PlaceOf(std::uint64_t entry) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(entry));
+}
+constexpr int LengthOf(std::uint64_t entry) {
+    return static_cast<int>(entry >> kLengthShift);
+}
+constexpr std::uint8_t FirstOf(std::uint64_t entry) {
+    return static_cast<std::uint8_t>(entry >> kFirstShift);
 }
 
 }  // namespace
@@ -74,7 +119,9 @@ inline void CopyEarlier(char* to, const char* from, int length, int room) {
 void LzwDecoder::Clear() {
     // Entries below kFirstFreeCode are never written, so they stay zero for ever. The places of
     // strings need no clearing: they are read only for entries assigned in the frame.
-    std::fill(dictionary_ + kFirstFreeCode, dictionary_ + writtenEnd_, 0u);
+    if (writtenEnd_ > kFirstFreeCode) {
+        std::fill(dictionary_ + kFirstFreeCode, dictionary_ + writtenEnd_, 0u);
+    }
     writtenEnd_ = kFirstFreeCode;
 }
 
@@ -107,134 +154,134 @@ bool LzwDecoder::Decode(const unsigned char* input, int inputLength, char* outpu
     const int capacity = output == nullptr ? 0 : std::max(*outputLength, 0);
     *outputLength = 0;
     BitReader reader(input, input == nullptr ? 0 : std::max(inputLength, 0));
-    // Kept in locals: every byte written through output may alias the members.
-    std::uint32_t* const dictionary = dictionary_;
-    StringPlace* const places = stringPlaces_;
+    if (!bytePlacesSet_) {
+        for (int code = 0; code <= 255; ++code) {
+            stringPlaces_[code] = StringPlace(0, 1, static_cast<std::uint8_t>(code));
+        }
+        for (int code = kEndCode; code < kFirstFreeCode; ++code) {
+            stringPlaces_[code] = StringPlace(-1, 0, 0);
+        }
+        bytePlacesSet_ = true;
+    }
+    // Kept in locals: every byte written through output may alias the members. The tables are
+    // reached through this, one register for both.
     const std::uint8_t* const stackEnd = decodeStack_ + kDecodeStackSize;
-    std::int32_t nextCode = kFirstFreeCode;
-    std::int32_t codeWidth = kInitialCodeWidth;
+    std::uint32_t nextCode = kFirstFreeCode;
     std::int32_t writtenEnd = writtenEnd_;
 
-    int produced = 0;
+    char* at = output;  // the end of the text so far
+    char* const limit = output + capacity;
     bool ended = false;
-    bool literalNext = true;
-    // The code read before the current one, the first byte and length of what was output for it,
-    // and where that was, when the output is certain to be its string (else -1).
-    std::uint32_t previous = 0;
-    std::uint8_t first = 0;
-    int previousLength = 0;
-    int previousPlace = -1;
-    for (;;) {
+    bool stopped = false;
+    while (!stopped) {
+        // The literal step, at the start and after each reset.
+        writtenEnd = std::max(writtenEnd, static_cast<std::int32_t>(nextCode));
+        nextCode = kFirstFreeCode;
+        reader.SetWidth(kInitialCodeWidth);
         std::uint32_t code = 0;
-        if (literalNext) {
-            nextCode = kFirstFreeCode;
-            codeWidth = kInitialCodeWidth;
-            if (!reader.Read(codeWidth, &code)) {
-                break;
-            }
-            if (code == kEndCode) {
-                ended = true;
-                break;
-            }
-            if (produced >= capacity - 1) {
-                break;
-            }
-            // A well-formed stream has a byte here; of anything else only the low byte is output,
-            // while the code itself stays the prefix of the next entry.
-            first = static_cast<std::uint8_t>(code);
-            previous = code;
-            previousLength = 1;
-            previousPlace = code <= 255 ? produced : -1;
-            output[produced++] = static_cast<char>(first);
-            literalNext = false;
-            continue;
-        }
-
-        if (!reader.Read(codeWidth, &code)) {
+        if (!reader.Read(&code)) {
             break;
         }
         if (code == kEndCode) {
             ended = true;
             break;
         }
-        if (code == kResetCode) {
-            literalNext = true;
-            continue;
-        }
-        if (code == kWidenCode) {
-            if (codeWidth >= kMaxCodeWidth) {
-                break;
-            }
-            ++codeWidth;
-            continue;
-        }
-        if (code >= static_cast<std::uint32_t>(kDictionaryEntries)) {
+        if (limit - at <= 1) {
             break;
         }
+        // A well-formed stream has a byte here; of anything else only the low byte is output,
+        // while the code itself stays the prefix of the next entry.
+        *at = static_cast<char>(code);
+        // The code read before the current one, and the entry the next string code assigns: the
+        // output for the previous code followed by one more byte. The output for a code always
+        // ends at at, but is its string only when its place is certain.
+        std::uint32_t previous = code;
+        std::uint64_t pending =
+            StringPlace(code <= 255 ? at - output : -1, 2, static_cast<std::uint8_t>(code));
+        ++at;
 
-        // A code not assigned yet stands for the previous code's string followed by the first
-        // byte output for that code.
-        const bool assigned = code < static_cast<std::uint32_t>(nextCode);
-        char* const at = output + produced;
-        const int room = capacity - produced;
-        int length = 0;
-        int place = -1;  // where this code's string will be certain to lie
-        std::uint8_t stringFirst = 0;
-        if (assigned && code <= 255) {
-            if (room <= 1) {
+        for (;;) {
+            if (!reader.Read(&code)) {
+                stopped = true;
                 break;
             }
-            stringFirst = static_cast<std::uint8_t>(code);
-            *at = static_cast<char>(stringFirst);
-            length = 1;
-            place = produced;
-        } else if (assigned && places[code].place >= 0) {
-            length = places[code].length;
-            if (length >= room) {
-                break;
-            }
-            const char* from = output + places[code].place;
-            stringFirst = static_cast<std::uint8_t>(*from);
-            CopyEarlier(at, from, length, room);
-            place = produced;
-        } else if (!assigned && previousPlace >= 0) {
-            length = previousLength + 1;
-            if (length >= room) {
-                break;
-            }
-            stringFirst = first;  // the previous output is its string, which begins with first
-            CopyEarlier(at, output + previousPlace, previousLength, room);
-            at[previousLength] = static_cast<char>(first);
-            // The string of the code is the entry assigned below only when it is the next free
-            // code; a code beyond it names an entry that is not assigned yet.
-            place = code == static_cast<std::uint32_t>(nextCode) ? produced : -1;
-        } else {
-            length = UnfoldOnStack(assigned ? code : previous, assigned ? -1 : first);
-            if (length < 0 || length >= room) {
-                break;  // a cyclic or too long chain of prefixes, or no room
-            }
-            stringFirst = stackEnd[-length];
-            std::memcpy(at, stackEnd - length, static_cast<size_t>(length));
-        }
+            // Set before the look-up, so that the code being defined (the previous string followed
+            // by its own first byte) is found like any other; a full dictionary has a slot for it
+            // beyond its end.
+            stringPlaces_[nextCode] = pending;
 
-        if (nextCode >= kDictionaryEntries) {
-            break;
+            const int room = static_cast<int>(limit - at);
+            int length = 0;
+            std::uint8_t stringFirst = 0;
+            // The entries of the end, widen and reset codes have no certain place, so that these
+            // codes leave the common path only here.
+            const std::uint64_t entry =
+                code <= nextCode ? stringPlaces_[code] : StringPlace(-1, 0, 0);
+            if (PlaceOf(entry) >= 0) {
+                if (nextCode >= static_cast<std::uint32_t>(kDictionaryEntries)) {
+                    stopped = true;  // no entry left for the string this code makes
+                    break;
+                }
+                // Byte codes, entries whose string lies in the output, and the code being
+                // defined when the previous string does. A byte code copies a byte of no meaning
+                // from the start of the output, then its own byte.
+                length = LengthOf(entry);
+                const char* const from = output + PlaceOf(entry);
+                if (room - length >= kChunk) {
+                    CopyInChunks(at, from, length);
+                } else if (length < room) {
+                    std::memmove(at, from, static_cast<size_t>(length));
+                } else {
+                    stopped = true;
+                    break;
+                }
+                stringFirst = FirstOf(entry);
+                at[0] = static_cast<char>(stringFirst);
+                if (code == nextCode) {
+                    at[length - 1] = static_cast<char>(stringFirst);
+                }
+                pending = Extended(entry, at - output);
+            } else if (code - std::uint32_t{kEndCode} <= std::uint32_t{kResetCode - kEndCode}) {
+                if (code == kWidenCode) {
+                    if (reader.Width() >= kMaxCodeWidth) {
+                        stopped = true;
+                        break;
+                    }
+                    reader.SetWidth(reader.Width() + 1);
+                    continue;
+                }
+                ended = code == kEndCode;
+                stopped = ended;
+                break;  // the end, or a reset: a literal next
+            } else if (nextCode >= static_cast<std::uint32_t>(kDictionaryEntries) ||
+                       code >= static_cast<std::uint32_t>(kDictionaryEntries)) {
+                stopped = true;
+                break;
+            } else {
+                // A code not assigned yet stands for the previous code's string followed by the
+                // first byte output for that code.
+                const bool assigned = code < nextCode;
+                length =
+                    UnfoldOnStack(assigned ? code : previous, assigned ? -1 : FirstOf(pending));
+                if (length < 0 || length >= room) {
+                    stopped = true;  // a cyclic or too long chain of prefixes, or no room
+                    break;
+                }
+                stringFirst = stackEnd[-length];
+                std::memcpy(at, stackEnd - length, static_cast<size_t>(length));
+                pending = StringPlace(-1, length + 1, stringFirst);
+            }
+
+            at += length;
+            dictionary_[nextCode] = (previous << 8) | stringFirst;
+            ++nextCode;
+            previous = code;
         }
-        produced += length;
-        dictionary[nextCode] = (previous << 8) | stringFirst;
-        // The new entry's string is the previous output followed by this string's first byte.
-        places[nextCode] = StringPlace{previousPlace, previousLength + 1};
-        ++nextCode;
-        writtenEnd = std::max(writtenEnd, nextCode);
-        previous = code;
-        first = stringFirst;
-        previousLength = length;
-        previousPlace = place;
     }
-    nextCode_ = nextCode;
-    codeWidth_ = codeWidth;
-    writtenEnd_ = writtenEnd;
-    *outputLength = produced;
+    nextCode_ = static_cast<std::int32_t>(nextCode);
+    codeWidth_ = reader.Width();
+    writtenEnd_ = std::max(writtenEnd, static_cast<std::int32_t>(nextCode));
+    *outputLength = static_cast<int>(at - output);
     return ended;
 }
 

@@ -59,19 +59,23 @@ private:
     // Each entry holds its prefix code (below kDictionaryEntries) in bits 8 and up and its suffix
     // byte in bits 0 to 7; an unassigned entry is 0, that is prefix 0 and suffix 0.
     std::uint32_t dictionary_[kDictionaryEntries] = {};
-    // Where the output of the frame holds each entry's string (place -1 when that is not
-    // certain), and its length; set when the entry is assigned.
-    struct StringPlace {
-        std::int32_t place;
-        std::int32_t length;
-    };
-    StringPlace stringPlaces_[kDictionaryEntries] = {};
+    // For the copy of each entry's string: where the output of the frame holds it (when that is
+    // certain), its first byte and its length (see LzwDecoder.cpp); set when the entry is
+    // assigned. The byte codes are strings of one byte, their own, at place 0: a copy from there
+    // is overwritten by their byte. One slot more for the entry a full dictionary cannot take.
+    std::uint64_t stringPlaces_[kDictionaryEntries + 1] = {};
     // Filled from its end down while a string is unfolded.
     std::uint8_t decodeStack_[kDecodeStackSize] = {};
-    std::int32_t nextCode_ = kFirstFreeCode;
-    std::int32_t codeWidth_ = kInitialCodeWidth;
-    // One past the highest entry written since the last Clear: the entries Clear must zero.
-    std::int32_t writtenEnd_ = kFirstFreeCode;
+    // As the last Decode left them; 0 before the first. Every member starts as zero, so the
+    // process-wide decoder takes no room in the program file.
+    std::int32_t nextCode_ = 0;
+    std::int32_t codeWidth_ = 0;
+    // One past the highest entry written since the last Clear (0 or kFirstFreeCode when none):
+    // the entries Clear must zero.
+    std::int32_t writtenEnd_ = 0;
+    // Whether the places of the byte codes and of the end, widen and reset codes are set; done by
+    // the first Decode.
+    bool bytePlacesSet_ = false;
 };
 
 // The decoder of the frame path.

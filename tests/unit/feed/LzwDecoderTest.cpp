@@ -36,7 +36,7 @@ using CodeList = std::vector<std::pair<std::uint32_t, int>>;
 
 // Writes codes at the width the stream itself sets: 9 at the start, one more after each widen
 // code (at most 32), 9 again after a reset code.
-CodeList Codes(std::initializer_list<std::uint32_t> codes) {
+CodeList Codes(const std::vector<std::uint32_t>& codes) {
     CodeList list;
     int width = 9;
     for (std::uint32_t code : codes) {
@@ -142,6 +142,12 @@ const CodeCase kCodeCases[] = {
     {"LiteralWithRoomForTerminator", Codes({65, 256}), true, "A", 2},
     {"StringNeedsRoomForTerminator", Codes({65, 66, 259, 256}), false, "", 4},
     {"StringWithRoomForTerminator", Codes({65, 66, 259, 256}), true, "ABAB", 5},
+    // The last strings before the end of the area, where no whole chunk fits after them.
+    {"ByteCodeAtTheEndOfTheArea", Codes({65, 66, 256}), true, "AB", 3},
+    {"CodeBeingDefinedAtTheEndOfTheArea", Codes({65, 259, 256}), true, "AAA", 4},
+    {"CodeBeingDefinedBeyondTheArea", Codes({65, 259, 256}), false, "", 3},
+    {"LongStringAtTheEndOfTheArea", Codes({65, 259, 260, 261, 262, 263, 256}), true,
+     std::string(21, 'A'), 22},
 };
 
 class LzwCodeTest : public ::testing::TestWithParam<CodeCase> {};
@@ -160,6 +166,20 @@ TEST(LzwDecoderTest, EndCodeMustBeComplete) {
     EXPECT_EQ(DecodeFresh({0x20, 0xC0, 0x00}).text, "A");
     EXPECT_FALSE(DecodeFresh({0x20, 0xC0}).ok);
     EXPECT_FALSE(DecodeFresh({}).ok);
+}
+
+// Codes of every width from 9 to 32 bits, each width starting at another bit of a byte: strings,
+// the code being defined and bytes, read from the middle of the input and from its last bytes.
+TEST(LzwDecoderTest, CodesOfEveryWidth) {
+    for (std::uint32_t width = 9; width <= 32; ++width) {
+        std::vector<std::uint32_t> codes = {65};
+        codes.insert(codes.end(), width - 9, lzwtest::kWiden);
+        for (std::uint32_t code : {66, 259, 260, 261, 263, 67, 68, 69, 70, 71, 256}) {
+            codes.push_back(code);
+        }
+        EXPECT_EQ(DecodeFresh(lzwtest::PackCodes(Codes(codes))).text, "ABABBAABBABBACDEFG")
+            << width << " bits";
+    }
 }
 
 TEST(LzwDecoderTest, DictionaryHoldsCodesUpTo35071) {
