@@ -61,6 +61,7 @@ DibImage& TrendImage(char trend) {
 }  // namespace
 
 platform::Colour ListBackground = kDefaultListBackground;
+bool StaleData = false;
 // A list painted before the feed's first start marker (My Securities shown offline) gets the
 // fading of the default background rather than black cells.
 FadeTable FallFade = MakeFadeTable(kFallColour, kDefaultListBackground);
@@ -79,6 +80,7 @@ void BuildFadeTables() {
 
 void ResetChangeHighlighting() {
     ListBackground = kDefaultListBackground;
+    StaleData = false;
     BuildFadeTables();
 }
 
@@ -112,6 +114,9 @@ platform::LResult PaintQuoteCell(platform::CustomDrawNotify& notify) {
         instrument != nullptr) {
         notify.textBackground =
             notify.subItem == kLastColumn ? FadeColour(*instrument) : ListBackground;
+        if (StaleData) {
+            notify.textColour = kStaleTextColour;
+        }
     }
     if ((stage & (platform::CDDS_ITEM | platform::CDDS_PREPAINT)) == 0) {
         return platform::CDRF_DODEFAULT;

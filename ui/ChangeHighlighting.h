@@ -34,7 +34,13 @@ extern FadeTable NeutralFade;
 // a ListBackground of platform::kInvalidColour (what a missing list answers) becomes white.
 void BuildFadeTables();
 
-// ListBackground and the three tables back to their start (white). The program's start, the tests.
+// The prices shown are stale: the session is lost or the feed silent (RefreshLiveState of the
+// shell keeps it). Their rows' texts are then drawn in kStaleTextColour.
+extern bool StaleData;
+inline constexpr platform::Colour kStaleTextColour = platform::MakeColour(150, 150, 150);
+
+// ListBackground, StaleData and the three tables back to their start (white). The program's start,
+// the tests.
 void ResetChangeHighlighting();
 
 // One fading step (timer 2 of the MainWindow, every 100 ms): every fully visible row whose
@@ -44,7 +50,8 @@ void FadeTick();
 
 // The answer to one NM_CUSTOMDRAW of the QuoteListView, which the MainWindow returns from
 // WM_NOTIFY: asks for the item and sub-item stages, sets the text background of every cell of a
-// row with an Instrument (the fade colour for "Last", ListBackground for the others), and draws
+// row with an Instrument (the fade colour for "Last", ListBackground for the others) and, while
+// StaleData, greys its text, and draws
 // the trend picture into the trend cell instead of its text. Rows without an Instrument and
 // stages it has no part in are left to the list (CDRF_DODEFAULT or CDRF_NOTIFYSUBITEMDRAW).
 platform::LResult PaintQuoteCell(platform::CustomDrawNotify& notify);

@@ -22,7 +22,12 @@ using platform::WindowHandle;
 
 class ShellFeedView final : public FeedView {
 public:
-    void ShowQuoteLine(const char* line, int length) override { ::QuoteLineParser(line, length); }
+    void ShowQuoteLine(const char* line, int length) override {
+        ::QuoteLineParser(line, length);
+        if (StaleData) {
+            RefreshLiveState();  // live again at the first quote
+        }
+    }
     RowRange VisibleRows() override { return ::VisibleRowRange(); }
     Instrument* RowInstrument(int row) override { return ::InstrumentAtRow(row); }
     Instrument* ShownDetailsInstrument() override { return DetailsInstrument; }

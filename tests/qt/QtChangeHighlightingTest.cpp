@@ -1,9 +1,13 @@
 // Change highlighting on the Qt back-end, offscreen: the flash colours of changed prices and the
-// trend pictures read from a grabbed image of the quote list, and their fade to the background.
+// trend pictures as the screen shows them (the window's backing store after the event loop ran),
+// and their fade to the background with nothing but the fading steps repainting.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QImage>
+#include <QScreen>
 #include <QWidget>
 #include <utility>
 
@@ -37,9 +41,21 @@ protected:
 
     void TearDown() override { CloseQuoteList(); }
 
+    // What the screen shows of the list once the event loop has run (repaints are gathered for
+    // kRepaintIntervalMs): read back from the window's backing store, never rendered afresh.
     static QImage Grab() {
-        QCoreApplication::processEvents();
-        return qt::WidgetOf(QuoteListView)->grab().toImage();
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 3 * kRepaintIntervalMs) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        QWidget* list = qt::WidgetOf(QuoteListView);
+        const QPoint at = list->mapTo(list->window(), QPoint(0, 0));
+        const QImage shot = QGuiApplication::primaryScreen()
+                                ->grabWindow(list->window()->winId())
+                                .toImage()
+                                .convertToFormat(QImage::Format_RGB32);
+        return shot.copy(QRect(at, list->size()));
     }
     // A pixel of the "Last" cell of a row left of its right-aligned text.
     static QRgb LastCellPixel(const QImage& image, int row) {

@@ -6,16 +6,30 @@
 #include <fstream>
 #include <functional>
 
+#include <cstring>
+#include "core/Instrument.h"
+#include "feed/FeedDispatcher.h"
+#include "feed/FeedView.h"
+#include "feed/QuoteLineParser.h"
 #include "platform/DataProtection.h"
 #include "platform/Paint.h"
 #include "platform/Registry.h"
 #include "platform/ReportList.h"
+#include "platform/TickCount.h"
 #include "platform/null/NullDialog.h"
+#include "platform/null/NullMenu.h"
 #include "platform/null/NullPaint.h"
 #include "platform/null/NullReportList.h"
+#include "platform/null/NullWindowBackend.h"
+#include "resources/ResourceIds.h"
 #include "session/DataSession.h"
 #include "tests/unit/ui/ShellTestSupport.h"
+#include "ui/ApplicationShell.h"
+#include "ui/ChangeHighlighting.h"
+#include "ui/DetailsView.h"
 #include "ui/DibImage.h"
+#include "ui/QuoteListView.h"
+#include "ui/Tables.h"
 
 namespace {
 
@@ -102,6 +116,7 @@ TEST_F(ShellTest, TheStatusStripAppearsWithTheFirstSession) {
     EXPECT_TRUE(texts().empty());  // the splash's place
 
     IsConnected = true;
+    LastFeedTick = platform::GetTickCount();  // as the login leaves it
     std::strcpy(ConnectionInfoText, "Server A");
     auto shown = texts();
     ASSERT_EQ(shown.size(), 1u);
@@ -321,6 +336,125 @@ TEST_F(ShellTest, ATapOnARowWithAnInstrumentOpensItsMenu) {
     // Below the last row: nothing.
     platform::null::Click(QuoteListView, {cell.left + 2, cell.bottom + 40});
     EXPECT_TRUE(platform::null::TakeTrackedMenus().empty());
+}
+
+TEST_F(ShellTest, TheKeyboardOpensTheCurrentRowsMenuAtTheRow) {
+    WriteMySecurities("11A=ALFA\n11B=BETA\n");
+    LoadMySecurities();
+    RefillQuoteList(kMySecuritiesTitle);
+    platform::ShowWindow(QuoteListView, true);
+    platform::null::TakeTrackedMenus();
+    platform::null::ScriptMenuChoices({0});
+    platform::null::PressMenuKey(QuoteListView);  // no current row: nothing
+    EXPECT_TRUE(platform::null::TakeTrackedMenus().empty());
+
+    platform::SelectRow(QuoteListView, 1);
+    platform::null::ScriptMenuChoices({0});
+    platform::null::PressMenuKey(QuoteListView);
+    const std::vector<platform::null::TrackedMenu> menus = platform::null::TakeTrackedMenus();
+    ASSERT_EQ(menus.size(), 1u);
+    const platform::Rect row = platform::SubItemRect(QuoteListView, 1, 0).value();
+    EXPECT_EQ(menus[0].y, (row.top + row.bottom) / 2);
+    // The tap's menu of the list: "Grafico", "Imposta Alert...", "Dettagli", "Elimina".
+    EXPECT_EQ(menus[0].items.size(), 4u);
+}
+
+TEST_F(ShellTest, AHeaderClickSortsTheShownRowsAndAgainReversesThem) {
+    WriteMySecurities("11C=GAMMA\n11A=alfa\n11B=BETA\n");
+    LoadMySecurities();
+    RefillQuoteList(kMySecuritiesTitle);
+    QuoteLineParser("a11Ar3a11Br1a11Cr2");
+    auto codes = [] {
+        std::string shown;
+        for (int row = 0; row < platform::RowCount(QuoteListView); ++row) {
+            shown += InstrumentAtRow(row)->Code();
+            shown += ' ';
+        }
+        return shown;
+    };
+    EXPECT_EQ(codes(), "11A 11B 11C ");  // by name
+    platform::null::ClickHeader(QuoteListView, kLastColumn);
+    EXPECT_EQ(codes(), "11B 11C 11A ");
+    EXPECT_EQ(platform::null::SortMarkOf(QuoteListView).column, kLastColumn);
+    EXPECT_EQ(platform::SubItemText(QuoteListView, 0, kLastColumn), u"1");  // texts kept
+    EXPECT_EQ(RowOfCode("11A"), 2);
+    platform::null::ClickHeader(QuoteListView, kLastColumn);
+    EXPECT_EQ(codes(), "11A 11C 11B ");
+    EXPECT_TRUE(platform::null::SortMarkOf(QuoteListView).descending);
+    platform::null::ClickHeader(QuoteListView, kNameColumn);
+    EXPECT_EQ(codes(), "11A 11B 11C ");
+    // The table and its file keep their own order.
+    EXPECT_STREQ(static_cast<Instrument*>(CurrentTable.ObjectAt(0))->Code(), "11A");
+    // A refill shows the table's order again.
+    platform::null::ClickHeader(QuoteListView, kPercentColumn);
+    RefillQuoteList(kMySecuritiesTitle);
+    EXPECT_EQ(codes(), "11A 11B 11C ");
+    EXPECT_EQ(platform::null::SortMarkOf(QuoteListView).column, -1);
+}
+
+TEST_F(ShellTest, ColumnWidthsTheUserSetsStayAcrossRefillsAndStarts) {
+    RefillQuoteList(kMySecuritiesTitle);
+    const int measured = platform::GetColumn(QuoteListView, kLastColumn)->width;
+    platform::null::DragColumnWidth(QuoteListView, kLastColumn, measured + 31);
+    RefillQuoteList("S&P/MIB");
+    EXPECT_EQ(platform::GetColumn(QuoteListView, kLastColumn)->width, measured + 31);
+    // The next start reads them from the settings.
+    ResetQuoteListView();
+    RefillQuoteList("S&P/MIB");
+    EXPECT_EQ(platform::GetColumn(QuoteListView, kLastColumn)->width, measured + 31);
+    EXPECT_EQ(platform::GetColumn(QuoteListView, kPercentColumn)->width,
+              platform::ColumnWidthForText(QuoteListView, u"+100,00"));
+}
+
+TEST_F(ShellTest, ASilentOrLostFeedGreysThePricesAndSaysSoUntilTheNextQuote) {
+    WriteMySecurities("11A=ALFA\n");
+    LoadMySecurities();
+    ViewMode = 0;
+    RefillQuoteList(kMySecuritiesTitle);
+    IsConnected = true;
+    LastFeedTick = platform::GetTickCount();
+    std::strcpy(ConnectionInfoText, "Server A");
+    QuoteLineParser("a11Ar5");
+    auto stripText = [] {
+        for (const auto& op : platform::null::PaintWindow(MainWindow)) {
+            if (op.kind == platform::null::PaintOp::Kind::Text) {
+                return op.text;
+            }
+        }
+        return std::u16string();
+    };
+    auto lastCell = [] {
+        for (const auto& cell : platform::null::PaintReportList(QuoteListView).cells) {
+            if (cell.subItem == kLastColumn) {
+                return cell;
+            }
+        }
+        return platform::null::DrawnCell{};
+    };
+    EXPECT_EQ(stripText(), u"Connesso a Server A");
+    EXPECT_EQ(lastCell().textColour, 0x000000u);
+
+    // Silent beyond the first probe: a timer tick repaints the strip and greys the prices.
+    platform::AdvanceTickCountForTesting(kSilenceProbeMs + 1000);
+    platform::null::TakeInvalidations(MainWindow);
+    platform::SendMessage(MainWindow, platform::WM_TIMER, kFadeTimer, 0);
+    EXPECT_FALSE(platform::null::TakeInvalidations(MainWindow).empty());
+    EXPECT_EQ(stripText(), u"Nessun dato da 16 s");
+    EXPECT_EQ(lastCell().textColour, kStaleTextColour);
+
+    // The next quote makes them live again.
+    LastFeedTick = platform::GetTickCount();
+    CurrentFeedView().ShowQuoteLine("a11Ar6", -1);
+    EXPECT_EQ(lastCell().textColour, 0x000000u);
+    EXPECT_EQ(stripText(), u"Connesso a Server A");
+
+    // A lost session: "Disconnesso" without anyone asking for the strip.
+    IsConnected = false;
+    platform::null::TakeInvalidations(MainWindow);
+    platform::SendMessage(MainWindow, platform::WM_TIMER, kFadeTimer, 0);
+    EXPECT_FALSE(platform::null::TakeInvalidations(MainWindow).empty());
+    EXPECT_EQ(stripText(), u"Disconnesso");
+    EXPECT_EQ(lastCell().textColour, kStaleTextColour);
 }
 
 }  // namespace
