@@ -129,10 +129,12 @@ struct QuoteColumn {
 };
 constexpr QuoteColumn kQuoteColumns[] = {
     {platform::ColumnFormat::Left, u"Banca Pop. Di Sondrio"},
-    {platform::ColumnFormat::Right, u"+100,00"},
-    {platform::ColumnFormat::Centre, u"MM"},
-    {platform::ColumnFormat::Right, u"100.000,0000"},
+    {platform::ColumnFormat::Right, u"+10,00"},
+    {platform::ColumnFormat::Centre, u""},
+    {platform::ColumnFormat::Right, u"10.000,000"},
 };
+// The trend picture's width, beside the cell's margins.
+constexpr int kTrendPictureWidth = 9;
 
 // Per list the widths the user set, by column (0: none set), read once from the settings.
 std::map<int, std::vector<int>> UserWidths;
@@ -243,7 +245,8 @@ void RefillQuoteList(std::string_view title) {
         const char16_t* headers[] = {header.c_str(), u"%", u" ", u"Last"};
         for (int c = kNameColumn; c <= kLastColumn; ++c) {
             const QuoteColumn& column = kQuoteColumns[c];
-            const int width = ColumnWidth(list, kQuoteListId, c, {column.sample, headers[c]});
+            const int width = ColumnWidth(list, kQuoteListId, c, {column.sample, headers[c]}) +
+                              (c == kTrendColumn ? kTrendPictureWidth : 0);
             platform::InsertColumn(list, c, column.format, width, headers[c]);
         }
         platform::SetStretchColumn(list, kNameColumn);

@@ -23,9 +23,9 @@ TEST_F(QuoteListViewTest, RefillBuildsTheFourColumnsAndOneRowPerInstrumentInTabl
     } expected[] = {
         {ColumnFormat::Left, ColumnWidthForText(QuoteListView, u"Banca Pop. Di Sondrio"),
          u"S&P/MIB"},
-        {ColumnFormat::Right, ColumnWidthForText(QuoteListView, u"+100,00"), u"%"},
-        {ColumnFormat::Centre, ColumnWidthForText(QuoteListView, u"MM"), u" "},
-        {ColumnFormat::Right, ColumnWidthForText(QuoteListView, u"100.000,0000"), u"Last"}};
+        {ColumnFormat::Right, ColumnWidthForText(QuoteListView, u"+10,00"), u"%"},
+        {ColumnFormat::Centre, ColumnWidthForText(QuoteListView, u" ") + 9, u" "},
+        {ColumnFormat::Right, ColumnWidthForText(QuoteListView, u"10.000,000"), u"Last"}};
     for (int c = 0; c < 4; ++c) {
         const std::optional<ColumnInfo> column = GetColumn(QuoteListView, c);
         ASSERT_TRUE(column);

@@ -23,6 +23,7 @@
 #include "platform/null/NullWindowBackend.h"
 #include "resources/ResourceIds.h"
 #include "session/DataSession.h"
+#include "session/SettingsStore.h"
 #include "tests/unit/ui/ShellTestSupport.h"
 #include "ui/ApplicationShell.h"
 #include "ui/ChangeHighlighting.h"
@@ -393,6 +394,16 @@ TEST_F(ShellTest, AHeaderClickSortsTheShownRowsAndAgainReversesThem) {
 }
 
 TEST_F(ShellTest, ColumnWidthsTheUserSetsStayAcrossRefillsAndStarts) {
+    // A settings file of the test's own: other tests run beside this one.
+    const std::filesystem::path before = platform::RegistryFile();
+    platform::SetRegistryFile(platform::MapDeviceFileName("My Documents\\settings.ini"));
+    struct Restore {
+        std::filesystem::path file;
+        ~Restore() {
+            platform::SetRegistryFile(file);
+            ResetQuoteListView();
+        }
+    } restore{before};
     RefillQuoteList(kMySecuritiesTitle);
     const int measured = platform::GetColumn(QuoteListView, kLastColumn)->width;
     platform::null::DragColumnWidth(QuoteListView, kLastColumn, measured + 31);
@@ -403,7 +414,7 @@ TEST_F(ShellTest, ColumnWidthsTheUserSetsStayAcrossRefillsAndStarts) {
     RefillQuoteList("S&P/MIB");
     EXPECT_EQ(platform::GetColumn(QuoteListView, kLastColumn)->width, measured + 31);
     EXPECT_EQ(platform::GetColumn(QuoteListView, kPercentColumn)->width,
-              platform::ColumnWidthForText(QuoteListView, u"+100,00"));
+              platform::ColumnWidthForText(QuoteListView, u"+10,00"));
 }
 
 TEST_F(ShellTest, ASilentOrLostFeedGreysThePricesAndSaysSoUntilTheNextQuote) {
