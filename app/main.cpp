@@ -1,10 +1,12 @@
-// The program: its version record and identity (name, version, desktop file, window icon), the
+// The program: its version record and identity (name, version, desktop file, window icon, Qt's
+// Italian translations), the
 // command line with Qt's own options beside ours, the Qt application object, the demo's simulator
 // and settings, then the system's entry point. The window system is ended before the
 // QApplication goes. The build gives the version (LIRNATO_VERSION, LIRNATO_VERSION_MAJOR, ...)
 // and the application id (LIRNATO_APP_ID).
 #include <QApplication>
 #include <QIcon>
+#include <QLocale>
 #include <QSessionManager>
 #include <QSize>
 #include <QString>
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "app/ProgramOptions.h"
+#include "app/QtTranslations.h"
 #include "app/TerminationSignals.h"
 #include "platform/DataProtection.h"
 #include "platform/Documents.h"
@@ -167,6 +170,11 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QStringLiteral(LIRNATO_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral(LIRNATO_APP_ID));
     QApplication::setWindowIcon(ProgramIcon());
+    // Qt's own buttons speak the program's Italian, whatever the user's LANG.
+    if (!LoadQtTranslations(QLocale(QLocale::Italian, QLocale::Italy))) {
+        platform::Log(platform::LogLevel::Warning,
+                      "Qt's Italian translations are missing: its own buttons stay English");
+    }
     // A termination signal or the desktop session's end logs out as "Esci" does; the program is
     // gone at most 3 s later whatever the server does.
     InstallTerminationSignals(3);

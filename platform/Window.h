@@ -61,8 +61,10 @@ constexpr bool HasStyle(WindowStyle styles, WindowStyle style) {
 // Position or size left to the window system.
 inline constexpr int kUseDefault = INT32_MIN;
 
-// The size a top-level window gets when its width or height is left to the system: the pocket
-// screen's, in device-independent pixels (the back-end scales them on dense screens).
+// The pocket screen's size, in device-independent pixels (the back-end scales them on dense
+// screens): the least client area of a top-level window on the desktop back-end, and what one
+// gets when its width or height is left to the system where the back-end knows no better (the
+// desktop back-end gives it room for the desktop font).
 inline constexpr int kDefaultWindowWidth = 240;
 inline constexpr int kDefaultWindowHeight = 320;
 

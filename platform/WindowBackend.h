@@ -25,8 +25,8 @@ struct NativeWindowSpec {
     std::u16string_view className;
     std::u16string_view text;
     WindowStyle style;
-    // kUseDefault where the system chooses; a top-level window then gets kDefaultWindowWidth ×
-    // kDefaultWindowHeight, a child window 0.
+    // kUseDefault where the system chooses; a top-level window then gets a size of the
+    // back-end's choosing (at least kDefaultWindowWidth × kDefaultWindowHeight), a child window 0.
     int x, y, width, height;
     WindowHandle parent;  // kNoWindow for a top-level window
 };

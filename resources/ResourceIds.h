@@ -9,7 +9,7 @@ inline constexpr std::uint32_t IDS_TITLE = 1;         // "Lirnato"
 inline constexpr std::uint32_t IDS_CLASS = 3;         // "LIRNATO"
 inline constexpr std::uint32_t IDS_TOOLS = 40016;     // "Strumenti"
 inline constexpr std::uint32_t IDR_MAIN_MENU = 102;   // menu and menu-bar record
-inline constexpr std::uint32_t IDR_ACCELERATORS = 3;  // Ctrl+Q gives command 1
+inline constexpr std::uint32_t IDR_ACCELERATORS = 3;  // Ctrl+Q, F1 "Guida", Delete
 inline constexpr std::uint32_t IDI_PROGRAM = 101;
 inline constexpr std::uint32_t IDD_LOGIN = 103;           // the login dialog
 inline constexpr std::uint32_t IDD_SEARCH = 121;          // "Ricerca titoli"
@@ -25,7 +25,9 @@ inline constexpr std::uint32_t kCommandNews = 40009;          // "News"
 inline constexpr std::uint32_t kCommandAddSecurity = 40011;   // "Aggiungi titolo..."
 inline constexpr std::uint32_t kCommandAlertList = 40013;     // "Lista Alert"
 inline constexpr std::uint32_t kCommandMySecurities = 40014;  // "I Miei Titoli"
-inline constexpr std::uint32_t kCommandHelp = 40026;          // "Guida"
+inline constexpr std::uint32_t kCommandHelp = 40026;          // "Guida"; also F1
+// Delete: "Elimina" for the selected row of My Securities, as the row's menu asks it.
+inline constexpr std::uint32_t kCommandDeleteSelected = 40030;
 
 // The login dialog's (resource 103) control ids.
 inline constexpr int kLoginUserEdit = 1020;      // the user name

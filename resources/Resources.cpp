@@ -56,7 +56,9 @@ std::vector<platform::Accelerator> LoadAcceleratorTable(std::uint32_t id) {
     if (id != IDR_ACCELERATORS) {
         return {};
     }
-    return {platform::Accelerator{platform::FVIRTKEY | platform::FCONTROL, 'Q', kCommandClose}};
+    return {platform::Accelerator{platform::FVIRTKEY | platform::FCONTROL, 'Q', kCommandClose},
+            platform::Accelerator{platform::FVIRTKEY, platform::VK_F1, kCommandHelp},
+            platform::Accelerator{platform::FVIRTKEY, platform::VK_DELETE, kCommandDeleteSelected}};
 }
 
 namespace {

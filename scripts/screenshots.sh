@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Takes the README's pictures of the real program: `lirnato --demo --auto-login` in a window of
-# its own on a private Xvfb screen, with its demo files in a temporary folder, so that nothing of
-# the user's (settings, keyring, documents, display) is touched. Writes docs/lista.png; the
-# end-to-end tests then bring up the details view, the search and a web page in the real windows
-# against the simulator and leave docs/dettagli.png, ricerca.png, risultati.png, grafico.png and
-# alert.png.
+# its own on a private Xvfb screen with a window manager (openbox), with its demo files in a
+# temporary folder, so that nothing of the user's (settings, keyring, documents, display) is
+# touched. Writes docs/lista.png (the window at 900×700) and docs/lista-piccola.png (at the
+# pocket screen's 240×320); the end-to-end tests then bring up the details view, the search, a
+# web page and the login under a dark desktop palette in the real windows against the simulator
+# and leave docs/dettagli.png, ricerca.png, risultati.png, grafico.png, alert.png and
+# tema-scuro.png.
 #
 # Usage: scripts/screenshots.sh [path/to/lirnato]   (default: build/release/lirnato, built here)
 set -euo pipefail
@@ -31,9 +33,12 @@ trap cleanup EXIT
 # A display number nobody uses: the first without a lock file.
 display=99
 while [ -e "/tmp/.X${display}-lock" ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 480x400x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+DISPLAY=":$display" openbox >"$work/openbox.log" 2>&1 &
+pids+=($!)
+sleep 1
 
 mkdir -p "$work/data" "$work/config" "$work/runtime" docs
 chmod 700 "$work/runtime"
@@ -45,23 +50,32 @@ pids+=($!)
 # The program's top-level window, once it is mapped.
 window=
 for _ in $(seq 100); do
-  window=$(DISPLAY=":$display" xwininfo -root -children 2>/dev/null |
-    awk '/"Lirnato"/ && /240x320/ { print $1; exit }') || true
+  window=$(DISPLAY=":$display" xdotool search --onlyvisible --name '^Lirnato$' 2>/dev/null | head -n 1) || true
   [ -n "$window" ] && break
   sleep 0.1
 done
 [ -n "$window" ] || { echo "screenshots: the window did not appear" >&2; cat "$work/lirnato.log" >&2; exit 1; }
 
-# The login, the first table and a few price changes with their flashes.
-sleep "${SCREENSHOT_WAIT:-6}"
-DISPLAY=":$display" import -window "$window" -strip docs/lista.png
-echo "screenshots: docs/lista.png"
+# The login, the first table and a few price changes with their flashes, at a desktop size and at
+# the pocket screen's. The window manager's frame is part of the picture.
+shoot() {
+  DISPLAY=":$display" xdotool windowsize --sync "$window" "$1" "$2" 2>/dev/null ||
+    DISPLAY=":$display" xdotool windowsize "$window" "$1" "$2"
+  sleep "${SCREENSHOT_WAIT:-6}"
+  frame=$(DISPLAY=":$display" xwininfo -id "$window" -children | awk '/Parent window id:/ { print $4 }')
+  case "$frame" in 0x*) ;; *) frame=$window ;; esac
+  DISPLAY=":$display" import -window "$frame" -strip "docs/$3"
+  echo "screenshots: docs/$3"
+}
+shoot 900 700 lista.png
+shoot 240 320 lista-piccola.png
 
 # The other views: the end-to-end tests that show them save their pictures when told where.
 tests="$(dirname "$program")/tests/lirnato_qt_tests"
 [ -x "$tests" ] || { echo "screenshots: no Qt tests at $tests" >&2; exit 1; }
 LIRNATO_SCREENSHOT_DIR="$PWD/docs" LC_ALL=it_IT.UTF-8 QT_QPA_PLATFORM=offscreen \
   XDG_RUNTIME_DIR="$work/runtime" "$tests" \
-  --gtest_filter='EndToEndTest.MySecurities*:SearchEndToEnd*:WebPagesEndToEnd*' >"$work/tests.log" 2>&1 ||
+  --gtest_filter='EndToEndTest.MySecurities*:SearchEndToEnd*:WebPagesEndToEnd*:*ShellLookEndToEndTest*scuro' \
+  >"$work/tests.log" 2>&1 ||
   { echo "screenshots: the end-to-end tests failed" >&2; cat "$work/tests.log" >&2; exit 1; }
-echo "screenshots: docs/dettagli.png ricerca.png risultati.png grafico.png alert.png"
+echo "screenshots: docs/dettagli.png ricerca.png risultati.png grafico.png alert.png tema-scuro.png"

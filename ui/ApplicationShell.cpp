@@ -1,9 +1,10 @@
 // The application shell: InitInstance, the message loop, the MainWindow's routing, layout and
-// painting, and the StatusLabel.
+// painting, its place and size kept in the settings between runs, and the StatusLabel.
 #include "ui/ApplicationShell.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/NumberText.h"
@@ -61,7 +62,8 @@ constexpr int kLogoWidth = 79;
 constexpr int kLogoHeight = 12;
 // The pocket shell's menu bar, when there is none to measure.
 constexpr int kDefaultMenuBarHeight = 26;
-constexpr platform::Colour kStripTextColour = 0x909090;
+// A grey that reads on the white (4.9 : 1); the pocket screen's lighter 0x909090 does not.
+constexpr platform::Colour kStripTextColour = 0x707070;
 
 int LogoWidth() {
     return LogoImage.IsEmpty() ? kLogoWidth : LogoImage.Width();
@@ -87,6 +89,57 @@ Rect UsableClientArea() {
     }
     client.bottom = std::max(client.top, client.bottom - MenuBarHeight());
     return client;
+}
+
+// The MainWindow's place and size on the screen (its client area), kept in the settings between
+// runs. A stored size smaller than the pocket screen's or absurdly large is not used.
+constexpr std::u16string_view kWindowLeftValue = u"WindowLeft";
+constexpr std::u16string_view kWindowTopValue = u"WindowTop";
+constexpr std::u16string_view kWindowWidthValue = u"WindowWidth";
+constexpr std::u16string_view kWindowHeightValue = u"WindowHeight";
+constexpr int kLargestWindowSide = 16384;
+constexpr int kFarthestWindowPlace = 1 << 20;
+
+// Fills the spec's place and size from the settings when they hold a usable one; else leaves
+// them to the system.
+void LoadWindowGeometry(platform::WindowSpec* spec) {
+    RegistryKey key;
+    if (!key.Open(platform::RegistryRoot::CurrentUser, SettingsKeyPath)) {
+        return;
+    }
+    const int width = key.ReadNumber(kWindowWidthValue, 0);
+    const int height = key.ReadNumber(kWindowHeightValue, 0);
+    if (width < platform::kDefaultWindowWidth || width > kLargestWindowSide ||
+        height < platform::kDefaultWindowHeight || height > kLargestWindowSide) {
+        return;
+    }
+    spec->width = width;
+    spec->height = height;
+    const int left = key.ReadNumber(kWindowLeftValue, platform::kUseDefault);
+    const int top = key.ReadNumber(kWindowTopValue, platform::kUseDefault);
+    // The window system places a window that no screen would show.
+    if (std::abs(static_cast<long long>(left)) <= kFarthestWindowPlace &&
+        std::abs(static_cast<long long>(top)) <= kFarthestWindowPlace) {
+        spec->x = left;
+        spec->y = top;
+    }
+}
+
+void SaveWindowGeometry(WindowHandle window) {
+    Rect area;
+    if (!platform::GetWindowRect(window, &area) || area.IsEmpty()) {
+        return;
+    }
+    RegistryKey key;
+    if (!key.Open(platform::RegistryRoot::CurrentUser, SettingsKeyPath)) {
+        return;
+    }
+    RegistryWrites writes;
+    writes.Number(kWindowLeftValue, area.left);
+    writes.Number(kWindowTopValue, area.top);
+    writes.Number(kWindowWidthValue, area.Width());
+    writes.Number(kWindowHeightValue, area.Height());
+    key.Write(writes);
 }
 
 void PlaceStatusLabel(const Rect& usable) {
@@ -264,6 +317,7 @@ LResult MainWindowProcedure(WindowHandle window, Message message, WParam wParam,
         case platform::WM_CREATE:
             return OnCreate(window);
         case platform::WM_DESTROY:
+            SaveWindowGeometry(window);
             TearDownMainWindow(window);
             return 0;
         case platform::WM_PAINT:
@@ -481,6 +535,7 @@ int InitInstance(bool show) {
     spec.className = className;
     spec.text = title;
     spec.style = show ? platform::WindowStyle::Visible : platform::WindowStyle::None;
+    LoadWindowGeometry(&spec);
     WindowHandle window = platform::CreateWindow(spec);
     if (!window) {
         MainWindow = platform::kNoWindow;

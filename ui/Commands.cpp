@@ -373,6 +373,22 @@ void ShowTableView() {
     Subscribe(true);
 }
 
+namespace {
+
+// Delete: in My Securities with the list shown, the selected row's "Elimina", question and all;
+// anywhere else, or with no row selected, nothing.
+void OnDeleteSelected(WindowHandle window) {
+    if (ViewMode != 0 || ViewSelector != kViewList || !QuoteListView) {
+        return;
+    }
+    const int row = platform::SelectedRow(QuoteListView);
+    if (Instrument* instrument = row >= 0 ? InstrumentAtRow(row) : nullptr) {
+        DeleteFromMySecurities(window, instrument);
+    }
+}
+
+}  // namespace
+
 LResult HandleCommand(WindowHandle window, WParam wParam, LParam lParam) {
     const auto id = static_cast<std::uint32_t>(wParam & 0xFFFFu);
     if (id >= static_cast<std::uint32_t>(kTableCommandBase) &&
@@ -406,6 +422,9 @@ LResult HandleCommand(WindowHandle window, WParam wParam, LParam lParam) {
             return 0;
         case kCommandHelp:
             OnHelp();
+            return 0;
+        case kCommandDeleteSelected:
+            OnDeleteSelected(window);
             return 0;
         default:
             return platform::DefaultWindowProcedure(window, platform::WM_COMMAND, wParam, lParam);

@@ -54,7 +54,6 @@ namespace {
 
 // The client area the lists are laid out in, and whether a showing without the
 // book permission has moved them to the layout with the taller value list.
-platform::WindowHandle Parent;
 platform::Rect LayoutArea;
 bool SecondLayout = false;
 
@@ -167,7 +166,6 @@ std::uint16_t DetailsClassOf(const char* code) {
 }
 
 void CreateDetailsView(platform::WindowHandle parent, const platform::Rect& clientArea) {
-    Parent = parent;
     LayoutArea = clientArea;
     SecondLayout = false;
     DetailsList = CreateReportList(parent, kDetailsListId, false);
@@ -193,7 +191,6 @@ void ResetDetailsView() {
     DetailsClass = kClassOther;
     ClearOrderBook();
     BookRows = 1;
-    Parent = platform::kNoWindow;
     LayoutArea = {};
     SecondLayout = false;
 }
@@ -225,9 +222,9 @@ void ShowDetails(Instrument* instrument) {
     RefreshBook();
 
     if (!ShowBook) {
-        // The parent's client area as it is now (the window may have been resized
-        // since).
-        platform::GetClientRect(Parent, &LayoutArea);
+        // In the area the shell lays the views out in (above the menu bar), which
+        // PlaceDetailsView keeps current on every resize: both layouts use the same
+        // area, and a resize later moves nothing.
         SecondLayout = true;
         PlaceLists();
     }
@@ -247,6 +244,8 @@ void ShowDetails(Instrument* instrument) {
     }
     RefreshDetails(kFieldName);
     platform::SetRedraw(DetailsList, true);
+    // The arrows move through the values at once.
+    platform::SetFocus(DetailsList);
 }
 
 void RefreshDetails(int fieldId) {

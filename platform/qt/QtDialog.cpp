@@ -3,19 +3,27 @@
 // (a quarter of it per unit) and height (an eighth per unit) as the device scales them. The
 // user's actions go to the front end, which pushes the resulting state back; pushes block the
 // widgets' signals so they never come back as user actions.
+//
+// On the desktop a dialog is as big as its controls need (the pocket shell's "full screen" is
+// its template's size) and opens centred on its owner's window, in the desktop's palette. When
+// the procedure gives no control the focus, the first empty edit gets it (else the first edit),
+// so that the first key typed goes into the field it is meant for.
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMoveEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QThread>
 #include <QToolButton>
@@ -24,6 +32,7 @@
 #include <map>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/DialogBackend.h"
 #include "platform/qt/QtWindowBackend.h"
@@ -47,9 +56,17 @@ std::u16string FromQString(const QString& text) {
 
 // Closing the window or pressing Escape asks the procedure (WM_CLOSE) instead of hiding the
 // dialog behind its back; only EndDialog ends it.
+//
+// It stays centred on its owner while the owner moves or changes size (the window manager placing
+// the MainWindow only after a dialog opened at start, the user moving it), until the user moves
+// the dialog itself.
 class ShellDialog final : public QDialog {
 public:
-    ShellDialog(WindowHandle handle, QWidget* parent) : QDialog(parent), handle_(handle) {}
+    ShellDialog(WindowHandle handle, QWidget* parent) : QDialog(parent), handle_(handle) {
+        if (parent != nullptr) {
+            parent->installEventFilter(this);
+        }
+    }
 
     void reject() override { dialogs::CloseRequested(handle_); }
 
@@ -58,7 +75,43 @@ public:
         done(0);
     }
 
+    // The frame centred on the owner's, kept on the owner's screen; without an owner, on the
+    // primary screen.
+    void CentreOnOwner() {
+        QWidget* owner = parentWidget();
+        QScreen* screen = owner != nullptr ? owner->screen() : QGuiApplication::primaryScreen();
+        const QRect area = screen != nullptr ? screen->availableGeometry() : QRect();
+        const QRect around = owner != nullptr && owner->isVisible() ? owner->frameGeometry() : area;
+        if (!around.isValid()) {
+            return;
+        }
+        const QSize frame = frameGeometry().size();
+        QPoint at = around.center() - QPoint(frame.width() / 2, frame.height() / 2);
+        if (area.isValid()) {
+            at.setX(std::max(area.left(), std::min(at.x(), area.right() + 1 - frame.width())));
+            at.setY(std::max(area.top(), std::min(at.y(), area.bottom() + 1 - frame.height())));
+        }
+        placed_ = at;
+        move(at);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == parentWidget() && !movedByUser_ &&
+            (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+            CentreOnOwner();
+        }
+        return QDialog::eventFilter(watched, event);
+    }
+
 protected:
+    void moveEvent(QMoveEvent* event) override {
+        // The window manager reports where it put the frame; anywhere else, the user moved it.
+        if (event->spontaneous() && isVisible() && pos() != placed_) {
+            movedByUser_ = true;
+        }
+        QDialog::moveEvent(event);
+    }
+
     void closeEvent(QCloseEvent* event) override {
         if (ending_) {
             QDialog::closeEvent(event);
@@ -71,14 +124,19 @@ protected:
 private:
     WindowHandle handle_;
     bool ending_ = false;
+    QPoint placed_;
+    bool movedByUser_ = false;
 };
 
 struct NativeDialog {
     QPointer<ShellDialog> dialog;
     QPointer<QWidget> owner;
     QPointer<QWidget> doneBar;
+    QPointer<QWidget> content;
     std::map<int, QPointer<QWidget>> controls;
-    double unitX = 1.5;  // pixels per horizontal dialog unit
+    std::vector<QPointer<QLineEdit>> edits;  // in the template's order
+    bool focusGiven = false;                 // the procedure chose the control with the focus
+    double unitX = 1.5;                      // pixels per horizontal dialog unit
     double unitY = 1.6;
 };
 
@@ -134,6 +192,10 @@ public:
         native.doneBar = doneBar;
         layout->addWidget(doneBar);
         content->setParent(dialog);
+        // The window's light class palette gives way to the desktop's: the dialog's labels, edits
+        // and buttons all take their colours from one palette.
+        content->setPalette(QPalette());
+        native.content = content;
         layout->addWidget(content, 1);
         content->show();
 
@@ -154,9 +216,21 @@ public:
             if (control.id != kNoControlId) {
                 native.controls[control.id] = widget;
             }
+            if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+                native.edits.push_back(edit);
+            }
         }
+        // The template's area, grown where a control reaches beyond it (a font wider than the
+        // device's), with the controls' own left and top margin on the far sides.
         PixelRect size = Scale(native, 0, 0, dialogTemplate.width, dialogTemplate.height);
-        dialog->resize(size.width, size.height);
+        QRect used;
+        for (QWidget* child : content->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            used = used.united(child->geometry());
+        }
+        const int margin = used.isValid() ? std::max(0, std::min(used.left(), used.top())) : 0;
+        content->setFixedSize(std::max(size.width, used.right() + 1 + margin),
+                              std::max(size.height, used.bottom() + 1 + margin));
+        dialog->adjustSize();
         return true;
     }
 
@@ -169,8 +243,14 @@ public:
     void RunNativeDialog(WindowHandle dialog) override {
         auto it = dialogs_.find(dialog.value);
         if (it != dialogs_.end() && it->second.dialog) {
-            QPointer<ShellDialog> shown = it->second.dialog;
+            NativeDialog& native = it->second;
+            QPointer<ShellDialog> shown = native.dialog;
             shown->setWindowModality(Qt::ApplicationModal);
+            shown->adjustSize();
+            shown->CentreOnOwner();
+            if (!native.focusGiven) {
+                FocusFirstField(native);
+            }
             shown->exec();
         }
     }
@@ -200,11 +280,11 @@ public:
             return;
         }
         NativeDialog& native = it->second;
+        // SHIDIF_SIZEDLGFULLSCREEN filled the pocket screen; a desktop dialog keeps the size of
+        // its controls.
         if ((flags & SHIDIF_DONEBUTTON) != 0 && native.doneBar) {
             native.doneBar->show();
-        }
-        if ((flags & SHIDIF_SIZEDLGFULLSCREEN) != 0 && native.owner) {
-            native.dialog->setGeometry(native.owner->geometry());
+            native.dialog->adjustSize();
         }
     }
 
@@ -239,6 +319,7 @@ public:
     void SetControlFocus(WindowHandle dialog, int id) override {
         if (QWidget* widget = Control(dialog, id)) {
             widget->setFocus();
+            dialogs_[dialog.value].focusGiven = true;
         }
     }
 
@@ -262,6 +343,25 @@ public:
     }
 
 private:
+    static void FocusFirstField(NativeDialog& native) {
+        QLineEdit* first = nullptr;
+        for (QLineEdit* edit : native.edits) {
+            if (edit == nullptr || !edit->isEnabled()) {
+                continue;
+            }
+            if (edit->text().isEmpty()) {
+                edit->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+            if (first == nullptr) {
+                first = edit;
+            }
+        }
+        if (first != nullptr) {
+            first->setFocus(Qt::OtherFocusReason);
+        }
+    }
+
     static PixelRect Scale(const NativeDialog& native, int x, int y, int width, int height) {
         auto sx = [&](int v) { return static_cast<int>(v * native.unitX + 0.5); };
         auto sy = [&](int v) { return static_cast<int>(v * native.unitY + 0.5); };

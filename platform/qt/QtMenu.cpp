@@ -1,11 +1,14 @@
 // The Qt back-end's menus: a QMenu built from the front end's description and run with exec()
 // (a nested loop), the menu bar as a band of the parent window's width along its bottom with one
-// QPushButton, and accelerator tables as QShortcuts on the window's widget.
+// flat button that shows a focus ring of its own (a flat button shows none in most styles), and
+// accelerator tables as QShortcuts on the window's widget.
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
 #include <QKeySequence>
 #include <QMenu>
+#include <QPainter>
+#include <QPen>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -53,6 +56,28 @@ void Fill(QMenu* menu, const std::vector<MenuItem>& items) {
         }
     }
 }
+
+// The menu bar's button: flat like the pocket shell's, ringed in the selection colour while it
+// has the keyboard focus, so that Tab shows where Space and Enter will act.
+class BarButton final : public QPushButton {
+public:
+    BarButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {
+        setFlat(true);
+        setFocusPolicy(Qt::StrongFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPushButton::paintEvent(event);
+        if (!hasFocus()) {
+            return;
+        }
+        QPainter painter(this);
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(rect().adjusted(1, 1, -1, -1));
+    }
+};
 
 // Keeps the bar along the bottom of its parent's widget, the parent's full width.
 class BarLayout final : public QObject {
@@ -157,8 +182,7 @@ public:
         if (barWidget == nullptr || parentWidget == nullptr) {
             return false;
         }
-        auto* button = new QPushButton(ToQString(buttonText), barWidget);
-        button->setFlat(true);
+        auto* button = new BarButton(ToQString(buttonText), barWidget);
         QObject::connect(button, &QPushButton::clicked, barWidget,
                          [bar] { menus::PressMenuBarButton(bar); });
         new BarLayout(barWidget, parentWidget);

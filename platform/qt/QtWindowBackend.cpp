@@ -3,11 +3,16 @@
 // Implements:
 //  [x] each window a QWidget: top-level without a parent, a child of its parent's widget with one
 //      (whatever its style bits); the title from the window text; a top-level window left to the
-//      system gets the pocket screen's size, placed by the window manager
+//      system gets a size from the desktop font (room for the quote list's columns, never less
+//      than the pocket screen, never more than the screen), placed by the window manager; a
+//      top-level window is never smaller than the pocket screen, and one placed where no screen
+//      shows it is left to the window manager to place
 //  [x] the window manager's close button hides a top-level window (the device's shell closes a
 //      program's window by hiding it); the procedure hears WM_WINDOWPOSCHANGED, not WM_CLOSE
 //  [x] WM_PAINT from the widget's paint event, over the class's white background; WM_SIZE when
-//      the widget's size changes
+//      the widget's size changes. The white goes with dark texts: the windows' palette is a light
+//      one whatever the desktop's, so that the controls on them (the menu bar's button, labels)
+//      stay readable under a dark or high-contrast theme; dialogs take the desktop's palette
 //  [x] geometry: the widget's own area (the window manager's frame lies outside it); a context
 //      that measures with the widget's font outside painting
 //  [x] the UI thread: the QApplication's thread
@@ -26,6 +31,7 @@
 #include <QFontMetrics>
 #include <QPalette>
 #include <QPointer>
+#include <QScreen>
 #include <QString>
 #include <QThread>
 #include <QTimer>
@@ -47,13 +53,50 @@ QString ToQString(std::u16string_view text) {
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// The classes' white brush with the texts that go with it: black on white, as the device's
+// contexts paint; a button's face a light grey, the selection the desktop's own pair.
+QPalette ClassPalette() {
+    QPalette palette(QColor(0xEF, 0xEF, 0xEF), Qt::white);
+    const QPalette desktop = QApplication::palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::Highlight, desktop.color(group, QPalette::Highlight));
+        palette.setColor(group, QPalette::HighlightedText,
+                         desktop.color(group, QPalette::HighlightedText));
+    }
+    return palette;
+}
+
+// The size a top-level window left to the system gets: about sixty average characters by
+// thirty-six lines of the desktop font, what the quote list's columns need to show their texts
+// uncut; never less than the pocket screen, never more than the screen's free area.
+QSize DefaultTopLevelSize() {
+    const QFontMetrics metrics(QApplication::font());
+    QSize size(std::max(kDefaultWindowWidth, 60 * metrics.averageCharWidth()),
+               std::max(kDefaultWindowHeight, 36 * metrics.height()));
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        // Room for the window manager's frame.
+        const QSize room = screen->availableGeometry().size() - QSize(16, 48);
+        size = size.boundedTo(room).expandedTo(QSize(kDefaultWindowWidth, kDefaultWindowHeight));
+    }
+    return size;
+}
+
+// True when some screen shows at least a corner of the rectangle to grab the window by.
+bool OnSomeScreen(const QRect& area) {
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect shown = screen->availableGeometry().intersected(area);
+        if (shown.width() >= 48 && shown.height() >= 24) {
+            return true;
+        }
+    }
+    return false;
+}
+
 class QtWindow final : public QWidget {
 public:
     QtWindow(WindowHandle handle, QWidget* parent) : QWidget(parent), handle_(handle) {
-        // The classes' white brush, laid down before each WM_PAINT.
-        QPalette palette = this->palette();
-        palette.setColor(QPalette::Window, Qt::white);
-        setPalette(palette);
+        // Laid down before each WM_PAINT.
+        setPalette(ClassPalette());
         setAutoFillBackground(true);
     }
 
@@ -174,10 +217,15 @@ public:
         auto* widget = new QtWindow(spec.handle, parent);
         widget->setWindowTitle(ToQString(spec.text));
         const bool topLevel = parent == nullptr;
+        const QSize chosen = topLevel ? DefaultTopLevelSize() : QSize(0, 0);
         auto pick = [](int value, int fallback) { return value == kUseDefault ? fallback : value; };
-        const QSize size(std::max(0, pick(spec.width, topLevel ? kDefaultWindowWidth : 0)),
-                         std::max(0, pick(spec.height, topLevel ? kDefaultWindowHeight : 0)));
-        if (topLevel && (spec.x == kUseDefault || spec.y == kUseDefault)) {
+        const QSize size(std::max(0, pick(spec.width, chosen.width())),
+                         std::max(0, pick(spec.height, chosen.height())));
+        if (topLevel) {
+            widget->setMinimumSize(kDefaultWindowWidth, kDefaultWindowHeight);
+        }
+        if (topLevel && (spec.x == kUseDefault || spec.y == kUseDefault ||
+                         !OnSomeScreen(QRect(spec.x, spec.y, size.width(), size.height())))) {
             widget->resize(size);  // the window manager places it
         } else {
             // setGeometry places a top-level window's own area, without the frame.

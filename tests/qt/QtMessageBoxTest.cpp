@@ -50,6 +50,7 @@ TEST(QtMessageBoxTest, BackEndRunsOnTheApplicationThreadOnly) {
     EXPECT_FALSE(elsewhere);
 }
 
+// The buttons read in Italian (Qt's translations, loaded as the program loads them).
 TEST(QtMessageBoxTest, ReturnsThePressedButton) {
     struct Case {
         MessageBoxStyle style;
@@ -58,8 +59,8 @@ TEST(QtMessageBoxTest, ReturnsThePressedButton) {
     };
     const Case cases[] = {
         {MB_YESNO | MB_ICONQUESTION, QStringLiteral("No"), IDNO},
-        {MB_YESNO, QStringLiteral("Yes"), IDYES},
-        {MB_OKCANCEL | MB_ICONERROR, QStringLiteral("Cancel"), IDCANCEL},
+        {MB_YESNO, QString::fromUtf8("S\u00ec"), IDYES},
+        {MB_OKCANCEL | MB_ICONERROR, QStringLiteral("Annulla"), IDCANCEL},
         {MB_OK | MB_ICONINFORMATION | MB_TOPMOST, QStringLiteral("OK"), IDOK},
         {MB_OKCANCEL, QStringLiteral("(none)"), IDCANCEL},  // closed without a button
     };
@@ -92,7 +93,7 @@ TEST(QtMessageBoxTest, OwnedBoxKeepsTheWindowSystemRunning) {
     QString text;
     QString title;
     // Pressed only after the posted message has been handled inside the box's loop.
-    QTimer::singleShot(50, [&] { PressWhenShown(pinged == 1 ? "OK" : "Cancel", &text, &title); });
+    QTimer::singleShot(50, [&] { PressWhenShown(pinged == 1 ? "OK" : "Annulla", &text, &title); });
     EXPECT_EQ(MessageBox(owner, u"t", u"c", MB_OKCANCEL), IDOK);
     EXPECT_EQ(pinged, 1);
     EXPECT_TRUE(ShutdownWindowSystem());

@@ -132,14 +132,20 @@ TEST_F(QtWindowTest, GeometryIsTheWidgetsOwnAreaAndSizeChangesReachTheProcedure)
         return 0;
     };
     QWidget* widget = platform::qt::WidgetOf(window);
-    EXPECT_EQ(widget->size(), QSize(240, 320));  // the pocket screen, left to the system
+    // Left to the system: room for the desktop font's columns, more than the pocket screen.
+    const QFontMetrics metrics(QApplication::font());
+    EXPECT_GE(widget->width(), std::max(240, 50 * metrics.averageCharWidth()));
+    EXPECT_GE(widget->height(), std::max(320, 30 * metrics.height()));
     platform::Rect rect;
-    ASSERT_TRUE(platform::MoveWindow(window, 30, 40, 240, 294, false));
+    ASSERT_TRUE(platform::MoveWindow(window, 30, 40, 200, 294, false));
     ASSERT_TRUE(platform::GetClientRect(window, &rect));
-    EXPECT_EQ(rect, (platform::Rect{0, 0, 240, 294}));
+    EXPECT_EQ(rect, (platform::Rect{0, 0, 240, 320}));  // never smaller than the pocket screen
+    ASSERT_TRUE(platform::MoveWindow(window, 30, 40, 260, 340, false));
+    ASSERT_TRUE(platform::GetClientRect(window, &rect));
+    EXPECT_EQ(rect, (platform::Rect{0, 0, 260, 340}));
     ASSERT_TRUE(platform::GetWindowRect(window, &rect));
     const QPoint origin = widget->mapToGlobal(QPoint(0, 0));
-    EXPECT_EQ(rect, (platform::Rect{origin.x(), origin.y(), origin.x() + 240, origin.y() + 294}));
+    EXPECT_EQ(rect, (platform::Rect{origin.x(), origin.y(), origin.x() + 260, origin.y() + 340}));
 
     platform::WindowSpec spec;
     spec.className = u"LIRNATO";
@@ -160,7 +166,7 @@ TEST_F(QtWindowTest, GeometryIsTheWidgetsOwnAreaAndSizeChangesReachTheProcedure)
     QCoreApplication::processEvents();
     platform::ShowWindow(child, true);  // its deferred resize event tells nothing new
     QCoreApplication::processEvents();
-    EXPECT_EQ(sizes, (std::vector<QSize>{{240, 294}, {120, 20}, {300, 400}}));
+    EXPECT_EQ(sizes, (std::vector<QSize>{{240, 320}, {260, 340}, {120, 20}, {300, 400}}));
 }
 
 TEST_F(QtWindowTest, PaintEventDeliversWmPaintOverTheWhiteBackground) {

@@ -88,6 +88,48 @@ TEST_F(CommandsTest, TheDetailsViewTakesThePlaceOfTheList) {
     EXPECT_EQ(Sent(), "AS-*,+11A?,11B?\r\n");
 }
 
+// The values take the focus, and with the book off the taller value list sits in the area the
+// shell lays the views out in: a later layout (a resize) moves nothing.
+TEST_F(CommandsTest, TheDetailsViewTakesTheFocusInTheShellsLayoutArea) {
+    for (bool book : {true, false}) {
+        ShowBook = book;
+        platform::SetFocus(QuoteListView);
+        platform::SendMessage(MainWindow, WM_SHOW_DETAILS, 0,
+                              reinterpret_cast<platform::LParam>(InstrumentAtRow(0)));
+        EXPECT_EQ(platform::GetFocus(), DetailsList) << book;
+        const platform::Rect upper = platform::ReportListPlacement(DetailsList);
+        const platform::Rect lower = platform::ReportListPlacement(BookList);
+        LayOutMainWindow();
+        EXPECT_EQ(platform::ReportListPlacement(DetailsList), upper) << book;
+        EXPECT_EQ(platform::ReportListPlacement(BookList), lower) << book;
+        platform::SendMessage(MainWindow, WM_SHOW_TABLE, 0, 0);
+    }
+}
+
+// Delete asks "Elimina" for the selected row, as the row's menu does, in My Securities alone.
+TEST_F(CommandsTest, DeleteAsksToRemoveTheSelectedRowOfMySecuritiesOnly) {
+    ASSERT_EQ(ViewMode, 0);
+    platform::null::ScriptMessageBoxAnswers({platform::IDNO});
+    Command(kCommandDeleteSelected);  // no row selected
+    EXPECT_TRUE(platform::null::TakeShownMessageBoxes().empty());
+
+    ASSERT_TRUE(platform::SelectRow(QuoteListView, 0));
+    Command(kCommandDeleteSelected);
+    auto boxes = platform::null::TakeShownMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, u"Eliminare \"Zeta\" dalla tabella \"I Miei Titoli\"?");
+    EXPECT_EQ(boxes[0].caption, u"Confermare");
+    EXPECT_EQ(CurrentTable.Count(), 1);  // answered No
+
+    platform::SendMessage(MainWindow, WM_SHOW_DETAILS, 0,
+                          reinterpret_cast<platform::LParam>(InstrumentAtRow(0)));
+    Command(kCommandDeleteSelected);  // the details view is shown
+    Command(9001);
+    ASSERT_TRUE(platform::SelectRow(QuoteListView, 0));
+    Command(kCommandDeleteSelected);  // a market table
+    EXPECT_TRUE(platform::null::TakeShownMessageBoxes().empty());
+}
+
 TEST_F(CommandsTest, ALossNoticeReconnectsOnlyALiveSessionThatIsNotLeaving) {
     struct Case {
         bool connected;

@@ -72,9 +72,11 @@ TEST_F(ShellTest, StartsOnTheSplashWithOnlyLoginHelpAndExitUsable) {
     EXPECT_EQ(platform::GetMenuItemID(ToolsMenu, 0), kCommandLogin);
     EXPECT_EQ(platform::GetMenuItemID(ToolsMenu, 5), kCommandExit);
     EXPECT_EQ(platform::GetMenuItemCount(TablesMenu), 3);
-    EXPECT_EQ(
-        platform::null::NativeAccelerators(MainWindow),
-        (std::vector<platform::Accelerator>{{platform::FVIRTKEY | platform::FCONTROL, 'Q', 1}}));
+    EXPECT_EQ(platform::null::NativeAccelerators(MainWindow),
+              (std::vector<platform::Accelerator>{
+                  {platform::FVIRTKEY | platform::FCONTROL, 'Q', 1},
+                  {platform::FVIRTKEY, platform::VK_F1, kCommandHelp},
+                  {platform::FVIRTKEY, platform::VK_DELETE, kCommandDeleteSelected}}));
 }
 
 TEST_F(ShellTest, ASecondStartBringsTheFirstWindowForwardAndEnds) {
@@ -122,7 +124,7 @@ TEST_F(ShellTest, TheStatusStripAppearsWithTheFirstSession) {
     auto shown = texts();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].text, u"Connesso a Server A");
-    EXPECT_EQ(shown[0].colour, 0x909090u);
+    EXPECT_EQ(shown[0].colour, 0x707070u);
     EXPECT_EQ(shown[0].origin.x, 5);
 
     IsConnected = false;
@@ -230,6 +232,41 @@ TEST_F(ShellTest, AStartRemovesTheTemporaryFilesOfCrashedSavesAndNothingElse) {
     }
     EXPECT_TRUE(std::filesystem::is_directory(documents_ / "Lirnato.tab.dir123"));
     EXPECT_TRUE(std::filesystem::is_symlink(documents_ / "Lirnato.tab.lnk123"));
+    platform::SetRegistryFile({});
+}
+
+// The window comes back where and as big as it was left; a stored size the window could not
+// have had is not used.
+TEST_F(ShellTest, TheWindowsPlaceAndSizeAreKeptBetweenRuns) {
+    const std::filesystem::path settings = documents_ / "config" / "registry.reg";
+    platform::SetRegistryFile(settings);
+    auto end = [] {
+        platform::DestroyWindow(MainWindow);
+        ASSERT_TRUE(platform::ShutdownWindowSystem());
+        StopSocketLayer();
+        platform::ReleaseSingleInstance();
+    };
+    ASSERT_TRUE(platform::MoveWindow(MainWindow, -30, 60, 500, 400, false));
+    end();
+    ASSERT_EQ(InitInstance(false), 1);
+    platform::Rect shown;
+    ASSERT_TRUE(platform::GetWindowRect(MainWindow, &shown));
+    EXPECT_EQ(shown, (platform::Rect{-30, 60, 470, 460}));
+
+    const struct { int width, height; } refused[] = {{100, 400}, {500, 0}, {500, 100000}};
+    for (const auto& size : refused) {
+        end();
+        RegistryKey key;
+        ASSERT_TRUE(key.Open(platform::RegistryRoot::CurrentUser, SettingsKeyPath));
+        key.WriteNumber(u"WindowWidth", size.width);
+        key.WriteNumber(u"WindowHeight", size.height);
+        key.Close();
+        ASSERT_EQ(InitInstance(false), 1);
+        ASSERT_TRUE(platform::GetClientRect(MainWindow, &shown));
+        EXPECT_EQ(shown, (platform::Rect{0, 0, platform::kDefaultWindowWidth,
+                                         platform::kDefaultWindowHeight}))
+            << size.width << "x" << size.height;
+    }
     platform::SetRegistryFile({});
 }
 
