@@ -30,6 +30,7 @@
 #include "session/SettingsStore.h"
 #include "ui/AlertSetup.h"
 #include "ui/ChangeHighlighting.h"
+#include "ui/ColumnWidths.h"
 #include "ui/Commands.h"
 #include "ui/DetailsView.h"
 #include "ui/DibImage.h"
@@ -411,6 +412,7 @@ void ResetProgramState() {
     ResetTables();
     ResetDetailsView();
     ResetQuoteListView();
+    ResetColumnWidths();
     ResetChangeHighlighting();
     ResetSearchSettings();
     ResetAlertSettings();
@@ -471,6 +473,7 @@ void RefreshLiveState() {
         if (QuoteListView) {
             platform::InvalidateRect(QuoteListView, nullptr, false);
         }
+        ShowDetailsStaleness();
     }
     if ((ViewMode != -1 || IsConnected) && StatusStripText() != PaintedStripText) {
         InvalidateStatusStrip();

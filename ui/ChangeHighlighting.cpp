@@ -62,6 +62,8 @@ DibImage& TrendImage(char trend) {
 
 platform::Colour ListBackground = kDefaultListBackground;
 bool StaleData = false;
+std::uint32_t LastQuoteTick = 0;
+bool QuoteReceived = false;
 // A list painted before the feed's first start marker (My Securities shown offline) gets the
 // fading of the default background rather than black cells.
 FadeTable FallFade = MakeFadeTable(kFallColour, kDefaultListBackground);
@@ -81,6 +83,8 @@ void BuildFadeTables() {
 void ResetChangeHighlighting() {
     ListBackground = kDefaultListBackground;
     StaleData = false;
+    LastQuoteTick = 0;
+    QuoteReceived = false;
     BuildFadeTables();
 }
 

@@ -5,6 +5,8 @@
 // QuoteListView and the Instruments of its rows; UI thread only.
 #pragma once
 
+#include <cstdint>
+
 #include <array>
 
 #include "core/Instrument.h"
@@ -37,10 +39,16 @@ void BuildFadeTables();
 // The prices shown are stale: the session is lost or the feed silent (RefreshLiveState of the
 // shell keeps it). Their rows' texts are then drawn in kStaleTextColour.
 extern bool StaleData;
-inline constexpr platform::Colour kStaleTextColour = platform::MakeColour(150, 150, 150);
+// Grey enough to tell, dark enough to read (a contrast above 4.5 to 1 on white).
+inline constexpr platform::Colour kStaleTextColour = platform::MakeColour(112, 112, 112);
 
-// ListBackground, StaleData and the three tables back to their start (white). The program's start,
-// the tests.
+// When the last quote line came (the tick count), and whether one came at all: the time that
+// stale prices are from.
+extern std::uint32_t LastQuoteTick;
+extern bool QuoteReceived;
+
+// ListBackground, StaleData, the last quote and the three tables back to their start (white). The
+// program's start, the tests.
 void ResetChangeHighlighting();
 
 // One fading step (timer 2 of the MainWindow, every 100 ms): every fully visible row whose

@@ -14,8 +14,8 @@
 #include "core/NumberText.h"
 #include "feed/QuoteLineParser.h"
 #include "feed/Subscriptions.h"
-#include "session/SettingsStore.h"
 #include "ui/ApplicationShell.h"
+#include "ui/ColumnWidths.h"
 #include "ui/DetailsView.h"
 #include "ui/Tables.h"
 
@@ -136,94 +136,14 @@ constexpr QuoteColumn kQuoteColumns[] = {
 // The trend picture's width, beside the cell's margins.
 constexpr int kTrendPictureWidth = 9;
 
-// Per list the widths the user set, by column (0: none set), read once from the settings.
-std::map<int, std::vector<int>> UserWidths;
-
-const char16_t* WidthsValueName(int listId) {
-    switch (listId) {
-        case kQuoteListId:
-            return u"QuoteListColumns";
-        case kDetailsListId:
-            return u"DetailsListColumns";
-        case kBookListId:
-            return u"BookListColumns";
-        default:
-            return nullptr;
-    }
-}
-
-std::vector<int>& UserWidthsOf(int listId) {
-    auto it = UserWidths.find(listId);
-    if (it != UserWidths.end()) {
-        return it->second;
-    }
-    std::vector<int>& widths = UserWidths[listId];
-    const char16_t* name = WidthsValueName(listId);
-    RegistryKey key;
-    if (name == nullptr || !key.Open(platform::RegistryRoot::CurrentUser, SettingsKeyPath)) {
-        return widths;
-    }
-    char text[256];
-    key.ReadText(name, text, sizeof text, "");
-    // A comma-separated list of widths in pixels; anything else ends it.
-    for (const char* p = text; *p != '\0' && widths.size() < 32;) {
-        char* end = nullptr;
-        const long width = std::strtol(p, &end, 10);
-        if (end == p || width < 0 || width > 10000) {
-            break;
-        }
-        widths.push_back(static_cast<int>(width));
-        p = *end == ',' ? end + 1 : end;
-        if (*end != ',') {
-            break;
-        }
-    }
-    return widths;
-}
-
 }  // namespace
 
 int QuoteSortColumn = -1;
 bool QuoteSortDescending = false;
 
-int ColumnWidth(platform::WindowHandle list, int listId, int column,
-                std::initializer_list<std::u16string_view> texts) {
-    const std::vector<int>& user = UserWidthsOf(listId);
-    if (static_cast<std::size_t>(column) < user.size() &&
-        user[static_cast<std::size_t>(column)] > 0) {
-        return user[static_cast<std::size_t>(column)];
-    }
-    int width = 0;
-    for (std::u16string_view text : texts) {
-        width = std::max(width, platform::ColumnWidthForText(list, text));
-    }
-    return width;
-}
-
-void RememberColumnWidth(int listId, int column, int width) {
-    const char16_t* name = WidthsValueName(listId);
-    if (name == nullptr || column < 0 || column >= 32 || width < 0) {
-        return;
-    }
-    std::vector<int>& widths = UserWidthsOf(listId);
-    if (widths.size() <= static_cast<std::size_t>(column)) {
-        widths.resize(static_cast<std::size_t>(column) + 1, 0);
-    }
-    widths[static_cast<std::size_t>(column)] = std::min(width, 10000);
-    std::string text;
-    for (std::size_t c = 0; c < widths.size(); ++c) {
-        text += (c == 0 ? "" : ",") + std::to_string(widths[c]);
-    }
-    RegistryKey key;
-    if (key.Open(platform::RegistryRoot::CurrentUser, SettingsKeyPath)) {
-        key.WriteText(name, text.c_str());
-    }
-}
-
 void ResetQuoteListView() {
     RowsByCode.clear();
     RowsByCodeCount = -1;
-    UserWidths.clear();
     QuoteSortColumn = -1;
     QuoteSortDescending = false;
 }
@@ -245,8 +165,10 @@ void RefillQuoteList(std::string_view title) {
         const char16_t* headers[] = {header.c_str(), u"%", u" ", u"Last"};
         for (int c = kNameColumn; c <= kLastColumn; ++c) {
             const QuoteColumn& column = kQuoteColumns[c];
-            const int width = ColumnWidth(list, kQuoteListId, c, {column.sample, headers[c]}) +
-                              (c == kTrendColumn ? kTrendPictureWidth : 0);
+            // A width the user set comes back as it was; a measured trend column has room for
+            // the picture.
+            const int width = ColumnWidth(list, kQuoteListId, c, {column.sample, headers[c]},
+                                          c == kTrendColumn ? kTrendPictureWidth : 0);
             platform::InsertColumn(list, c, column.format, width, headers[c]);
         }
         platform::SetStretchColumn(list, kNameColumn);

@@ -6,7 +6,6 @@
 // and the details view, and restarts the main window's timers 1 and 2. UI thread only.
 #pragma once
 
-#include <initializer_list>
 #include <string_view>
 
 #include "feed/FeedView.h"
@@ -54,18 +53,7 @@ void SortQuoteList(int column);
 extern int QuoteSortColumn;
 extern bool QuoteSortDescending;
 
-// The width of column of a report list (its child id listId): the one the user set last for it
-// (kept in the settings), else the widest of texts in the list's font, margins included.
-int ColumnWidth(platform::WindowHandle list, int listId, int column,
-                std::initializer_list<std::u16string_view> texts);
-
-// Keeps a width the user set for a column of the list with child id listId (the quote list, the
-// details list or the book) in the settings ("QuoteListColumns", "DetailsListColumns",
-// "BookListColumns": the widths in pixels separated by commas, 0 for none set). Other lists, and a
-// settings file that can't be written, keep nothing.
-void RememberColumnWidth(int listId, int column, int width);
-
-// The row index, the sort and the widths read from the settings back to their start.
+// The row index and the sort back to their start.
 void ResetQuoteListView();
 
 // The Instrument of a row (its item value); nullptr for a row that is not there or carries none.

@@ -5,6 +5,7 @@
 #include "platform/Menu.h"
 #include "platform/MessageBox.h"
 #include "platform/ReportList.h"
+#include "platform/TickCount.h"
 #include "resources/ResourceIds.h"
 #include "session/ReconnectSchedule.h"
 #include "session/SessionView.h"
@@ -24,6 +25,8 @@ class ShellFeedView final : public FeedView {
 public:
     void ShowQuoteLine(const char* line, int length) override {
         ::QuoteLineParser(line, length);
+        LastQuoteTick = platform::GetTickCount();
+        QuoteReceived = true;
         if (StaleData) {
             RefreshLiveState();  // live again at the first quote
         }

@@ -284,6 +284,11 @@ LResult DragColumnWidth(WindowHandle list, int column, int width) {
     return reportlist::NotifyColumn(list, HDN_ENDTRACK, column, width);
 }
 
+int StretchColumnOf(WindowHandle list) {
+    const NullList* l = Find(list);
+    return l != nullptr ? l->stretch : -1;
+}
+
 SortMark SortMarkOf(WindowHandle list) {
     const NullList* l = Find(list);
     return l != nullptr ? SortMark{l->sortColumn, l->sortDescending} : SortMark{};

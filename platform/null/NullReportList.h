@@ -39,6 +39,9 @@ struct SortMark {
 };
 SortMark SortMarkOf(WindowHandle list);
 
+// The column that stretches with the list (-1: none, or a bad handle).
+int StretchColumnOf(WindowHandle list);
+
 // One cell as the list drew it by itself (skipped cells are not listed).
 struct DrawnCell {
     int row = 0;

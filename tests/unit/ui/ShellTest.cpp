@@ -27,6 +27,7 @@
 #include "tests/unit/ui/ShellTestSupport.h"
 #include "ui/ApplicationShell.h"
 #include "ui/ChangeHighlighting.h"
+#include "ui/ColumnWidths.h"
 #include "ui/DetailsView.h"
 #include "ui/DibImage.h"
 #include "ui/QuoteListView.h"
@@ -438,20 +439,27 @@ TEST_F(ShellTest, ColumnWidthsTheUserSetsStayAcrossRefillsAndStarts) {
         std::filesystem::path file;
         ~Restore() {
             platform::SetRegistryFile(file);
-            ResetQuoteListView();
+            ResetColumnWidths();
         }
     } restore{before};
     RefillQuoteList(kMySecuritiesTitle);
-    const int measured = platform::GetColumn(QuoteListView, kLastColumn)->width;
-    platform::null::DragColumnWidth(QuoteListView, kLastColumn, measured + 31);
-    RefillQuoteList("S&P/MIB");
-    EXPECT_EQ(platform::GetColumn(QuoteListView, kLastColumn)->width, measured + 31);
+    auto width = [](int column) { return platform::GetColumn(QuoteListView, column)->width; };
+    const int last = width(kLastColumn);
+    const int trend = width(kTrendColumn);
+    // The trend column holds a picture beside its text: its width, too, comes back exactly.
+    platform::null::DragColumnWidth(QuoteListView, kLastColumn, last + 31);
+    platform::null::DragColumnWidth(QuoteListView, kTrendColumn, trend + 5);
+    for (int refill = 0; refill < 2; ++refill) {
+        RefillQuoteList("S&P/MIB");
+        EXPECT_EQ(width(kLastColumn), last + 31);
+        EXPECT_EQ(width(kTrendColumn), trend + 5);
+    }
     // The next start reads them from the settings.
-    ResetQuoteListView();
+    ResetColumnWidths();
     RefillQuoteList("S&P/MIB");
-    EXPECT_EQ(platform::GetColumn(QuoteListView, kLastColumn)->width, measured + 31);
-    EXPECT_EQ(platform::GetColumn(QuoteListView, kPercentColumn)->width,
-              platform::ColumnWidthForText(QuoteListView, u"+10,00"));
+    EXPECT_EQ(width(kLastColumn), last + 31);
+    EXPECT_EQ(width(kTrendColumn), trend + 5);
+    EXPECT_EQ(width(kPercentColumn), platform::ColumnWidthForText(QuoteListView, u"+10,00"));
 }
 
 TEST_F(ShellTest, ASilentOrLostFeedGreysThePricesAndSaysSoUntilTheNextQuote) {
