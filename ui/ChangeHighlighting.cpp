@@ -116,8 +116,9 @@ platform::LResult PaintQuoteCell(platform::CustomDrawNotify& notify) {
     auto* instrument = reinterpret_cast<Instrument*>(notify.itemValue);
     if ((stage & (platform::CDDS_ITEM | platform::CDDS_PREPAINT | platform::CDDS_POSTPAINT)) != 0 &&
         instrument != nullptr) {
+        // A stale price does not flash: grey on the background it reads on.
         notify.textBackground =
-            notify.subItem == kLastColumn ? FadeColour(*instrument) : ListBackground;
+            notify.subItem == kLastColumn && !StaleData ? FadeColour(*instrument) : ListBackground;
         if (StaleData) {
             notify.textColour = kStaleTextColour;
         }

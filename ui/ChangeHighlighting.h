@@ -58,8 +58,8 @@ void FadeTick();
 
 // The answer to one NM_CUSTOMDRAW of the QuoteListView, which the MainWindow returns from
 // WM_NOTIFY: asks for the item and sub-item stages, sets the text background of every cell of a
-// row with an Instrument (the fade colour for "Last", ListBackground for the others) and, while
-// StaleData, greys its text, and draws
-// the trend picture into the trend cell instead of its text. Rows without an Instrument and
-// stages it has no part in are left to the list (CDRF_DODEFAULT or CDRF_NOTIFYSUBITEMDRAW).
+// row with an Instrument (the fade colour for "Last", ListBackground for the others; while
+// StaleData, ListBackground for all, with the text greyed), and draws the trend picture into the
+// trend cell instead of its text. Rows without an Instrument and stages it has no part in are left
+// to the list (CDRF_DODEFAULT or CDRF_NOTIFYSUBITEMDRAW).
 platform::LResult PaintQuoteCell(platform::CustomDrawNotify& notify);

@@ -43,6 +43,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 
@@ -61,6 +62,17 @@ QString ToQString(std::u16string_view text) {
 
 QColor ToQColor(Colour c) {
     return QColor(RedOf(c), GreenOf(c), BlueOf(c));
+}
+
+// Black or white, whichever reads better on colour (by relative luminance: black from 0.18 on,
+// where both contrast alike).
+QColor TextColourOn(const QColor& colour) {
+    auto channel = [](double c) {
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    const double luminance = 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
+                             0.0722 * channel(colour.blueF());
+    return luminance >= 0.18 ? QColor(Qt::black) : QColor(Qt::white);
 }
 
 Qt::Alignment AlignmentOf(ColumnFormat format) {
@@ -177,15 +189,19 @@ public:
     }
 
     // The rows' texts are drawn in the colour the parent chose (black unless it changes it);
-    // the list's own texts and marks follow the background, whatever the desktop's palette.
+    // the list's own texts and marks follow the background, and the selected row's text its
+    // selection colour, whatever the desktop's palette.
     void SetBackground(Colour colour) {
         background_ = colour;
         const QColor base = ToQColor(colour);
-        const QColor text = base.lightness() >= 128 ? QColor(Qt::black) : QColor(Qt::white);
         QPalette p = palette();
         p.setColor(QPalette::Base, base);
         p.setColor(QPalette::AlternateBase, base);
-        p.setColor(QPalette::Text, text);
+        p.setColor(QPalette::Text, TextColourOn(base));
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            p.setColor(group, QPalette::HighlightedText,
+                       TextColourOn(p.color(group, QPalette::Highlight)));
+        }
         setPalette(p);
         viewport()->update();
     }
