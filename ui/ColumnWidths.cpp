@@ -79,12 +79,17 @@ std::string FormatColumnWidths(const std::vector<int>& widths) {
     return text;
 }
 
+int RememberedColumnWidth(int listId, int column) {
+    const std::vector<int>& user = UserWidthsOf(listId);
+    return column >= 0 && static_cast<std::size_t>(column) < user.size()
+               ? user[static_cast<std::size_t>(column)]
+               : 0;
+}
+
 int ColumnWidth(platform::WindowHandle list, int listId, int column,
                 const std::vector<std::u16string_view>& texts, int extra) {
-    const std::vector<int>& user = UserWidthsOf(listId);
-    if (column >= 0 && static_cast<std::size_t>(column) < user.size() &&
-        user[static_cast<std::size_t>(column)] > 0) {
-        return user[static_cast<std::size_t>(column)];
+    if (const int user = RememberedColumnWidth(listId, column); user > 0) {
+        return user;
     }
     int width = 0;
     for (std::u16string_view text : texts) {

@@ -28,6 +28,9 @@ std::string FormatColumnWidths(const std::vector<int>& widths);
 int ColumnWidth(platform::WindowHandle list, int listId, int column,
                 const std::vector<std::u16string_view>& texts, int extra = 0);
 
+// The width the user set last for column of the list with child id listId; 0 when none.
+int RememberedColumnWidth(int listId, int column);
+
 // Keeps width as the one the user set for column of the list with child id listId (the quote
 // list, the details list or the book), in the program and in the settings. Other lists, columns
 // beyond the bounds and a negative width keep nothing; a settings file that can't be written

@@ -129,8 +129,8 @@ constexpr std::u16string_view kQuantitySample = u"1.000.000";
 constexpr std::u16string_view kPriceSample = u"10.000,000";
 
 // The book's columns in the device's proportions of the list's width, each at least as wide as
-// its texts in the book's font (or as the user set it); the ask price takes what the others leave
-// as the window's width changes.
+// its texts in the book's font (or as the user set it); the empty first column takes what the
+// window gains after.
 void BuildBookColumns(int bookColumns) {
     const int width = platform::ReportListPlacement(BookList).Width();
     platform::InsertColumn(BookList, 0, platform::ColumnFormat::Centre, 0, u"");
@@ -154,13 +154,35 @@ void BuildBookColumns(int bookColumns) {
         {number, six ? b + 10 : b, u"Qtà", kQuantitySample},
         {number, six ? b - 10 : 0, u"N.", kOrdersSample},
     };
-    for (int c = 1; c <= 6; ++c) {
-        const BookColumn& column = columns[c - 1];
-        const int measured =
-            column.share > 0 ? ColumnWidth(BookList, kBookListId, c, {column.header, column.sample})
-                             : 0;
-        platform::InsertColumn(BookList, c, column.format, std::max({column.share, measured, 0}),
-                               column.header);
+    // A width the user set stays as it was; the others get their share, or what their texts
+    // need. When the shares would not fit, they give up what they hold beyond their texts' need.
+    int widths[6] = {};
+    int needed[6] = {};
+    bool user[6] = {};
+    int total = 0;
+    int totalNeeded = 0;
+    for (int c = 0; c < 6; ++c) {
+        const BookColumn& column = columns[c];
+        const int remembered = RememberedColumnWidth(kBookListId, c + 1);
+        user[c] = remembered > 0 && column.share > 0;
+        needed[c] = user[c] ? remembered
+                    : column.share > 0
+                        ? ColumnWidth(BookList, kBookListId, c + 1, {column.header, column.sample})
+                        : 0;
+        widths[c] = user[c] ? remembered : std::max(column.share, needed[c]);
+        total += widths[c];
+        totalNeeded += needed[c];
+    }
+    if (total > width && total > totalNeeded) {
+        const int room = std::max(0, width - totalNeeded);
+        for (int c = 0; c < 6; ++c) {
+            if (!user[c]) {
+                widths[c] = needed[c] + (widths[c] - needed[c]) * room / (total - totalNeeded);
+            }
+        }
+    }
+    for (int c = 0; c < 6; ++c) {
+        platform::InsertColumn(BookList, c + 1, columns[c].format, widths[c], columns[c].header);
     }
     platform::SetStretchColumn(BookList, kBookStretchColumn);
 }

@@ -85,8 +85,9 @@ void ClearOrderBook();
 // takes them). The program's start, the tests.
 void ResetDetailsView();
 
-// The book's column that takes the width the others leave (the ask price).
-inline constexpr int kBookStretchColumn = 4;
+// The book's column that takes the width the others leave as the window's changes: the empty
+// first one, so that a narrow window scrolls the book rather than hide a column of it.
+inline constexpr int kBookStretchColumn = 0;
 
 // The row the DetailsList shows after the others while the prices are stale (StaleData): the
 // local time of the last quote line ("hh:mm:ss", with "dd/mm/yyyy " before it when that was not

@@ -189,8 +189,7 @@ public:
     }
 
     // The rows' texts are drawn in the colour the parent chose (black unless it changes it);
-    // the list's own texts and marks follow the background, and the selected row's text its
-    // selection colour, whatever the desktop's palette.
+    // the list's own texts and marks follow the background, whatever the desktop's palette.
     void SetBackground(Colour colour) {
         background_ = colour;
         const QColor base = ToQColor(colour);
@@ -198,10 +197,6 @@ public:
         p.setColor(QPalette::Base, base);
         p.setColor(QPalette::AlternateBase, base);
         p.setColor(QPalette::Text, TextColourOn(base));
-        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-            p.setColor(group, QPalette::HighlightedText,
-                       TextColourOn(p.color(group, QPalette::Highlight)));
-        }
         setPalette(p);
         viewport()->update();
     }
@@ -252,12 +247,10 @@ public:
         const QString t = ToQString(text);
         const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
         const int cell = QFontMetrics(font()).horizontalAdvance(t) + 2 * margin + 2;
-        int head = QFontMetrics(header()->font()).horizontalAdvance(t) +
-                   2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header()) + 2;
-        if (header()->sectionsClickable()) {
-            head += style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header()) +
-                    style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header());
-        }
+        // No room is kept for a sort mark: it shows on one column at a time, whose cells' texts
+        // are wider than its header's anyway; at the pocket width the name needs the room more.
+        const int head = QFontMetrics(header()->font()).horizontalAdvance(t) +
+                         2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header()) + 2;
         return std::max(cell, head);
     }
     Colour Background() const { return background_; }
@@ -315,6 +308,14 @@ public:
             // A colour the parent chose for the cell shows even on the selected row.
             if (cell.textBackground != background_) {
                 opt.state &= ~QStyle::State_Selected;
+            }
+            // The selected row's text reads on the selection colour of the palette it is
+            // painted with (the desktop's, whatever it pairs with it).
+            if ((opt.state & QStyle::State_Selected) != 0) {
+                const QPalette::ColorGroup group =
+                    (opt.state & QStyle::State_Active) != 0 ? QPalette::Active : QPalette::Inactive;
+                opt.palette.setColor(group, QPalette::HighlightedText,
+                                     TextColourOn(opt.palette.color(group, QPalette::Highlight)));
             }
             style()->drawControl(QStyle::CE_ItemViewItem, &opt, painter, this);
         }

@@ -16,6 +16,7 @@
 #include "platform/TickCount.h"
 #include "platform/null/NullReportList.h"
 #include "ui/ChangeHighlighting.h"
+#include "ui/ColumnWidths.h"
 
 namespace {
 
@@ -177,6 +178,36 @@ TEST_F(DetailsViewTest, BookRowsAndColumnsFollowTheMarketAndTheBookPermission) {
     // A new client area keeps the second layout.
     PlaceDetailsView({0, 0, 200, 200});
     EXPECT_EQ(ReportListPlacement(DetailsList), (Rect{0, 0, 200, 88 + 103}));
+}
+
+TEST_F(DetailsViewTest, BookColumnsFitTheirShareWhereTheTextsAllowAndKeepTheUsersWidths) {
+    ShowBook = true;
+    PlaceDetailsView({0, 0, 360, 300});
+    Show("11F=AZIONE");
+    // The shares (50, 70, 60, 60, 70, 50) would not hold the prices and fit together: the columns
+    // with more than their texts need give some of it up.
+    const std::vector<int> widths = BookWidths();
+    int total = 0;
+    for (int c = 1; c <= 6; ++c) {
+        total += widths[static_cast<std::size_t>(c)];
+    }
+    EXPECT_LE(total, 360);
+    EXPECT_EQ(widths[3], ColumnWidthForText(BookList, u"10.000,000"));
+    EXPECT_GE(widths[1], ColumnWidthForText(BookList, u"9.999"));
+    EXPECT_GE(widths[2], ColumnWidthForText(BookList, u"1.000.000"));
+
+    // A width the user set (the shell keeps what HDN_ENDTRACK tells) comes back as it was,
+    // however wide the shares.
+    RememberColumnWidth(kBookListId, 1, 20);
+    struct Forget {
+        ~Forget() { RememberColumnWidth(kBookListId, 1, 0); }
+    } forget;
+    PlaceDetailsView({0, 0, 900, 300});
+    for (int showing = 0; showing < 2; ++showing) {
+        Show("11G=AZIONE DUE");
+        EXPECT_EQ(BookWidths()[1], 20);
+        EXPECT_EQ(BookWidths()[2], 900 / 6 + 10);
+    }
 }
 
 TEST_F(DetailsViewTest, StalePricesAreGreyedWithTheTimeOfTheLastQuoteUntilLiveAgain) {
