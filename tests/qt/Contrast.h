@@ -1,17 +1,30 @@
 // Readability of what the screen shows: WCAG's relative luminance and contrast ratio, and the
-// contrast of a text with its background measured in a picture, as the look tests use them; and
-// the desktop palettes they run under (light, Fusion's dark, high contrast).
+// contrast of a text with its background measured in a picture, as the look tests use them; the
+// desktop palettes they run under (light, Fusion's dark, high contrast); and a report list as the
+// screen shows it once the event loop has run.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QColor>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPalette>
 #include <QRect>
+#include <QScreen>
 #include <QStyle>
+#include <QWidget>
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <string>
+
+#include "platform/ReportList.h"
+#include "platform/Window.h"
+#include "platform/qt/QtWindowBackend.h"
 
 namespace simtest {
 
@@ -89,6 +102,30 @@ inline QPalette HighContrastPalette() {
     p.setColor(QPalette::Highlight, Qt::yellow);
     p.setColor(QPalette::HighlightedText, Qt::black);
     return p;
+}
+
+// The palettes, for INSTANTIATE_TEST_SUITE_P(..., ValuesIn(kDesktopPalettes), PaletteName).
+inline const DesktopPalette kDesktopPalettes[] = {
+    {"chiaro", LightPalette}, {"scuro", DarkPalette}, {"contrasto", HighContrastPalette}};
+inline std::string PaletteName(const ::testing::TestParamInfo<DesktopPalette>& shown) {
+    return shown.param.name;
+}
+
+// What the screen shows of a report list once the loop has run its gathered repaints (for
+// kRepaintIntervalMs): read back from its window's backing store, never rendered afresh.
+inline QImage ListOnScreen(platform::WindowHandle list) {
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 3 * platform::kRepaintIntervalMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    QWidget* widget = platform::qt::WidgetOf(list);
+    const QPoint at = widget->mapTo(widget->window(), QPoint(0, 0));
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(widget->window()->winId())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32)
+        .copy(QRect(at, widget->size()));
 }
 
 }  // namespace simtest

@@ -17,6 +17,7 @@
 #include "platform/ReportList.h"
 #include "platform/Window.h"
 #include "platform/qt/QtWindowBackend.h"
+#include "tests/qt/Contrast.h"
 #include "tests/support/QuoteListScene.h"
 #include "ui/ApplicationShell.h"
 #include "ui/ChangeHighlighting.h"
@@ -41,22 +42,7 @@ protected:
 
     void TearDown() override { CloseQuoteList(); }
 
-    // What the screen shows of the list once the event loop has run (repaints are gathered for
-    // kRepaintIntervalMs): read back from the window's backing store, never rendered afresh.
-    static QImage Grab() {
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < 3 * kRepaintIntervalMs) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
-        QWidget* list = qt::WidgetOf(QuoteListView);
-        const QPoint at = list->mapTo(list->window(), QPoint(0, 0));
-        const QImage shot = QGuiApplication::primaryScreen()
-                                ->grabWindow(list->window()->winId())
-                                .toImage()
-                                .convertToFormat(QImage::Format_RGB32);
-        return shot.copy(QRect(at, list->size()));
-    }
+    static QImage Grab() { return simtest::ListOnScreen(QuoteListView); }
     // A pixel of the "Last" cell of a row left of its right-aligned text.
     static QRgb LastCellPixel(const QImage& image, int row) {
         const Rect r = SubItemRect(QuoteListView, row, kLastColumn).value();

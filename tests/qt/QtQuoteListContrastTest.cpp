@@ -5,15 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QImage>
-#include <QScreen>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QWidget>
-#include <string>
 
 #include "feed/QuoteLineParser.h"
 #include "platform/Paint.h"
@@ -49,25 +44,9 @@ protected:
         QApplication::setPalette(palette_);
     }
 
-    // What the screen shows of the list once the loop has run its gathered repaints.
-    static QImage OnScreen() {
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < 3 * kRepaintIntervalMs) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
-        QWidget* list = qt::WidgetOf(QuoteListView);
-        const QPoint at = list->mapTo(list->window(), QPoint(0, 0));
-        return QGuiApplication::primaryScreen()
-            ->grabWindow(list->window()->winId())
-            .toImage()
-            .convertToFormat(QImage::Format_RGB32)
-            .copy(QRect(at, list->size()));
-    }
-
     // Every text cell of the four rows reads against its background.
     static void ExpectReadableCells(const char* what) {
-        const QImage shot = OnScreen();
+        const QImage shot = simtest::ListOnScreen(QuoteListView);
         for (int row = 0; row < RowCount(QuoteListView); ++row) {
             for (int column : {kNameColumn, kPercentColumn, kLastColumn}) {
                 ASSERT_FALSE(SubItemText(QuoteListView, row, column).empty()) << row << column;
@@ -101,10 +80,6 @@ TEST_P(QtQuoteListContrastTest, EveryCellsTextReadsAgainstItsBackground) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Palettes, QtQuoteListContrastTest,
-                         ::testing::Values(DesktopPalette{"chiaro", simtest::LightPalette},
-                                           DesktopPalette{"scuro", simtest::DarkPalette},
-                                           DesktopPalette{"contrasto",
-                                                          simtest::HighContrastPalette}),
-                         [](const auto& shown) { return std::string(shown.param.name); });
+                         ::testing::ValuesIn(simtest::kDesktopPalettes), simtest::PaletteName);
 
 }  // namespace

@@ -196,10 +196,6 @@ TEST_P(ShellLookEndToEndTest, EveryTextReadsAgainstItsBackgroundAndDialogsSitOnT
 }
 
 INSTANTIATE_TEST_SUITE_P(Palettes, ShellLookEndToEndTest,
-                         ::testing::Values(DesktopPalette{"chiaro", simtest::LightPalette},
-                                           DesktopPalette{"scuro", simtest::DarkPalette},
-                                           DesktopPalette{"contrasto",
-                                                          simtest::HighContrastPalette}),
-                         [](const auto& shown) { return std::string(shown.param.name); });
+                         ::testing::ValuesIn(simtest::kDesktopPalettes), simtest::PaletteName);
 
 }  // namespace
