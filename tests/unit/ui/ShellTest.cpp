@@ -470,7 +470,7 @@ TEST_F(ShellTest, ASilentOrLostFeedGreysThePricesAndSaysSoUntilTheNextQuote) {
     IsConnected = true;
     LastFeedTick = platform::GetTickCount();
     std::strcpy(ConnectionInfoText, "Server A");
-    QuoteLineParser("a11Ar5");
+    CurrentFeedView().ShowQuoteLine("a11Ar5", -1);
     auto stripText = [] {
         for (const auto& op : platform::null::PaintWindow(MainWindow)) {
             if (op.kind == platform::null::PaintOp::Kind::Text) {
@@ -511,6 +511,19 @@ TEST_F(ShellTest, ASilentOrLostFeedGreysThePricesAndSaysSoUntilTheNextQuote) {
     EXPECT_FALSE(platform::null::TakeInvalidations(MainWindow).empty());
     EXPECT_EQ(stripText(), u"Disconnesso");
     EXPECT_EQ(lastCell().textColour, kStaleTextColour);
+    // The price that came just before flashes no more: grey on the list's background.
+    EXPECT_EQ(lastCell().textBackground, ListBackground);
+
+    // The details view shown while stale tells when the last quote came; the next quote takes
+    // it away.
+    ShowDetails(InstrumentAtRow(0));
+    const int rows = platform::RowCount(DetailsList);
+    ASSERT_GT(rows, 1);
+    EXPECT_EQ(platform::SubItemText(DetailsList, rows - 1, 0), kUpdatedLabel);
+    IsConnected = true;
+    LastFeedTick = platform::GetTickCount();
+    CurrentFeedView().ShowQuoteLine("a11Ar7", -1);
+    EXPECT_EQ(platform::RowCount(DetailsList), rows - 1);
 }
 
 }  // namespace
