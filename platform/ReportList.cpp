@@ -178,6 +178,38 @@ std::optional<ColumnInfo> GetColumn(WindowHandle list, int index) {
     return s->columns[static_cast<std::size_t>(index)];
 }
 
+bool SetStretchColumn(WindowHandle list, int column) {
+    ListState* s = Find(list);
+    if (s == nullptr || (column != -1 && !HasColumn(*s, column))) {
+        return false;
+    }
+    Backend()->SetStretchColumn(list, column);
+    return true;
+}
+
+int ColumnWidthForText(WindowHandle list, std::u16string_view text) {
+    ListState* s = Find(list);
+    return s != nullptr ? Backend()->TextWidth(list, text) : 0;
+}
+
+bool SetHeaderClicks(WindowHandle list, bool on) {
+    ListState* s = Find(list);
+    if (s == nullptr) {
+        return false;
+    }
+    Backend()->SetHeaderClicks(list, on);
+    return true;
+}
+
+bool SetSortMark(WindowHandle list, int column, bool descending) {
+    ListState* s = Find(list);
+    if (s == nullptr || (column != -1 && !HasColumn(*s, column))) {
+        return false;
+    }
+    Backend()->SetSortMark(list, column, descending);
+    return true;
+}
+
 bool SetItemCount(WindowHandle list, int count) {
     ListState* s = Find(list);
     if (s == nullptr || count < 0) {
@@ -418,6 +450,38 @@ LResult NotifyClick(WindowHandle list, Point point) {
     notify.subItem = hit.subItem;
     notify.action = point;
     const WindowHandle parent = s->parent;  // the procedure may change the lists
+    return SendMessage(parent, WM_NOTIFY, static_cast<WParam>(notify.header.id),
+                       reinterpret_cast<LParam>(&notify));
+}
+
+LResult NotifyReturn(WindowHandle list, int row, Point point) {
+    ListState* s = Find(list);
+    if (s == nullptr) {
+        return 0;
+    }
+    ClickNotify notify;
+    notify.header = NotifyHeader{list, s->id, NM_RETURN};
+    notify.row = HasRow(*s, row) ? row : -1;
+    notify.subItem = notify.row >= 0 ? 0 : -1;
+    notify.action = point;
+    const WindowHandle parent = s->parent;
+    return SendMessage(parent, WM_NOTIFY, static_cast<WParam>(notify.header.id),
+                       reinterpret_cast<LParam>(&notify));
+}
+
+LResult NotifyColumn(WindowHandle list, int code, int column, int width) {
+    ListState* s = Find(list);
+    if (s == nullptr || !HasColumn(*s, column)) {
+        return 0;
+    }
+    if (code == HDN_ENDTRACK) {
+        s->columns[static_cast<std::size_t>(column)].width = std::max(width, 0);
+    }
+    ColumnNotify notify;
+    notify.header = NotifyHeader{list, s->id, code};
+    notify.column = column;
+    notify.width = std::max(width, 0);
+    const WindowHandle parent = s->parent;
     return SendMessage(parent, WM_NOTIFY, static_cast<WParam>(notify.header.id),
                        reinterpret_cast<LParam>(&notify));
 }

@@ -2,8 +2,13 @@
 // CreateReportList, so that ShowWindow and DestroyWindow apply to it. Columns with a format,
 // width and header text; rows with a text per sub-item and an item value; geometry (top index,
 // rows per page, sub-item rectangles, hit test); redraw switching, background colour, font,
-// check boxes and a single selection. The parent hears of taps and is asked for every paint
-// through WM_NOTIFY (NM_CLICK, NM_CUSTOMDRAW), as on the device.
+// check boxes and a single selection; a column that stretches with the list, and widths measured
+// from the list's font. The parent hears of taps, of the keyboard's request for a row's menu, of
+// header clicks and of column widths the user set, and is asked for every paint, through
+// WM_NOTIFY (NM_CLICK, NM_RETURN, LVN_COLUMNCLICK, HDN_ENDTRACK, NM_CUSTOMDRAW), as on the device.
+//
+// Changes reach the screen together: a changed cell, and an InvalidateRect of the list, join one
+// region that is repainted at most once per kRepaintIntervalMs, whatever the rate of changes.
 //
 // The front end (platform/ReportList.cpp) keeps columns, rows and texts and checks arguments; the
 // back-end linked into the program (platform/qt/QtReportList.cpp or platform/null/) shows them.
@@ -31,7 +36,13 @@ using ItemValue = std::intptr_t;
 // structure that starts with a NotifyHeader; the procedure's result is the answer.
 
 inline constexpr int NM_CLICK = -2;
+inline constexpr int NM_RETURN = -4;
 inline constexpr int NM_CUSTOMDRAW = -12;
+inline constexpr int LVN_COLUMNCLICK = -108;
+inline constexpr int HDN_ENDTRACK = -327;
+
+// The shortest time between two repaints of a list: the screen's rate.
+inline constexpr int kRepaintIntervalMs = 16;
 
 struct NotifyHeader {
     WindowHandle sender;
@@ -46,6 +57,18 @@ struct ClickNotify {
     int row = -1;
     int subItem = -1;
     Point action;
+};
+
+// NM_RETURN: the keyboard asks for the menu of the current row (Enter, Space, the Menu key,
+// Shift+F10). row is the current row (-1 when none), subItem 0, action a point at the row's left
+// end, halfway down, in the list's coordinates. Sent as a ClickNotify.
+
+// LVN_COLUMNCLICK (a click on a column's header, only when header clicks are on) and
+// HDN_ENDTRACK (the user has set a column's width by dragging; the list keeps the width).
+struct ColumnNotify {
+    NotifyHeader header;
+    int column = -1;
+    int width = 0;
 };
 
 // Drawing stages.
@@ -123,6 +146,19 @@ int InsertColumn(WindowHandle list, int index, ColumnFormat format, int width,
 bool DeleteColumn(WindowHandle list, int index);
 int ColumnCount(WindowHandle list);
 std::optional<ColumnInfo> GetColumn(WindowHandle list, int index);
+
+// The column that takes the list's width the other columns leave (-1: none; the start); the
+// user can't drag its width. False for a column that does not exist.
+bool SetStretchColumn(WindowHandle list, int column);
+
+// The width a column needs to show text uncut in the list's font, margins included; 0 for a bad
+// handle.
+int ColumnWidthForText(WindowHandle list, std::u16string_view text);
+
+// Header clicks: off at the start (no LVN_COLUMNCLICK, no pressed look). The sort mark shows on
+// column (-1: none), pointing down when descending.
+bool SetHeaderClicks(WindowHandle list, bool on);
+bool SetSortMark(WindowHandle list, int column, bool descending);
 
 // Announces how many rows are to come, so that storage is made once. False for a negative count.
 bool SetItemCount(WindowHandle list, int count);

@@ -29,6 +29,10 @@ public:
 
     virtual void InsertColumn(WindowHandle list, int index, const ColumnInfo& column) = 0;
     virtual void DeleteColumn(WindowHandle list, int index) = 0;
+    virtual void SetStretchColumn(WindowHandle list, int column) = 0;
+    virtual int TextWidth(WindowHandle list, std::u16string_view text) const = 0;
+    virtual void SetHeaderClicks(WindowHandle list, bool on) = 0;
+    virtual void SetSortMark(WindowHandle list, int column, bool descending) = 0;
     virtual void ReserveRows(WindowHandle list, int count) = 0;
     virtual void InsertRow(WindowHandle list, int row, std::u16string_view text) = 0;
     virtual void DeleteAllRows(WindowHandle list) = 0;
@@ -62,6 +66,14 @@ namespace reportlist {
 // Sends NM_CLICK at a point in the list's coordinates to the parent (with the hit test's row and
 // sub-item) and returns the parent's answer; 0 for a bad handle.
 LResult NotifyClick(WindowHandle list, Point point);
+
+// The keyboard's request for the menu of row (-1: none current) at a point in the list's
+// coordinates: NM_RETURN to the parent; returns its answer, 0 for a bad handle.
+LResult NotifyReturn(WindowHandle list, int row, Point point);
+
+// A header click (LVN_COLUMNCLICK) or a width the user set (HDN_ENDTRACK, which the front end
+// keeps as the column's width) to the parent; 0 for a bad handle or column.
+LResult NotifyColumn(WindowHandle list, int code, int column, int width);
 
 // Fills the header of a custom-draw notification, the row's item value (for a row stage) and
 // sends it to the parent; returns the answer (CDRF_DODEFAULT for a bad handle).

@@ -21,6 +21,11 @@ struct SystemTime {
 // SetSystemTime left). Never fails.
 SystemTime GetSystemTime();
 
+// The local time (the system's time zone, summer time included) that the device clock read
+// millisecondsAgo before now: what the user is shown. Falls back to universal time where the zone
+// can't be told.
+SystemTime GetLocalTime(std::uint32_t millisecondsAgo = 0);
+
 // Makes the device clock read time from now on. Returns false, changing nothing, when a field is
 // out of its range or the day does not exist in that month (30 February, 29 February of a year
 // that is not a leap year).

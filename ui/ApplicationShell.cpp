@@ -30,6 +30,7 @@
 #include "session/SettingsStore.h"
 #include "ui/AlertSetup.h"
 #include "ui/ChangeHighlighting.h"
+#include "ui/ColumnWidths.h"
 #include "ui/Commands.h"
 #include "ui/DetailsView.h"
 #include "ui/DibImage.h"
@@ -168,6 +169,14 @@ void FormatVersionTexts() {
                   unsigned{version.minor}, unsigned{version.patch}, unsigned{version.build});
 }
 
+// What the status strip showed when it was last painted.
+std::u16string PaintedStripText;
+
+// How long the feed has been silent, in ms (unsigned, so that the tick count's wrap does no harm).
+std::uint32_t FeedSilenceMs() {
+    return platform::GetTickCount() - LastFeedTick.load();
+}
+
 void PaintMainWindow(WindowHandle window) {
     auto context = platform::BeginPaint(window);
     if (context == nullptr) {
@@ -179,16 +188,8 @@ void PaintMainWindow(WindowHandle window) {
                                    area.bottom - LogoHeight() - 30};
         LogoImage.DrawAt(*context, logo, false);
         const platform::Colour previous = context->SetTextColour(kStripTextColour);
-        std::u16string text;
-        if (IsConnected) {
-            text = u"Connesso a ";
-            text += ToWide(ConnectionInfoText);
-        } else if (ReconnectWaiting) {
-            text = ReconnectWaitText();
-        } else {
-            text = u"Disconnesso";
-        }
-        context->TextOut({area.left + 5, logo.y}, text);
+        PaintedStripText = StatusStripText();
+        context->TextOut({area.left + 5, logo.y}, PaintedStripText);
         if (previous != platform::kInvalidColour) {
             context->SetTextColour(previous);
         }
@@ -264,7 +265,30 @@ LResult OnNotify(WindowHandle window, LParam lParam) {
     if (header == nullptr) {
         return 0;
     }
+    const bool shellList =
+        header->id == kQuoteListId || header->id == kDetailsListId || header->id == kBookListId;
+    if (shellList && header->code == platform::HDN_ENDTRACK) {
+        const auto* column = reinterpret_cast<const platform::ColumnNotify*>(lParam);
+        RememberColumnWidth(header->id, column->column, column->width);
+        return 0;
+    }
+    if (shellList && header->code == platform::NM_RETURN) {
+        // The keyboard's request for the menu: the row's Instrument in the list, the shown one
+        // in the details view; placed at the row.
+        const auto* key = reinterpret_cast<const platform::ClickNotify*>(lParam);
+        Instrument* instrument = header->id == kQuoteListId ? InstrumentAtRow(key->row)
+                                 : key->row >= 0            ? DetailsInstrument
+                                                            : nullptr;
+        if (instrument != nullptr) {
+            ShowInstrumentMenu(window, header->sender, key->action, instrument);
+        }
+        return header->id == kQuoteListId ? 0 : 1;
+    }
     if (header->id == kQuoteListId) {
+        if (header->code == platform::LVN_COLUMNCLICK) {
+            SortQuoteList(reinterpret_cast<const platform::ColumnNotify*>(lParam)->column);
+            return 0;
+        }
         if (header->code == platform::NM_CLICK) {
             const auto* click = reinterpret_cast<const platform::ClickNotify*>(lParam);
             const platform::HitTestResult hit =
@@ -327,6 +351,7 @@ LResult MainWindowProcedure(WindowHandle window, Message message, WParam wParam,
             } else if (wParam == kReconnectTimer) {
                 ReconnectTick();
             }
+            RefreshLiveState();
             return 0;
         default:
             if (IsCustomMessage(message)) {
@@ -386,6 +411,8 @@ void ResetProgramState() {
     ResetReconnectSchedule();
     ResetTables();
     ResetDetailsView();
+    ResetQuoteListView();
+    ResetColumnWidths();
     ResetChangeHighlighting();
     ResetSearchSettings();
     ResetAlertSettings();
@@ -417,6 +444,40 @@ void SetStatusText(std::u16string_view text) {
     platform::SetWindowText(StatusLabel, text);
     platform::ShowWindow(StatusLabel, true);
     platform::InvalidateRect(StatusLabel, nullptr, true);
+}
+
+std::u16string StatusStripText() {
+    if (IsConnected) {
+        const std::uint32_t silence = FeedSilenceMs();
+        if (silence > kSilenceProbeMs) {
+            char text[64];
+            if (silence < 120'000) {
+                std::snprintf(text, sizeof text, "Nessun dato da %u s", silence / 1000);
+            } else {
+                std::snprintf(text, sizeof text, "Nessun dato da %u min", silence / 60'000);
+            }
+            return ToWide(text);
+        }
+        return std::u16string(u"Connesso a ") + ToWide(ConnectionInfoText);
+    }
+    if (ReconnectWaiting) {
+        return ReconnectWaitText();
+    }
+    return u"Disconnesso";
+}
+
+void RefreshLiveState() {
+    const bool stale = ViewMode != -1 && (!IsConnected || FeedSilenceMs() > kSilenceProbeMs);
+    if (stale != StaleData) {
+        StaleData = stale;
+        if (QuoteListView) {
+            platform::InvalidateRect(QuoteListView, nullptr, false);
+        }
+        ShowDetailsStaleness();
+    }
+    if ((ViewMode != -1 || IsConnected) && StatusStripText() != PaintedStripText) {
+        InvalidateStatusStrip();
+    }
 }
 
 void InvalidateStatusStrip() {

@@ -84,6 +84,16 @@ void SetStatusText(std::u16string_view text);
 // without a MainWindow.
 void InvalidateStatusStrip();
 
+// The status strip's text now: "Connesso a " and the ConnectionInfoText while the feed is live,
+// "Nessun dato da N s" (or "da N min") while it has been silent beyond kSilenceProbeMs,
+// the reconnection's wait while one is due, "Disconnesso" otherwise.
+std::u16string StatusStripText();
+
+// Brings the screen in step with the connection: the quote list greyed (StaleData) while the
+// session is lost or silent beyond kSilenceProbeMs, and the status strip repainted whenever its
+// text changed. Every timer of the MainWindow and every quote line while stale call it.
+void RefreshLiveState();
+
 // Hides the StatusLabel, then shows a modal message box and returns its answer (0 when no box
 // can be shown).
 int ShowMessageBox(platform::WindowHandle owner, std::u16string_view text,

@@ -61,6 +61,9 @@ DibImage& TrendImage(char trend) {
 }  // namespace
 
 platform::Colour ListBackground = kDefaultListBackground;
+bool StaleData = false;
+std::uint32_t LastQuoteTick = 0;
+bool QuoteReceived = false;
 // A list painted before the feed's first start marker (My Securities shown offline) gets the
 // fading of the default background rather than black cells.
 FadeTable FallFade = MakeFadeTable(kFallColour, kDefaultListBackground);
@@ -79,6 +82,9 @@ void BuildFadeTables() {
 
 void ResetChangeHighlighting() {
     ListBackground = kDefaultListBackground;
+    StaleData = false;
+    LastQuoteTick = 0;
+    QuoteReceived = false;
     BuildFadeTables();
 }
 
@@ -110,8 +116,12 @@ platform::LResult PaintQuoteCell(platform::CustomDrawNotify& notify) {
     auto* instrument = reinterpret_cast<Instrument*>(notify.itemValue);
     if ((stage & (platform::CDDS_ITEM | platform::CDDS_PREPAINT | platform::CDDS_POSTPAINT)) != 0 &&
         instrument != nullptr) {
+        // A stale price does not flash: grey on the background it reads on.
         notify.textBackground =
-            notify.subItem == kLastColumn ? FadeColour(*instrument) : ListBackground;
+            notify.subItem == kLastColumn && !StaleData ? FadeColour(*instrument) : ListBackground;
+        if (StaleData) {
+            notify.textColour = kStaleTextColour;
+        }
     }
     if ((stage & (platform::CDDS_ITEM | platform::CDDS_PREPAINT)) == 0) {
         return platform::CDRF_DODEFAULT;

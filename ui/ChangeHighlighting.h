@@ -5,6 +5,8 @@
 // QuoteListView and the Instruments of its rows; UI thread only.
 #pragma once
 
+#include <cstdint>
+
 #include <array>
 
 #include "core/Instrument.h"
@@ -34,7 +36,19 @@ extern FadeTable NeutralFade;
 // a ListBackground of platform::kInvalidColour (what a missing list answers) becomes white.
 void BuildFadeTables();
 
-// ListBackground and the three tables back to their start (white). The program's start, the tests.
+// The prices shown are stale: the session is lost or the feed silent (RefreshLiveState of the
+// shell keeps it). Their rows' texts are then drawn in kStaleTextColour.
+extern bool StaleData;
+// Grey enough to tell, dark enough to read (a contrast above 4.5 to 1 on white).
+inline constexpr platform::Colour kStaleTextColour = platform::MakeColour(112, 112, 112);
+
+// When the last quote line came (the tick count), and whether one came at all: the time that
+// stale prices are from.
+extern std::uint32_t LastQuoteTick;
+extern bool QuoteReceived;
+
+// ListBackground, StaleData, the last quote and the three tables back to their start (white). The
+// program's start, the tests.
 void ResetChangeHighlighting();
 
 // One fading step (timer 2 of the MainWindow, every 100 ms): every fully visible row whose
@@ -44,7 +58,8 @@ void FadeTick();
 
 // The answer to one NM_CUSTOMDRAW of the QuoteListView, which the MainWindow returns from
 // WM_NOTIFY: asks for the item and sub-item stages, sets the text background of every cell of a
-// row with an Instrument (the fade colour for "Last", ListBackground for the others), and draws
-// the trend picture into the trend cell instead of its text. Rows without an Instrument and
-// stages it has no part in are left to the list (CDRF_DODEFAULT or CDRF_NOTIFYSUBITEMDRAW).
+// row with an Instrument (the fade colour for "Last", ListBackground for the others; while
+// StaleData, ListBackground for all, with the text greyed), and draws the trend picture into the
+// trend cell instead of its text. Rows without an Instrument and stages it has no part in are left
+// to the list (CDRF_DODEFAULT or CDRF_NOTIFYSUBITEMDRAW).
 platform::LResult PaintQuoteCell(platform::CustomDrawNotify& notify);

@@ -4,11 +4,18 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/Instrument.h"
 #include "core/NumberText.h"
+#include "platform/SystemTime.h"
+#include "platform/TickCount.h"
 #include "session/LoginSequence.h"
+#include "ui/ChangeHighlighting.h"
+#include "ui/ColumnWidths.h"
 #include "ui/QuoteListView.h"
 #include "ui/Tables.h"
 
@@ -116,28 +123,68 @@ const char16_t* PriceText(double value) {
     return KeepText(FormatNumber(value, kShowZero, -1));
 }
 
+// The widest texts the book's columns show: order counts, quantities and prices.
+constexpr std::u16string_view kOrdersSample = u"9.999";
+constexpr std::u16string_view kQuantitySample = u"1.000.000";
+constexpr std::u16string_view kPriceSample = u"10.000,000";
+
+// The book's columns in the device's proportions of the list's width, each at least as wide as
+// its texts in the book's font (or as the user set it); the empty first column takes what the
+// window gains after.
 void BuildBookColumns(int bookColumns) {
     const int width = platform::ReportListPlacement(BookList).Width();
     platform::InsertColumn(BookList, 0, platform::ColumnFormat::Centre, 0, u"");
     using platform::ColumnFormat;
-    if (bookColumns > 4) {
-        const int b = width / bookColumns;
-        platform::InsertColumn(BookList, 1, ColumnFormat::Right, std::max(b - 10, 0), u"N.");
-        platform::InsertColumn(BookList, 2, ColumnFormat::Right, b + 10, u"Qtà");
-        platform::InsertColumn(BookList, 3, ColumnFormat::Left, b, u"Acq");
-        platform::InsertColumn(BookList, 4, ColumnFormat::Left, b, u"Ven");
-        platform::InsertColumn(BookList, 5, ColumnFormat::Right, b + 10, u"Qtà");
-        platform::InsertColumn(BookList, 6, ColumnFormat::Right, std::max(b - 10, 0), u"N.");
-    } else {
-        // Four columns: the order counts are there but have no width.
-        const int q = width / 4;
-        platform::InsertColumn(BookList, 1, ColumnFormat::Centre, 0, u"N.");
-        platform::InsertColumn(BookList, 2, ColumnFormat::Centre, q, u"Qtà");
-        platform::InsertColumn(BookList, 3, ColumnFormat::Centre, q, u"Acq");
-        platform::InsertColumn(BookList, 4, ColumnFormat::Centre, q, u"Ven");
-        platform::InsertColumn(BookList, 5, ColumnFormat::Centre, q, u"Qtà");
-        platform::InsertColumn(BookList, 6, ColumnFormat::Centre, 0, u"N.");
+    struct BookColumn {
+        ColumnFormat format;
+        int share;  // of the list's width
+        const char16_t* header;
+        std::u16string_view sample;
+    };
+    const bool six = bookColumns > 4;
+    const int b = six ? width / bookColumns : width / 4;
+    const ColumnFormat price = six ? ColumnFormat::Left : ColumnFormat::Centre;
+    const ColumnFormat number = six ? ColumnFormat::Right : ColumnFormat::Centre;
+    // Four columns: the order counts are there but have no width.
+    const BookColumn columns[] = {
+        {number, six ? b - 10 : 0, u"N.", kOrdersSample},
+        {number, six ? b + 10 : b, u"Qtà", kQuantitySample},
+        {price, b, u"Acq", kPriceSample},
+        {price, b, u"Ven", kPriceSample},
+        {number, six ? b + 10 : b, u"Qtà", kQuantitySample},
+        {number, six ? b - 10 : 0, u"N.", kOrdersSample},
+    };
+    // A width the user set stays as it was; the others get their share, or what their texts
+    // need. When the shares would not fit, they give up what they hold beyond their texts' need.
+    int widths[6] = {};
+    int needed[6] = {};
+    bool user[6] = {};
+    int total = 0;
+    int totalNeeded = 0;
+    for (int c = 0; c < 6; ++c) {
+        const BookColumn& column = columns[c];
+        const int remembered = RememberedColumnWidth(kBookListId, c + 1);
+        user[c] = remembered > 0 && column.share > 0;
+        needed[c] = user[c] ? remembered
+                    : column.share > 0
+                        ? ColumnWidth(BookList, kBookListId, c + 1, {column.header, column.sample})
+                        : 0;
+        widths[c] = user[c] ? remembered : std::max(column.share, needed[c]);
+        total += widths[c];
+        totalNeeded += needed[c];
     }
+    if (total > width && total > totalNeeded) {
+        const int room = std::max(0, width - totalNeeded);
+        for (int c = 0; c < 6; ++c) {
+            if (!user[c]) {
+                widths[c] = needed[c] + (widths[c] - needed[c]) * room / (total - totalNeeded);
+            }
+        }
+    }
+    for (int c = 0; c < 6; ++c) {
+        platform::InsertColumn(BookList, c + 1, columns[c].format, widths[c], columns[c].header);
+    }
+    platform::SetStretchColumn(BookList, kBookStretchColumn);
 }
 
 void DropRowsAndColumns(platform::WindowHandle list) {
@@ -231,10 +278,18 @@ void ShowDetails(Instrument* instrument) {
 
     platform::SetRedraw(DetailsList, false);
     DropRowsAndColumns(DetailsList);
+    // The labels as wide as the longest of every class (so that the column keeps its width from
+    // one instrument to the next) or as the user set it; the values take the rest.
     const int width = platform::ReportListPlacement(DetailsList).Width();
-    platform::InsertColumn(DetailsList, 0, platform::ColumnFormat::Left, 78, u"");
+    std::vector<std::u16string_view> labels{kUpdatedLabel};
+    for (const DetailsRow& entry : DetailsRowTable) {
+        labels.push_back(entry.label);
+    }
+    const int labelWidth = ColumnWidth(DetailsList, kDetailsListId, 0, labels);
+    platform::InsertColumn(DetailsList, 0, platform::ColumnFormat::Left, labelWidth, u"");
     platform::InsertColumn(DetailsList, 1, platform::ColumnFormat::Left,
-                           std::max(width - 78 - 13, 0), u"");
+                           std::max(width - labelWidth - 13, 0), u"");
+    platform::SetStretchColumn(DetailsList, 1);
     platform::SetItemCount(DetailsList, 26);
     int row = 0;
     for (const DetailsRow& entry : DetailsRowTable) {
@@ -244,6 +299,7 @@ void ShowDetails(Instrument* instrument) {
     }
     RefreshDetails(kFieldName);
     platform::SetRedraw(DetailsList, true);
+    ShowDetailsStaleness();
     // The arrows move through the values at once.
     platform::SetFocus(DetailsList);
 }
@@ -359,11 +415,74 @@ const char16_t* DetailsText(int fieldId) {
     }
 }
 
+void ShowDetailsStaleness() {
+    if (DetailsInstrument == nullptr || !DetailsList) {
+        return;
+    }
+    const int rows = platform::RowCount(DetailsList);
+    const bool shown = rows > 0 && platform::RowItemValue(DetailsList, rows - 1) == kFieldUpdated;
+    if (StaleData && QuoteReceived) {
+        const int row = shown ? rows - 1 : rows;
+        if (!shown) {
+            platform::InsertRow(DetailsList, row, kUpdatedLabel, kFieldUpdated);
+        }
+        const platform::SystemTime now = platform::GetLocalTime();
+        const platform::SystemTime at =
+            platform::GetLocalTime(platform::GetTickCount() - LastQuoteTick);
+        char text[48];
+        if (at.year == now.year && at.month == now.month && at.day == now.day) {
+            std::snprintf(text, sizeof text, "%02u:%02u:%02u", at.hour, at.minute, at.second);
+        } else {
+            std::snprintf(text, sizeof text, "%02u/%02u/%04u %02u:%02u:%02u", at.day, at.month,
+                          at.year, at.hour, at.minute, at.second);
+        }
+        platform::SetSubItemText(DetailsList, row, 1, ToWide(text));
+    } else if (shown) {
+        // The list drops rows only all together: the others are made again with their texts and
+        // the current row.
+        std::vector<std::u16string> values;
+        for (int row = 0; row + 1 < rows; ++row) {
+            values.push_back(platform::SubItemText(DetailsList, row, 1));
+        }
+        const int selected = platform::SelectedRow(DetailsList);
+        std::vector<std::pair<std::u16string, platform::ItemValue>> labels;
+        for (int row = 0; row + 1 < rows; ++row) {
+            labels.emplace_back(platform::SubItemText(DetailsList, row, 0),
+                                platform::RowItemValue(DetailsList, row).value_or(-1));
+        }
+        platform::SetRedraw(DetailsList, false);
+        platform::DeleteAllRows(DetailsList);
+        for (int row = 0; row + 1 < rows; ++row) {
+            const auto& [label, value] = labels[static_cast<std::size_t>(row)];
+            platform::InsertRow(DetailsList, row, label, value);
+            platform::SetSubItemText(DetailsList, row, 1, values[static_cast<std::size_t>(row)]);
+        }
+        if (selected >= 0 && selected + 1 < rows) {
+            platform::SelectRow(DetailsList, selected);
+        }
+        platform::SetRedraw(DetailsList, true);
+    }
+    // The texts change colour.
+    platform::InvalidateRect(DetailsList, nullptr, false);
+    platform::InvalidateRect(BookList, nullptr, false);
+}
+
 platform::LResult HandleDetailsNotify(platform::WindowHandle owner, platform::LParam lParam) {
     if (lParam == 0) {
         return 1;
     }
     const auto* header = reinterpret_cast<const platform::NotifyHeader*>(lParam);
+    if (header->code == platform::NM_CUSTOMDRAW) {
+        auto* paint = reinterpret_cast<platform::CustomDrawNotify*>(lParam);
+        if (paint->drawStage == platform::CDDS_PREPAINT) {
+            return platform::CDRF_NOTIFYITEMDRAW;
+        }
+        // The row's colour holds for its cells.
+        if (paint->drawStage == platform::CDDS_ITEMPREPAINT && StaleData) {
+            paint->textColour = kStaleTextColour;
+        }
+        return platform::CDRF_DODEFAULT;
+    }
     if (header->code == platform::NM_CLICK) {
         // Anywhere on either list, also below the last row: the menu is the
         // instrument's.

@@ -85,11 +85,26 @@ void ClearOrderBook();
 // takes them). The program's start, the tests.
 void ResetDetailsView();
 
+// The book's column that takes the width the others leave as the window's changes: the empty
+// first one, so that a narrow window scrolls the book rather than hide a column of it.
+inline constexpr int kBookStretchColumn = 0;
+
+// The row the DetailsList shows after the others while the prices are stale (StaleData): the
+// local time of the last quote line ("hh:mm:ss", with "dd/mm/yyyy " before it when that was not
+// today). Its item value is kFieldUpdated, which no quote record carries.
+inline constexpr const char16_t* kUpdatedLabel = u"Aggiornato";
+inline constexpr int kFieldUpdated = 26;
+
+// Brings the view in step with StaleData: its values and book greyed and the kUpdatedLabel row
+// shown while stale (when a quote ever came), live again without it. Nothing while hidden.
+void ShowDetailsStaleness();
+
 // The text of a field for the DetailsInstrument (see the row table); an empty text for an id that
 // has none or without a DetailsInstrument. In an area shared by all calls, valid until the next.
 const char16_t* DetailsText(int fieldId);
 
 // WM_NOTIFY from id 1002 or 1003 (lParam the notification): a tap (NM_CLICK) anywhere on either
-// list opens the instrument menu for the DetailsInstrument with owner as its window; every
+// list opens the instrument menu for the DetailsInstrument with owner as its window; a paint
+// (NM_CUSTOMDRAW) asks for the rows' stage and greys their texts while StaleData; every other
 // notification is answered 1. A null lParam is answered 1 and does nothing.
 platform::LResult HandleDetailsNotify(platform::WindowHandle owner, platform::LParam lParam);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <new>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/Instrument.h"
@@ -33,7 +34,6 @@ namespace {
 constexpr int kNameColumnWidth = 160;
 // The report list of the open results dialog.
 platform::WindowHandle ResultsList;
-constexpr int kMarketColumnWidth = 120;
 
 // Spaces (code 32 only) off both ends, as TrimSpaces does.
 std::string_view Trimmed(std::string_view text) {
@@ -150,17 +150,29 @@ platform::LResult InitResultsDialog(platform::WindowHandle dialog) {
     while (platform::ColumnCount(list) > 0) {
         platform::DeleteColumn(list, 0);
     }
-    platform::InsertColumn(list, 0, platform::ColumnFormat::Left, kNameColumnWidth, u"Nome");
-    platform::InsertColumn(list, 1, platform::ColumnFormat::Left, kMarketColumnWidth, u"Mercato");
-    platform::SetRedraw(list, false);
-    platform::SetItemCount(list, SearchResults.Count());
+    // The results first, so that the market column is as wide as its longest text in the list's
+    // font; the name takes the rest of the list's width.
+    std::vector<std::pair<int, SearchResultRow>> rows;
+    int marketWidth = platform::ColumnWidthForText(list, u"Mercato");
     for (int i = 0; i < SearchResults.Count(); ++i) {
         SearchResultRow parsed;
-        if (!ParseSearchResultRow(SearchResults.KeyAt(i), &parsed)) {
-            continue;
+        if (ParseSearchResultRow(SearchResults.KeyAt(i), &parsed)) {
+            if (parsed.hasMarket) {
+                marketWidth = std::max(marketWidth,
+                                       platform::ColumnWidthForText(list, ToWide(parsed.market)));
+            }
+            rows.emplace_back(i, parsed);
         }
+    }
+    platform::InsertColumn(list, 0, platform::ColumnFormat::Left, kNameColumnWidth, u"Nome");
+    platform::InsertColumn(list, 1, platform::ColumnFormat::Left, marketWidth, u"Mercato");
+    platform::SetStretchColumn(list, 0);
+    platform::SetRedraw(list, false);
+    platform::SetItemCount(list, static_cast<int>(rows.size()));
+    for (const auto& [index, parsed] : rows) {
         // Rows carry their result's index: with an item skipped, row and index differ.
-        const int row = platform::InsertRow(list, platform::RowCount(list), ToWide(parsed.name), i);
+        const int row =
+            platform::InsertRow(list, platform::RowCount(list), ToWide(parsed.name), index);
         if (row >= 0 && parsed.hasMarket) {
             platform::SetSubItemText(list, row, 1, ToWide(parsed.market));
         }

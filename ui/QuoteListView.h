@@ -42,6 +42,20 @@ platform::WindowHandle CreateReportList(platform::WindowHandle parent, int contr
 // Without a QuoteListView only the timers are restarted.
 void RefillQuoteList(std::string_view title);
 
+// Shows the rows sorted by column (kNameColumn by name ignoring case, kPercentColumn by change,
+// kLastColumn by last price), ascending, or descending when the list is sorted by that column
+// ascending already; rows without an Instrument stay last. The rows keep their texts; the
+// CurrentTable keeps its order (and so does My Securities' file). Subscribes the rows that come
+// into view. Any other column, or no list, changes nothing. A refill shows the table's order.
+void SortQuoteList(int column);
+
+// The column the rows are sorted by (-1: the CurrentTable's order) and whether descending.
+extern int QuoteSortColumn;
+extern bool QuoteSortDescending;
+
+// The row index and the sort back to their start.
+void ResetQuoteListView();
+
 // The Instrument of a row (its item value); nullptr for a row that is not there or carries none.
 Instrument* InstrumentAtRow(int row);
 
@@ -50,7 +64,8 @@ Instrument* InstrumentAtRow(int row);
 RowRange VisibleRowRange();
 
 // The first row whose Instrument's code equals code exactly (case-sensitive); rows without an
-// Instrument are skipped. -1 when no row matches or there is no list.
+// Instrument are skipped. -1 when no row matches or there is no list. Looked up in an index of
+// the rows, made when they are.
 int RowOfCode(std::string_view code);
 
 // Sets the text of column 1, 2 or 3 of a row of the QuoteListView (the list keeps a copy).

@@ -5,6 +5,7 @@
 #include "platform/Menu.h"
 #include "platform/MessageBox.h"
 #include "platform/ReportList.h"
+#include "platform/TickCount.h"
 #include "resources/ResourceIds.h"
 #include "session/ReconnectSchedule.h"
 #include "session/SessionView.h"
@@ -22,7 +23,14 @@ using platform::WindowHandle;
 
 class ShellFeedView final : public FeedView {
 public:
-    void ShowQuoteLine(const char* line, int length) override { ::QuoteLineParser(line, length); }
+    void ShowQuoteLine(const char* line, int length) override {
+        ::QuoteLineParser(line, length);
+        LastQuoteTick = platform::GetTickCount();
+        QuoteReceived = true;
+        if (StaleData) {
+            RefreshLiveState();  // live again at the first quote
+        }
+    }
     RowRange VisibleRows() override { return ::VisibleRowRange(); }
     Instrument* RowInstrument(int row) override { return ::InstrumentAtRow(row); }
     Instrument* ShownDetailsInstrument() override { return DetailsInstrument; }

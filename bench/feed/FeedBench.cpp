@@ -1,18 +1,22 @@
 // The feed end to end: the market simulator in-process pushes quote lines over loopback TCP to
 // the program's real receive loop, feed dispatcher and quote list (Qt back-end, offscreen, a
 // window tall enough for 200 visible, subscribed rows). Measures quote lines handled per second
-// with the CPU time per line, and the latency from the simulator's write of a line to the new
-// text in its cell at a moderate rate. A measurement, not a test: nothing is asserted.
+// with the CPU time per line and the list's paints per second, and the latency from the
+// simulator's write of a line to the paint that shows its new text at a moderate rate. A
+// measurement, not a test: nothing is asserted.
 //
 // A probe is a quote line of our own ("a<code>r<price>", a price the simulated walk never
 // reaches) sent through the simulator's feed in order with its quotes; the simulator tells when
 // its write returned (steady clock, shared in-process). The UI loop runs as the program's does,
-// sleeping until an event comes; after each wake the probe's cell is looked at.
+// sleeping until an event comes; after each wake the probe's cell is looked at, and the probe is
+// painted when a paint of the list's viewport starts after that.
 #include <benchmark/benchmark.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <QEvent>
+#include <QTreeWidget>
 #include <QtGlobal>
 #include <algorithm>
 #include <chrono>
@@ -26,6 +30,7 @@
 #include "feed/Subscriptions.h"
 #include "platform/ReportList.h"
 #include "platform/Window.h"
+#include "platform/qt/QtReportList.h"
 #include "session/DataSession.h"
 #include "sim/Simulator.h"
 #include "tests/qt/ProgramFixture.h"
@@ -60,6 +65,24 @@ void PumpFor(int milliseconds) {
     simtest::PumpFor(milliseconds, kWakeMs);
 }
 
+// Counts the paints of a widget and keeps the start of the last one.
+class PaintCounter final : public QObject {
+public:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++paints_;
+            lastPaint_ = simtest::NowNs();
+        }
+        return false;
+    }
+    uint64_t Paints() const { return paints_; }
+    int64_t LastPaint() const { return lastPaint_; }
+
+private:
+    uint64_t paints_ = 0;
+    int64_t lastPaint_ = -1;
+};
+
 // The program with its session and a table of at least kVisibleRows rows, all on screen and
 // subscribed. Made once; an error text says why it could not be.
 class Program {
@@ -76,16 +99,27 @@ public:
     const std::string& Error() const { return error_; }
     sim::Simulator& Simulator() { return *simulator_; }
 
-    // Sends a probe for the instrument of row and waits for its cell. Returns the latency in
-    // nanoseconds from the simulator's write, or -1 when the probe was not seen within timeoutMs
-    // (or a quote of the walk in the same read overwrote it before anyone looked).
-    int64_t Probe(int row, int timeoutMs) {
+    const PaintCounter& Paints() const { return paints_; }
+
+    // Sends a probe for the instrument of row and waits for its cell, and with painted set also
+    // for the paint that shows it. Returns the latency in nanoseconds from the simulator's write,
+    // or -1 when the probe was not seen within timeoutMs (or a quote of the walk in the same read
+    // overwrote it before anyone looked).
+    int64_t Probe(int row, int timeoutMs, bool painted = false) {
         std::string line = watch_.Arm(row, ++probes_);
         if (line.empty()) {
             return -1;
         }
         const uint64_t sequence = simulator_->SendFeedLine(std::move(line));
-        const int64_t seen = watch_.Await(timeoutMs, kWakeMs);
+        int64_t seen = watch_.Await(timeoutMs, kWakeMs);
+        if (painted && seen >= 0) {
+            // The paint may have started in the same wake that set the text; it shows it.
+            const int64_t textSet = seen - 1'000'000;
+            if (!PumpUntil([&] { return paints_.LastPaint() >= textSet; }, timeoutMs)) {
+                return -1;
+            }
+            seen = paints_.LastPaint();
+        }
         const int64_t written = simulator_->FeedLineWriteTime(sequence);
         return seen < 0 || written < 0 ? -1 : seen - written;
     }
@@ -170,11 +204,15 @@ private:
             return;
         }
         rows_ = visible.end - visible.first;
+        if (QTreeWidget* view = platform::qt::ReportViewOf(QuoteListView)) {
+            view->viewport()->installEventFilter(&paints_);
+        }
     }
 
     static inline std::unique_ptr<Program> instance_;
 
     simtest::ProbeWatch watch_;
+    PaintCounter paints_;
     simtest::ProgramFolder folder_;
     std::unique_ptr<sim::Simulator> simulator_;
     std::string error_;
@@ -198,6 +236,7 @@ void BM_FeedThroughput(benchmark::State& state) {
             return;
         }
         const uint64_t linesBefore = simulator.QuoteLinesSent();
+        const uint64_t paintsBefore = program.Paints().Paints();
         const double processBefore = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
         const double uiBefore = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
         const auto start = Clock::now();
@@ -212,6 +251,8 @@ void BM_FeedThroughput(benchmark::State& state) {
         state.SetIterationTime(seconds);
         state.counters["lines"] = lines;
         state.counters["lines_per_s"] = lines / seconds;
+        state.counters["paints_per_s"] =
+            static_cast<double>(program.Paints().Paints() - paintsBefore) / seconds;
         state.counters["cpu_us_per_line"] =
             (CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processBefore) * 1e6 / std::max(lines, 1.0);
         state.counters["ui_cpu_us_per_line"] =
@@ -222,8 +263,8 @@ void BM_FeedThroughput(benchmark::State& state) {
 BENCHMARK(BM_FeedThroughput)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // kLatencyRate quote lines per second for kLatencySeconds with one probe in flight at a time,
-// on the visible rows in turn, a few milliseconds apart. A probe not seen within 250 ms counts as
-// missed.
+// on the visible rows in turn, a few milliseconds apart, each timed to the paint that shows it. A
+// probe not painted within 250 ms counts as missed.
 void BM_FeedLatency(benchmark::State& state) {
     Program& program = Program::Get();
     if (!program.Error().empty()) {
@@ -235,6 +276,7 @@ void BM_FeedLatency(benchmark::State& state) {
         simulator.SetScenario("normal");
         simulator.SetQuoteRate(kLatencyRate);
         PumpFor(500);
+        const uint64_t paintsBefore = program.Paints().Paints();
         std::vector<int64_t> latencies;
         int missed = 0;
         const RowRange visible = VisibleRowRange();
@@ -242,7 +284,7 @@ void BM_FeedLatency(benchmark::State& state) {
         const auto start = Clock::now();
         const auto end = start + std::chrono::seconds(kLatencySeconds);
         for (int i = 0; Clock::now() < end; ++i) {
-            const int64_t latency = program.Probe(visible.first + i % rows, 250);
+            const int64_t latency = program.Probe(visible.first + i % rows, 250, true);
             if (latency < 0) {
                 ++missed;
             } else {
@@ -250,7 +292,10 @@ void BM_FeedLatency(benchmark::State& state) {
             }
             PumpFor(3);
         }
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        state.counters["paints_per_s"] =
+            static_cast<double>(program.Paints().Paints() - paintsBefore) / seconds;
         std::sort(latencies.begin(), latencies.end());
         auto percentile = [&](double p) {
             if (latencies.empty()) {

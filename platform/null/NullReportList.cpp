@@ -23,6 +23,10 @@ struct NullList {
     std::optional<int> rowsPerPage;
     int selected = -1;
     FontDescription font;
+    int stretch = -1;
+    bool headerClicks = false;
+    int sortColumn = -1;
+    bool sortDescending = false;
 };
 
 std::map<std::uint64_t, NullList>& Lists() {
@@ -33,6 +37,19 @@ std::map<std::uint64_t, NullList>& Lists() {
 NullList* Find(WindowHandle list) {
     auto it = Lists().find(list.value);
     return it == Lists().end() ? nullptr : &it->second;
+}
+
+// Column widths as shown: the stretching column takes what the others leave of the list's width.
+std::vector<int> ShownWidths(const NullList& l) {
+    std::vector<int> widths = l.widths;
+    if (l.stretch >= 0 && static_cast<std::size_t>(l.stretch) < widths.size()) {
+        int others = 0;
+        for (std::size_t c = 0; c < widths.size(); ++c) {
+            others += c == static_cast<std::size_t>(l.stretch) ? 0 : widths[c];
+        }
+        widths[static_cast<std::size_t>(l.stretch)] = std::max(0, l.placement.Width() - others);
+    }
+    return widths;
 }
 
 int HeaderOf(const NullList& l) {
@@ -83,6 +100,25 @@ public:
             l->widths.erase(l->widths.begin() + index);
         }
     }
+    void SetStretchColumn(WindowHandle list, int column) override {
+        if (NullList* l = Find(list)) {
+            l->stretch = column;
+        }
+    }
+    int TextWidth(WindowHandle, std::u16string_view text) const override {
+        return static_cast<int>(text.size()) * null::kCharWidth + 2 * null::kCellMargin;
+    }
+    void SetHeaderClicks(WindowHandle list, bool on) override {
+        if (NullList* l = Find(list)) {
+            l->headerClicks = on;
+        }
+    }
+    void SetSortMark(WindowHandle list, int column, bool descending) override {
+        if (NullList* l = Find(list)) {
+            l->sortColumn = column;
+            l->sortDescending = descending;
+        }
+    }
     void ReserveRows(WindowHandle, int) override {}
     void InsertRow(WindowHandle list, int row, std::u16string_view) override {
         if (NullList* l = Find(list)) {
@@ -116,12 +152,13 @@ public:
         if (l == nullptr) {
             return {};
         }
+        const std::vector<int> widths = ShownWidths(*l);
         int left = 0;
         for (int c = 0; c < subItem; ++c) {
-            left += l->widths[static_cast<std::size_t>(c)];
+            left += widths[static_cast<std::size_t>(c)];
         }
         const int top = HeaderOf(*l) + (row - l->top) * null::kRowHeight;
-        return Rect{left, top, left + l->widths[static_cast<std::size_t>(subItem)],
+        return Rect{left, top, left + widths[static_cast<std::size_t>(subItem)],
                     top + null::kRowHeight};
     }
     Rect RowRect(WindowHandle list, int row) const override {
@@ -130,7 +167,7 @@ public:
             return {};
         }
         int width = 0;
-        for (int w : l->widths) {
+        for (int w : ShownWidths(*l)) {
             width += w;
         }
         const int top = HeaderOf(*l) + (row - l->top) * null::kRowHeight;
@@ -142,12 +179,13 @@ public:
             return {};
         }
         const int row = l->top + (point.y - HeaderOf(*l)) / null::kRowHeight;
+        const std::vector<int> widths = ShownWidths(*l);
         int left = 0;
-        for (std::size_t c = 0; c < l->widths.size(); ++c) {
-            if (point.x < left + l->widths[c]) {
+        for (std::size_t c = 0; c < widths.size(); ++c) {
+            if (point.x < left + widths[c]) {
                 return row < l->rows ? HitTestResult{row, static_cast<int>(c)} : HitTestResult{};
             }
-            left += l->widths[c];
+            left += widths[c];
         }
         return {};
     }
@@ -216,6 +254,44 @@ void SetRowsPerPage(WindowHandle list, int rows) {
 
 LResult Click(WindowHandle list, Point point) {
     return reportlist::NotifyClick(list, point);
+}
+
+LResult PressMenuKey(WindowHandle list) {
+    const NullList* l = Find(list);
+    if (l == nullptr) {
+        return 0;
+    }
+    const int row = l->selected;
+    const Rect r = SubItemRect(list, row, 0).value_or(Rect{});
+    return reportlist::NotifyReturn(list, row, Point{r.left + 4, (r.top + r.bottom) / 2});
+}
+
+LResult ClickHeader(WindowHandle list, int column) {
+    const NullList* l = Find(list);
+    if (l == nullptr || !l->headerClicks) {
+        return 0;
+    }
+    return reportlist::NotifyColumn(list, LVN_COLUMNCLICK, column, 0);
+}
+
+LResult DragColumnWidth(WindowHandle list, int column, int width) {
+    NullList* l = Find(list);
+    if (l == nullptr || column < 0 || static_cast<std::size_t>(column) >= l->widths.size() ||
+        column == l->stretch) {
+        return 0;
+    }
+    l->widths[static_cast<std::size_t>(column)] = std::max(width, 0);
+    return reportlist::NotifyColumn(list, HDN_ENDTRACK, column, width);
+}
+
+int StretchColumnOf(WindowHandle list) {
+    const NullList* l = Find(list);
+    return l != nullptr ? l->stretch : -1;
+}
+
+SortMark SortMarkOf(WindowHandle list) {
+    const NullList* l = Find(list);
+    return l != nullptr ? SortMark{l->sortColumn, l->sortDescending} : SortMark{};
 }
 
 ListPaint PaintReportList(WindowHandle list) {

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 
 namespace platform {
 
@@ -60,10 +61,8 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
     return a / b - ((a % b != 0 && (a < 0) != (b < 0)) ? 1 : 0);
 }
 
-}  // namespace
-
-SystemTime GetSystemTime() {
-    const std::int64_t ms = SystemClockMs() + offsetMs.load();
+// The calendar time of ms milliseconds since 1970-01-01 00:00.
+SystemTime TimeAt(std::int64_t ms) {
     const std::int64_t days = FloorDiv(ms, kMsPerDay);
     const std::int64_t inDay = ms - days * kMsPerDay;
     const Civil date = CivilFromDays(days);
@@ -78,6 +77,22 @@ SystemTime GetSystemTime() {
     t.second = static_cast<std::uint16_t>(inDay / 1000 % 60);
     t.milliseconds = static_cast<std::uint16_t>(inDay % 1000);
     return t;
+}
+
+}  // namespace
+
+SystemTime GetSystemTime() {
+    return TimeAt(SystemClockMs() + offsetMs.load());
+}
+
+SystemTime GetLocalTime(std::uint32_t millisecondsAgo) {
+    const std::int64_t ms = SystemClockMs() + offsetMs.load() - millisecondsAgo;
+    const std::time_t seconds = static_cast<std::time_t>(FloorDiv(ms, 1000));
+    std::tm local{};
+    if (::localtime_r(&seconds, &local) == nullptr) {
+        return TimeAt(ms);
+    }
+    return TimeAt(ms + static_cast<std::int64_t>(local.tm_gmtoff) * 1000);
 }
 
 bool SetSystemTime(const SystemTime& time) {

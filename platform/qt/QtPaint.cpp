@@ -11,6 +11,7 @@
 #include <map>
 
 #include "platform/PaintBackend.h"
+#include "platform/qt/QtReportList.h"
 #include "platform/qt/QtWindowBackend.h"
 
 namespace platform {
@@ -95,7 +96,11 @@ public:
     void EndPaint(WindowHandle window) override { painters_.erase(window.value); }
 
     void Invalidate(WindowHandle window, const Rect* rect, bool) override {
-        // Qt paints the background of the region anew in every case: erasing is implied.
+        // Qt paints the background of the region anew in every case: erasing is implied. A
+        // report list's window is covered by its view, which repaints the region itself.
+        if (qt::InvalidateReportView(window, rect)) {
+            return;
+        }
         if (QWidget* widget = qt::WidgetOf(window)) {
             if (rect != nullptr) {
                 widget->update(ToQRect(*rect));

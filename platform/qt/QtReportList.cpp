@@ -11,27 +11,41 @@
 // than read from the view's layout, which Qt defers while a widget is hidden (the program places
 // and measures its lists before it shows them).
 //
-// Set-text is cheap: an item's text change only schedules an update of its cell, and with redraw
-// off the view's updates are switched off altogether.
+// Set-text is cheap: the item's text changes without the model's per-cell notification (which
+// would have Qt find, record and lay out every cell anew); the cell's rectangle joins the list's
+// one pending region instead, and so does an InvalidateRect of the list (the fading). The region
+// goes to the viewport at most once per kRepaintIntervalMs: at once when the last repaint is that
+// old, else when it will be. With redraw off the view's updates are switched off altogether.
+//
+// Keys: Enter, Space, the Menu key and Shift+F10 ask the parent for the current row's menu
+// (NM_RETURN); a right click is a tap. The focused list frames its current row.
 #include "platform/qt/QtReportList.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFont>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
 #include <QPointer>
 #include <QScrollBar>
+#include <QSignalBlocker>
+#include <QStyleOptionFocusRect>
 #include <QStyledItemDelegate>
 #include <QThread>
+#include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
+#include <cmath>
 #include <map>
+#include <set>
 
 #include "platform/PaintBackend.h"
 #include "platform/ReportListBackend.h"
@@ -48,6 +62,17 @@ QString ToQString(std::u16string_view text) {
 
 QColor ToQColor(Colour c) {
     return QColor(RedOf(c), GreenOf(c), BlueOf(c));
+}
+
+// Black or white, whichever reads better on colour (by relative luminance: black from 0.18 on,
+// where both contrast alike).
+QColor TextColourOn(const QColor& colour) {
+    auto channel = [](double c) {
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    const double luminance = 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
+                             0.0722 * channel(colour.blueF());
+    return luminance >= 0.18 ? QColor(Qt::black) : QColor(Qt::white);
 }
 
 Qt::Alignment AlignmentOf(ColumnFormat format) {
@@ -102,6 +127,21 @@ public:
         header()->setHidden(!headers);
         setItemDelegate(new CellDelegate(this));
         SetBackground(0xFFFFFF);
+        flush_.setSingleShot(true);
+        connect(&flush_, &QTimer::timeout, this, [this] { Flush(); });
+        sinceFlush_.start();
+        connect(header(), &QHeaderView::sectionClicked, this, [this](int column) {
+            reportlist::NotifyColumn(list_, LVN_COLUMNCLICK, column, 0);
+        });
+        connect(header(), &QHeaderView::sectionResized, this, [this](int column, int, int) {
+            if (column != stretch_) {
+                if (headerPressed_) {
+                    resized_.insert(column);
+                }
+                Restretch();
+            }
+        });
+        header()->viewport()->installEventFilter(this);
         container->installEventFilter(this);
         setGeometry(container->rect());
         show();
@@ -148,12 +188,70 @@ public:
         return {row, column};
     }
 
+    // The rows' texts are drawn in the colour the parent chose (black unless it changes it);
+    // the list's own texts and marks follow the background, whatever the desktop's palette.
     void SetBackground(Colour colour) {
         background_ = colour;
+        const QColor base = ToQColor(colour);
         QPalette p = palette();
-        p.setColor(QPalette::Base, ToQColor(colour));
+        p.setColor(QPalette::Base, base);
+        p.setColor(QPalette::AlternateBase, base);
+        p.setColor(QPalette::Text, TextColourOn(base));
         setPalette(p);
         viewport()->update();
+    }
+
+    // Part of the rows' area (in the list's coordinates) to be repainted with the next flush.
+    void MarkDirty(const QRect& listRect) {
+        const QRect area = listRect.translated(-Offset()) & viewport()->rect();
+        if (area.isEmpty()) {
+            return;
+        }
+        pending_ |= area;
+        if (!flush_.isActive()) {
+            const qint64 since = sinceFlush_.elapsed();
+            flush_.start(static_cast<int>(std::max<qint64>(0, kRepaintIntervalMs - since)));
+        }
+    }
+
+    void SetStretch(int column) {
+        stretch_ = column;
+        ApplyResizeModes();
+    }
+    void ApplyResizeModes() {
+        for (int c = 0; c < header()->count(); ++c) {
+            header()->setSectionResizeMode(
+                c, c == stretch_ ? QHeaderView::Fixed : QHeaderView::Interactive);
+        }
+        Restretch();
+    }
+    // The stretching column takes what the others leave of the list's width (computed from the
+    // list's own size, as the rest of the geometry: Qt's layout may be pending).
+    void Restretch() {
+        if (stretch_ < 0 || stretch_ >= header()->count() || restretching_) {
+            return;
+        }
+        int others = 0;
+        for (int c = 0; c < header()->count(); ++c) {
+            others += c == stretch_ ? 0 : header()->sectionSize(c);
+        }
+        int width = parentWidget()->width();
+        if (verticalScrollBar()->isVisible() || topLevelItemCount() > Page()) {
+            width -= style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+        }
+        restretching_ = true;
+        header()->resizeSection(stretch_, std::max(0, width - others));
+        restretching_ = false;
+    }
+    int TextWidth(std::u16string_view text) const {
+        const QString t = ToQString(text);
+        const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+        const int cell = QFontMetrics(font()).horizontalAdvance(t) + 2 * margin + 2;
+        // No room is kept for a sort mark: it shows on one column at a time, whose cells' texts
+        // are wider than its header's anyway; at the pocket width the name needs the room more.
+        const int head = QFontMetrics(header()->font()).horizontalAdvance(t) +
+                         2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header()) + 2;
+        return std::max(cell, head);
     }
     Colour Background() const { return background_; }
 
@@ -211,6 +309,14 @@ public:
             if (cell.textBackground != background_) {
                 opt.state &= ~QStyle::State_Selected;
             }
+            // The selected row's text reads on the selection colour of the palette it is
+            // painted with (the desktop's, whatever it pairs with it).
+            if ((opt.state & QStyle::State_Selected) != 0) {
+                const QPalette::ColorGroup group =
+                    (opt.state & QStyle::State_Active) != 0 ? QPalette::Active : QPalette::Inactive;
+                opt.palette.setColor(group, QPalette::HighlightedText,
+                                     TextColourOn(opt.palette.color(group, QPalette::Highlight)));
+            }
             style()->drawControl(QStyle::CE_ItemViewItem, &opt, painter, this);
         }
         if ((answer & CDRF_NOTIFYPOSTPAINT) != 0) {
@@ -223,8 +329,51 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == parentWidget() && event->type() == QEvent::Resize) {
             setGeometry(parentWidget()->rect());
+            Restretch();
+        }
+        if (watched == header()->viewport()) {
+            if (event->type() == QEvent::MouseButtonPress) {
+                headerPressed_ = true;
+                resized_.clear();
+            } else if (event->type() == QEvent::MouseButtonRelease) {
+                headerPressed_ = false;
+                const std::set<int> resized = std::move(resized_);
+                resized_.clear();
+                for (int column : resized) {
+                    reportlist::NotifyColumn(list_, HDN_ENDTRACK, column,
+                                             header()->sectionSize(column));
+                }
+            }
         }
         return QTreeWidget::eventFilter(watched, event);
+    }
+
+    void keyPressEvent(QKeyEvent* event) override {
+        const int key = event->key();
+        const bool shift = (event->modifiers() & Qt::ShiftModifier) != 0;
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space ||
+            key == Qt::Key_Menu || (key == Qt::Key_F10 && shift)) {
+            event->accept();
+            const int row = currentIndex().isValid() ? currentIndex().row() : -1;
+            Point point{};
+            if (row >= 0) {
+                scrollTo(currentIndex());
+                const Rect r = CellRect(row, 0);
+                point = Point{r.left + 4, (r.top + r.bottom) / 2};
+            }
+            reportlist::NotifyReturn(list_, row, point);
+            return;
+        }
+        QTreeWidget::keyPressEvent(event);
+    }
+
+    void contextMenuEvent(QContextMenuEvent* event) override {
+        // A right click is the desktop's tap for a menu; the keyboard's came as a key.
+        if (event->reason() == QContextMenuEvent::Mouse) {
+            const QPoint point = event->pos() + Offset() - viewport()->pos();
+            reportlist::NotifyClick(list_, Point{point.x(), point.y() + viewport()->y()});
+        }
+        event->accept();
     }
 
     void paintEvent(QPaintEvent* event) override {
@@ -269,6 +418,20 @@ protected:
             item.drawStage = CDDS_ITEMPOSTPAINT;
             Notify(painter, item);
         }
+        if (hasFocus() && currentIndex().row() == index.row()) {
+            QStyleOptionFocusRect focus;
+            focus.initFrom(this);
+            focus.rect = QRect(0, option.rect.top(), viewport()->width(), option.rect.height());
+            focus.backgroundColor = ToQColor(background_);
+            style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, this);
+        }
+    }
+
+    void focusInEvent(QFocusEvent* event) override {
+        QTreeWidget::focusInEvent(event);
+        if (!currentIndex().isValid() && topLevelItemCount() > 0) {
+            setCurrentItem(topLevelItem(Top()));
+        }
     }
 
     void mousePressEvent(QMouseEvent* event) override {
@@ -280,6 +443,14 @@ protected:
     }
 
 private:
+    void Flush() {
+        sinceFlush_.restart();
+        if (!pending_.isEmpty()) {
+            viewport()->update(pending_);
+            pending_ = QRect();
+        }
+    }
+
     Rect ClientArea() const {
         return Rect{0, 0, parentWidget()->width(), parentWidget()->height()};
     }
@@ -308,6 +479,15 @@ private:
     mutable LResult controlAnswer_ = CDRF_DODEFAULT;
     mutable LResult rowAnswer_ = CDRF_DODEFAULT;
     mutable CustomDrawNotify rowNotify_;
+    // The pending region of the rows' area and the repaint that flushes it.
+    QRect pending_;
+    QTimer flush_;
+    QElapsedTimer sinceFlush_;
+    int stretch_ = -1;
+    bool restretching_ = false;
+    // Columns the user resized while pressing the header; told at the release.
+    bool headerPressed_ = false;
+    std::set<int> resized_;
 };
 
 CellDelegate::CellDelegate(ReportView* view) : QStyledItemDelegate(view), view_(view) {}
@@ -404,19 +584,52 @@ public:
         item->setText(0, ToQString(text));
         view->MarkCheckable(item);
         view->insertTopLevelItem(row, item);
+        view->Restretch();  // a scroll bar may have come
     }
 
     void DeleteAllRows(WindowHandle list) override {
         if (ReportView* view = View(list)) {
             view->clear();
+            view->Restretch();
         }
     }
 
     void SetText(WindowHandle list, int row, int subItem, std::u16string_view text) override {
+        ReportView* view = View(list);
+        QTreeWidgetItem* item = view != nullptr ? view->topLevelItem(row) : nullptr;
+        if (item == nullptr) {
+            return;
+        }
+        {
+            const QSignalBlocker quiet(view->model());
+            item->setText(subItem, ToQString(text));
+        }
+        const int top = view->Top();
+        if (row >= top && row <= top + view->Page()) {
+            const Rect r = view->CellRect(row, subItem);
+            view->MarkDirty(QRect(r.left, r.top, r.Width(), r.Height()));
+        }
+    }
+
+    void SetStretchColumn(WindowHandle list, int column) override {
         if (ReportView* view = View(list)) {
-            if (QTreeWidgetItem* item = view->topLevelItem(row)) {
-                item->setText(subItem, ToQString(text));
-            }
+            view->SetStretch(column);
+        }
+    }
+    int TextWidth(WindowHandle list, std::u16string_view text) const override {
+        const ReportView* view = View(list);
+        return view != nullptr ? view->TextWidth(text) : 0;
+    }
+    void SetHeaderClicks(WindowHandle list, bool on) override {
+        if (ReportView* view = View(list)) {
+            view->header()->setSectionsClickable(on);
+        }
+    }
+    void SetSortMark(WindowHandle list, int column, bool descending) override {
+        if (ReportView* view = View(list)) {
+            view->header()->setSortIndicatorShown(column >= 0);
+            view->header()->setSortIndicator(column,
+                                             descending ? Qt::DescendingOrder : Qt::AscendingOrder);
         }
     }
 
@@ -551,6 +764,7 @@ private:
             header->setTextAlignment(c, AlignmentOf(info.format));
             view->header()->resizeSection(c, info.width);
         }
+        view->ApplyResizeModes();
         for (int row = 0; row < view->topLevelItemCount(); ++row) {
             QTreeWidgetItem* item = view->topLevelItem(row);
             for (int c = 0; c < columns; ++c) {
@@ -586,6 +800,20 @@ namespace qt {
 
 QTreeWidget* ReportViewOf(WindowHandle list) {
     return instance != nullptr && IsWindow(list) ? instance->View(list) : nullptr;
+}
+
+bool InvalidateReportView(WindowHandle list, const Rect* rect) {
+    ReportView* view = instance != nullptr ? instance->View(list) : nullptr;
+    if (view == nullptr) {
+        return false;
+    }
+    if (rect == nullptr) {
+        view->viewport()->update();
+        view->header()->viewport()->update();
+    } else {
+        view->MarkDirty(QRect(rect->left, rect->top, rect->Width(), rect->Height()));
+    }
+    return true;
 }
 
 }  // namespace qt

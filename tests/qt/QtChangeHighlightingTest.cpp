@@ -1,9 +1,13 @@
 // Change highlighting on the Qt back-end, offscreen: the flash colours of changed prices and the
-// trend pictures read from a grabbed image of the quote list, and their fade to the background.
+// trend pictures as the screen shows them (the window's backing store after the event loop ran),
+// and their fade to the background with nothing but the fading steps repainting.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QImage>
+#include <QScreen>
 #include <QWidget>
 #include <utility>
 
@@ -13,6 +17,7 @@
 #include "platform/ReportList.h"
 #include "platform/Window.h"
 #include "platform/qt/QtWindowBackend.h"
+#include "tests/qt/Contrast.h"
 #include "tests/support/QuoteListScene.h"
 #include "ui/ApplicationShell.h"
 #include "ui/ChangeHighlighting.h"
@@ -37,10 +42,7 @@ protected:
 
     void TearDown() override { CloseQuoteList(); }
 
-    static QImage Grab() {
-        QCoreApplication::processEvents();
-        return qt::WidgetOf(QuoteListView)->grab().toImage();
-    }
+    static QImage Grab() { return simtest::ListOnScreen(QuoteListView); }
     // A pixel of the "Last" cell of a row left of its right-aligned text.
     static QRgb LastCellPixel(const QImage& image, int row) {
         const Rect r = SubItemRect(QuoteListView, row, kLastColumn).value();

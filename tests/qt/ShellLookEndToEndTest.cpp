@@ -29,56 +29,18 @@
 #include "platform/qt/QtWindowBackend.h"
 #include "resources/ResourceIds.h"
 #include "session/DataSession.h"
+#include "tests/qt/Contrast.h"
 #include "tests/qt/ProgramTest.h"
 #include "tests/qt/Screenshot.h"
 #include "ui/ApplicationShell.h"
 
 namespace {
 
+using simtest::DesktopPalette;
 using simtest::PumpFor;
 using simtest::PumpUntil;
+using simtest::TextContrast;
 using simtest::WhenDialogShows;
-
-double Channel(int value) {
-    const double c = value / 255.0;
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
-
-double Luminance(QRgb colour) {
-    return 0.2126 * Channel(qRed(colour)) + 0.7152 * Channel(qGreen(colour)) +
-           0.0722 * Channel(qBlue(colour));
-}
-
-double Ratio(QRgb a, QRgb b) {
-    const double la = Luminance(a);
-    const double lb = Luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-// The contrast of a text with its background inside area of shot: the background is the colour
-// most pixels have, the text the pixel farthest from it (the strokes' core, past the
-// antialiasing). 1 when the area shows one colour only.
-double TextContrast(const QImage& shot, const QRect& area) {
-    std::map<QRgb, int> counts;
-    const QRect inside = area.intersected(shot.rect());
-    for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        for (int x = inside.left(); x <= inside.right(); ++x) {
-            ++counts[shot.pixel(x, y) | 0xFF000000u];
-        }
-    }
-    if (counts.empty()) {
-        return 1;
-    }
-    const QRgb background =
-        std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
-            return a.second < b.second;
-        })->first;
-    double best = 1;
-    for (const auto& [colour, count] : counts) {
-        best = std::max(best, Ratio(colour, background));
-    }
-    return best;
-}
 
 // What the screen shows of a top-level widget: its backing store, as the loop last painted it.
 QImage OnScreen(QWidget* window) {
@@ -88,41 +50,6 @@ QImage OnScreen(QWidget* window) {
 
 QRect AreaIn(QWidget* window, QWidget* child) {
     return QRect(child->mapTo(window, QPoint(0, 0)), child->size());
-}
-
-struct DesktopPalette {
-    const char* name;
-    QPalette (*make)();
-};
-
-QPalette LightPalette() {
-    return QApplication::style()->standardPalette();
-}
-
-QPalette DarkPalette() {
-    QPalette p;
-    p.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
-    p.setColor(QPalette::WindowText, Qt::white);
-    p.setColor(QPalette::Base, QColor(0x2A, 0x2A, 0x2A));
-    p.setColor(QPalette::AlternateBase, QColor(0x42, 0x42, 0x42));
-    p.setColor(QPalette::Text, Qt::white);
-    p.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
-    p.setColor(QPalette::ButtonText, Qt::white);
-    p.setColor(QPalette::Highlight, QColor(0x1D, 0x5D, 0xAA));
-    p.setColor(QPalette::HighlightedText, Qt::white);
-    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
-    p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x80));
-    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x80));
-    return p;
-}
-
-QPalette HighContrastPalette() {
-    QPalette p(Qt::white, Qt::black, Qt::white, Qt::white, Qt::white, Qt::white, Qt::white,
-               Qt::black, Qt::black);
-    p.setColor(QPalette::ButtonText, Qt::white);
-    p.setColor(QPalette::Highlight, Qt::yellow);
-    p.setColor(QPalette::HighlightedText, Qt::black);
-    return p;
 }
 
 class ShellLookEndToEndTest : public simtest::ProgramTest,
@@ -269,9 +196,6 @@ TEST_P(ShellLookEndToEndTest, EveryTextReadsAgainstItsBackgroundAndDialogsSitOnT
 }
 
 INSTANTIATE_TEST_SUITE_P(Palettes, ShellLookEndToEndTest,
-                         ::testing::Values(DesktopPalette{"chiaro", LightPalette},
-                                           DesktopPalette{"scuro", DarkPalette},
-                                           DesktopPalette{"contrasto", HighContrastPalette}),
-                         [](const auto& shown) { return std::string(shown.param.name); });
+                         ::testing::ValuesIn(simtest::kDesktopPalettes), simtest::PaletteName);
 
 }  // namespace

@@ -5,9 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <string_view>
 #include <vector>
 
 #include "UiFixture.h"
+#include "core/NumberText.h"
+#include "platform/SystemTime.h"
+#include "platform/TickCount.h"
+#include "platform/null/NullReportList.h"
+#include "ui/ChangeHighlighting.h"
+#include "ui/ColumnWidths.h"
 
 namespace {
 
@@ -107,8 +116,16 @@ TEST_F(DetailsViewTest, ShowsTheRowsOfTheInstrumentsMarketClass) {
                             u"Pr.Riferimento", u"Pr.Controllo",  u"Pr.Chiusura",  u"Apert.Success.",
                             u"Data U.P.V."}));
     EXPECT_EQ(SubItemText(DetailsList, 0, 1), u"Btp");
-    EXPECT_EQ(GetColumn(DetailsList, 0)->width, 78);
-    EXPECT_EQ(GetColumn(DetailsList, 1)->width, 240 - 78 - 13);
+    // The labels as wide as the longest of any class, in the list's font; the values take the
+    // rest and stretch with the list.
+    int labels = ColumnWidthForText(DetailsList, kUpdatedLabel);
+    for (const DetailsRow& row : DetailsRowTable) {
+        labels = std::max(labels, ColumnWidthForText(DetailsList, row.label));
+    }
+    EXPECT_GT(labels, ColumnWidthForText(DetailsList, u"Ultimo prezzo") - 1);
+    EXPECT_EQ(GetColumn(DetailsList, 0)->width, labels);
+    EXPECT_EQ(GetColumn(DetailsList, 1)->width, 240 - labels - 13);
+    EXPECT_EQ(null::StretchColumnOf(DetailsList), 1);
     ShowDetails(nullptr);
     EXPECT_EQ(DetailsInstrument, nullptr);
     EXPECT_FALSE(IsWindowVisible(DetailsList));
@@ -120,8 +137,14 @@ TEST_F(DetailsViewTest, BookRowsAndColumnsFollowTheMarketAndTheBookPermission) {
     Show("11F=AZIONE");  // six book columns
     EXPECT_EQ(BookRows, 5);
     EXPECT_EQ(RowCount(BookList), 5);
+    // The device's shares of the width, or the width of the texts in the book's font.
     const int b = 240 / 6;
-    EXPECT_EQ(BookWidths(), (std::vector<int>{0, b - 10, b + 10, b, b, b + 10, b - 10}));
+    const int orders = std::max(b - 10, ColumnWidthForText(BookList, u"9.999"));
+    const int quantity = std::max(b + 10, ColumnWidthForText(BookList, u"1.000.000"));
+    const int price = std::max(b, ColumnWidthForText(BookList, u"10.000,000"));
+    EXPECT_EQ(BookWidths(),
+              (std::vector<int>{0, orders, quantity, price, price, quantity, orders}));
+    EXPECT_EQ(null::StretchColumnOf(BookList), kBookStretchColumn);
     EXPECT_EQ(GetColumn(BookList, 1)->format, ColumnFormat::Right);
     EXPECT_EQ(GetColumn(BookList, 3)->header, u"Acq");
     EXPECT_EQ(GetColumn(BookList, 3)->format, ColumnFormat::Left);
@@ -129,24 +152,109 @@ TEST_F(DetailsViewTest, BookRowsAndColumnsFollowTheMarketAndTheBookPermission) {
     // The lists keep the place they were made with.
     EXPECT_EQ(ReportListPlacement(BookList).top, 186);
 
+    const int q = 240 / 4;
+    const std::vector<int> four{0,
+                                0,
+                                std::max(q, ColumnWidthForText(BookList, u"1.000.000")),
+                                std::max(q, ColumnWidthForText(BookList, u"10.000,000")),
+                                std::max(q, ColumnWidthForText(BookList, u"10.000,000")),
+                                std::max(q, ColumnWidthForText(BookList, u"1.000.000")),
+                                0};
     Show("30F=FUTURE");  // four columns, five levels
     EXPECT_EQ(RowCount(BookList), 5);
-    EXPECT_EQ(BookWidths(), (std::vector<int>{0, 0, 60, 60, 60, 60, 0}));
+    EXPECT_EQ(BookWidths(), four);
     EXPECT_EQ(GetColumn(BookList, 2)->format, ColumnFormat::Centre);
 
     Show("99X=ALTRO");  // no book for other markets
     EXPECT_EQ(RowCount(BookList), 1);
-    EXPECT_EQ(BookWidths(), (std::vector<int>{0, 0, 60, 60, 60, 60, 0}));
+    EXPECT_EQ(BookWidths(), four);
 
     ShowBook = false;
     Show("11F=AZIONE");
     EXPECT_EQ(RowCount(BookList), 1);
-    EXPECT_EQ(BookWidths(), (std::vector<int>{0, 0, 60, 60, 60, 60, 0}));
+    EXPECT_EQ(BookWidths(), four);
     EXPECT_EQ(ReportListPlacement(DetailsList), (Rect{0, 0, 240, 138 + 103}));
     EXPECT_EQ(ReportListPlacement(BookList), (Rect{0, 241, 240, 241 + 122}));
     // A new client area keeps the second layout.
     PlaceDetailsView({0, 0, 200, 200});
     EXPECT_EQ(ReportListPlacement(DetailsList), (Rect{0, 0, 200, 88 + 103}));
+}
+
+TEST_F(DetailsViewTest, BookColumnsFitTheirShareWhereTheTextsAllowAndKeepTheUsersWidths) {
+    ShowBook = true;
+    PlaceDetailsView({0, 0, 360, 300});
+    Show("11F=AZIONE");
+    // The shares (50, 70, 60, 60, 70, 50) would not hold the prices and fit together: the columns
+    // with more than their texts need give some of it up.
+    const std::vector<int> widths = BookWidths();
+    int total = 0;
+    for (int c = 1; c <= 6; ++c) {
+        total += widths[static_cast<std::size_t>(c)];
+    }
+    EXPECT_LE(total, 360);
+    EXPECT_EQ(widths[3], ColumnWidthForText(BookList, u"10.000,000"));
+    EXPECT_GE(widths[1], ColumnWidthForText(BookList, u"9.999"));
+    EXPECT_GE(widths[2], ColumnWidthForText(BookList, u"1.000.000"));
+
+    // A width the user set (the shell keeps what HDN_ENDTRACK tells) comes back as it was,
+    // however wide the shares.
+    RememberColumnWidth(kBookListId, 1, 20);
+    struct Forget {
+        ~Forget() { RememberColumnWidth(kBookListId, 1, 0); }
+    } forget;
+    PlaceDetailsView({0, 0, 900, 300});
+    for (int showing = 0; showing < 2; ++showing) {
+        Show("11G=AZIONE DUE");
+        EXPECT_EQ(BookWidths()[1], 20);
+        EXPECT_EQ(BookWidths()[2], 900 / 6 + 10);
+    }
+}
+
+TEST_F(DetailsViewTest, StalePricesAreGreyedWithTheTimeOfTheLastQuoteUntilLiveAgain) {
+    ShowBook = true;
+    Instrument* shown = Show("11F=AZIONE");
+    shown->lastPrice = 42.5;
+    RefreshDetails(kFieldLastPrice);
+    const int rows = RowCount(DetailsList);
+    ASSERT_TRUE(SelectRow(DetailsList, 1));
+    // Whether every cell the list draws has its text in colour.
+    auto drawnIn = [](WindowHandle list, Colour colour) {
+        const null::ListPaint paint = null::PaintReportList(list);
+        return !paint.cells.empty() &&
+               std::all_of(paint.cells.begin(), paint.cells.end(),
+                           [colour](const null::DrawnCell& c) { return c.textColour == colour; });
+    };
+    EXPECT_TRUE(drawnIn(BookList, 0x000000));
+
+    // The last quote came 5 s ago, and the feed has been silent since.
+    QuoteReceived = true;
+    LastQuoteTick = GetTickCount() - 5000;
+    StaleData = true;
+    ShowDetailsStaleness();
+    ASSERT_EQ(RowCount(DetailsList), rows + 1);
+    EXPECT_EQ(SubItemText(DetailsList, rows, 0), kUpdatedLabel);
+    EXPECT_EQ(RowItemValue(DetailsList, rows), kFieldUpdated);
+    const SystemTime at = GetLocalTime(5000);
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "%02u:%02u:%02u", at.hour, at.minute, at.second);
+    const std::u16string time = SubItemText(DetailsList, rows, 1);
+    ASSERT_EQ(time.size(), 8u);
+    // Within a second of it (the clock may tick between the two readings).
+    EXPECT_EQ(time.substr(0, 5), ToWide(std::string_view(expected, 5)));
+    EXPECT_TRUE(drawnIn(DetailsList, kStaleTextColour));
+    EXPECT_TRUE(drawnIn(BookList, kStaleTextColour));
+    // Once only, however often asked.
+    ShowDetailsStaleness();
+    EXPECT_EQ(RowCount(DetailsList), rows + 1);
+
+    // Live again: the row goes, the values and the current row stay.
+    StaleData = false;
+    ShowDetailsStaleness();
+    EXPECT_EQ(RowCount(DetailsList), rows);
+    EXPECT_EQ(ValueOf(u"Ultimo prezzo"), FormatNumber(42.5, kShowZero, -1));
+    EXPECT_EQ(ValueOf(u"Nome"), u"Azione");
+    EXPECT_EQ(SelectedRow(DetailsList), 1);
+    EXPECT_TRUE(drawnIn(DetailsList, 0x000000));
 }
 
 TEST_F(DetailsViewTest, ABookJustShownReadsZerosAndNoQuantities) {

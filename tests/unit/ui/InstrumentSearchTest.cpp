@@ -12,6 +12,7 @@
 #include "platform/Dialog.h"
 #include "platform/ReportList.h"
 #include "platform/null/NullDialog.h"
+#include "platform/null/NullReportList.h"
 #include "session/DataSession.h"
 #include "tests/unit/ui/ShellTestSupport.h"
 #include "ui/InstrumentSearch.h"
@@ -176,12 +177,18 @@ protected:
         return [this, rows](platform::WindowHandle dialog) {
             const platform::WindowHandle list = SearchResultsListView();
             EXPECT_EQ(platform::ColumnCount(list), 2);
+            marketWidth = platform::GetColumn(list, 1)->width;
+            longestMarketWidth = platform::ColumnWidthForText(list, u"Mercato");
             shownRows.clear();
             for (int row = 0; row < platform::RowCount(list); ++row) {
                 shownRows.push_back(platform::SubItemText(list, row, 0) + u"/" +
                                     platform::SubItemText(list, row, 1));
+                longestMarketWidth = std::max(
+                    longestMarketWidth,
+                    platform::ColumnWidthForText(list, platform::SubItemText(list, row, 1)));
                 EXPECT_FALSE(platform::IsRowChecked(list, row));
             }
+            nameStretches = platform::null::StretchColumnOf(list) == 0;
             for (int row : rows) {
                 EXPECT_TRUE(platform::SetRowChecked(list, row, true));
             }
@@ -205,6 +212,10 @@ protected:
     }
 
     std::vector<std::u16string> shownRows;
+    // The market column's width and the width of its longest text; whether the name stretches.
+    int marketWidth = 0;
+    int longestMarketWidth = 0;
+    bool nameStretches = false;
 };
 
 TEST_F(InstrumentSearchTest, TheDialogSendsTheChosenFieldsAndRemembersThem) {
@@ -303,6 +314,8 @@ TEST_F(InstrumentSearchTest, TickedResultsAreAddedOnceSortedSavedAndSubscribed) 
     EXPECT_EQ(shownRows,
               (std::vector<std::u16string>{u"YPSILON/Borsa Uno", u"XI/", u"YPSILON BIS/Altra",
                                            u"ZETA DUE/Borsa Uno", u"ALFA/Borsa Uno", u"KAPPA/"}));
+    EXPECT_EQ(marketWidth, longestMarketWidth);
+    EXPECT_TRUE(nameStretches);
     const auto shown = platform::null::TakeShownDialogs();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].dialogTemplate.title, u"Risultati ricerca");

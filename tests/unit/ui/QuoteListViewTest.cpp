@@ -15,14 +15,17 @@ class QuoteListViewTest : public uitest::UiFixture {};
 TEST_F(QuoteListViewTest, RefillBuildsTheFourColumnsAndOneRowPerInstrumentInTableOrder) {
     ShowTable({"B1=SECONDA BANCA", "A1=PRIMA SPA"}, "S&P/MIB");
     ASSERT_EQ(ColumnCount(QuoteListView), 4);
+    // Widths from the list's font: each column holds its widest expected text.
     const struct {
         ColumnFormat format;
         int width;
         std::u16string header;
-    } expected[] = {{ColumnFormat::Left, 106, u"S&P/MIB"},
-                    {ColumnFormat::Right, 47, u"%"},
-                    {ColumnFormat::Centre, 9, u" "},
-                    {ColumnFormat::Right, 65, u"Last"}};
+    } expected[] = {
+        {ColumnFormat::Left, ColumnWidthForText(QuoteListView, u"Banca Pop. Di Sondrio"),
+         u"S&P/MIB"},
+        {ColumnFormat::Right, ColumnWidthForText(QuoteListView, u"+10,00"), u"%"},
+        {ColumnFormat::Centre, ColumnWidthForText(QuoteListView, u" ") + 9, u" "},
+        {ColumnFormat::Right, ColumnWidthForText(QuoteListView, u"10.000,000"), u"Last"}};
     for (int c = 0; c < 4; ++c) {
         const std::optional<ColumnInfo> column = GetColumn(QuoteListView, c);
         ASSERT_TRUE(column);

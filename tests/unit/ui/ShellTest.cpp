@@ -6,16 +6,32 @@
 #include <fstream>
 #include <functional>
 
+#include <cstring>
+#include "core/Instrument.h"
+#include "feed/FeedDispatcher.h"
+#include "feed/FeedView.h"
+#include "feed/QuoteLineParser.h"
 #include "platform/DataProtection.h"
 #include "platform/Paint.h"
 #include "platform/Registry.h"
 #include "platform/ReportList.h"
+#include "platform/TickCount.h"
 #include "platform/null/NullDialog.h"
+#include "platform/null/NullMenu.h"
 #include "platform/null/NullPaint.h"
 #include "platform/null/NullReportList.h"
+#include "platform/null/NullWindowBackend.h"
+#include "resources/ResourceIds.h"
 #include "session/DataSession.h"
+#include "session/SettingsStore.h"
 #include "tests/unit/ui/ShellTestSupport.h"
+#include "ui/ApplicationShell.h"
+#include "ui/ChangeHighlighting.h"
+#include "ui/ColumnWidths.h"
+#include "ui/DetailsView.h"
 #include "ui/DibImage.h"
+#include "ui/QuoteListView.h"
+#include "ui/Tables.h"
 
 namespace {
 
@@ -104,6 +120,7 @@ TEST_F(ShellTest, TheStatusStripAppearsWithTheFirstSession) {
     EXPECT_TRUE(texts().empty());  // the splash's place
 
     IsConnected = true;
+    LastFeedTick = platform::GetTickCount();  // as the login leaves it
     std::strcpy(ConnectionInfoText, "Server A");
     auto shown = texts();
     ASSERT_EQ(shown.size(), 1u);
@@ -358,6 +375,155 @@ TEST_F(ShellTest, ATapOnARowWithAnInstrumentOpensItsMenu) {
     // Below the last row: nothing.
     platform::null::Click(QuoteListView, {cell.left + 2, cell.bottom + 40});
     EXPECT_TRUE(platform::null::TakeTrackedMenus().empty());
+}
+
+TEST_F(ShellTest, TheKeyboardOpensTheCurrentRowsMenuAtTheRow) {
+    WriteMySecurities("11A=ALFA\n11B=BETA\n");
+    LoadMySecurities();
+    RefillQuoteList(kMySecuritiesTitle);
+    platform::ShowWindow(QuoteListView, true);
+    platform::null::TakeTrackedMenus();
+    platform::null::ScriptMenuChoices({0});
+    platform::null::PressMenuKey(QuoteListView);  // no current row: nothing
+    EXPECT_TRUE(platform::null::TakeTrackedMenus().empty());
+
+    platform::SelectRow(QuoteListView, 1);
+    platform::null::ScriptMenuChoices({0});
+    platform::null::PressMenuKey(QuoteListView);
+    const std::vector<platform::null::TrackedMenu> menus = platform::null::TakeTrackedMenus();
+    ASSERT_EQ(menus.size(), 1u);
+    const platform::Rect row = platform::SubItemRect(QuoteListView, 1, 0).value();
+    EXPECT_EQ(menus[0].y, (row.top + row.bottom) / 2);
+    // The tap's menu of the list: "Grafico", "Imposta Alert...", "Dettagli", "Elimina".
+    EXPECT_EQ(menus[0].items.size(), 4u);
+}
+
+TEST_F(ShellTest, AHeaderClickSortsTheShownRowsAndAgainReversesThem) {
+    WriteMySecurities("11C=GAMMA\n11A=alfa\n11B=BETA\n");
+    LoadMySecurities();
+    RefillQuoteList(kMySecuritiesTitle);
+    QuoteLineParser("a11Ar3a11Br1a11Cr2");
+    auto codes = [] {
+        std::string shown;
+        for (int row = 0; row < platform::RowCount(QuoteListView); ++row) {
+            shown += InstrumentAtRow(row)->Code();
+            shown += ' ';
+        }
+        return shown;
+    };
+    EXPECT_EQ(codes(), "11A 11B 11C ");  // by name
+    platform::null::ClickHeader(QuoteListView, kLastColumn);
+    EXPECT_EQ(codes(), "11B 11C 11A ");
+    EXPECT_EQ(platform::null::SortMarkOf(QuoteListView).column, kLastColumn);
+    EXPECT_EQ(platform::SubItemText(QuoteListView, 0, kLastColumn), u"1");  // texts kept
+    EXPECT_EQ(RowOfCode("11A"), 2);
+    platform::null::ClickHeader(QuoteListView, kLastColumn);
+    EXPECT_EQ(codes(), "11A 11C 11B ");
+    EXPECT_TRUE(platform::null::SortMarkOf(QuoteListView).descending);
+    platform::null::ClickHeader(QuoteListView, kNameColumn);
+    EXPECT_EQ(codes(), "11A 11B 11C ");
+    // The table and its file keep their own order.
+    EXPECT_STREQ(static_cast<Instrument*>(CurrentTable.ObjectAt(0))->Code(), "11A");
+    // A refill shows the table's order again.
+    platform::null::ClickHeader(QuoteListView, kPercentColumn);
+    RefillQuoteList(kMySecuritiesTitle);
+    EXPECT_EQ(codes(), "11A 11B 11C ");
+    EXPECT_EQ(platform::null::SortMarkOf(QuoteListView).column, -1);
+}
+
+TEST_F(ShellTest, ColumnWidthsTheUserSetsStayAcrossRefillsAndStarts) {
+    // A settings file of the test's own: other tests run beside this one.
+    const std::filesystem::path before = platform::RegistryFile();
+    platform::SetRegistryFile(platform::MapDeviceFileName("My Documents\\settings.ini"));
+    struct Restore {
+        std::filesystem::path file;
+        ~Restore() {
+            platform::SetRegistryFile(file);
+            ResetColumnWidths();
+        }
+    } restore{before};
+    RefillQuoteList(kMySecuritiesTitle);
+    auto width = [](int column) { return platform::GetColumn(QuoteListView, column)->width; };
+    const int last = width(kLastColumn);
+    const int trend = width(kTrendColumn);
+    // The trend column holds a picture beside its text: its width, too, comes back exactly.
+    platform::null::DragColumnWidth(QuoteListView, kLastColumn, last + 31);
+    platform::null::DragColumnWidth(QuoteListView, kTrendColumn, trend + 5);
+    for (int refill = 0; refill < 2; ++refill) {
+        RefillQuoteList("S&P/MIB");
+        EXPECT_EQ(width(kLastColumn), last + 31);
+        EXPECT_EQ(width(kTrendColumn), trend + 5);
+    }
+    // The next start reads them from the settings.
+    ResetColumnWidths();
+    RefillQuoteList("S&P/MIB");
+    EXPECT_EQ(width(kLastColumn), last + 31);
+    EXPECT_EQ(width(kTrendColumn), trend + 5);
+    EXPECT_EQ(width(kPercentColumn), platform::ColumnWidthForText(QuoteListView, u"+10,00"));
+}
+
+TEST_F(ShellTest, ASilentOrLostFeedGreysThePricesAndSaysSoUntilTheNextQuote) {
+    WriteMySecurities("11A=ALFA\n");
+    LoadMySecurities();
+    ViewMode = 0;
+    RefillQuoteList(kMySecuritiesTitle);
+    IsConnected = true;
+    LastFeedTick = platform::GetTickCount();
+    std::strcpy(ConnectionInfoText, "Server A");
+    CurrentFeedView().ShowQuoteLine("a11Ar5", -1);
+    auto stripText = [] {
+        for (const auto& op : platform::null::PaintWindow(MainWindow)) {
+            if (op.kind == platform::null::PaintOp::Kind::Text) {
+                return op.text;
+            }
+        }
+        return std::u16string();
+    };
+    auto lastCell = [] {
+        for (const auto& cell : platform::null::PaintReportList(QuoteListView).cells) {
+            if (cell.subItem == kLastColumn) {
+                return cell;
+            }
+        }
+        return platform::null::DrawnCell{};
+    };
+    EXPECT_EQ(stripText(), u"Connesso a Server A");
+    EXPECT_EQ(lastCell().textColour, 0x000000u);
+
+    // Silent beyond the first probe: a timer tick repaints the strip and greys the prices.
+    platform::AdvanceTickCountForTesting(kSilenceProbeMs + 1000);
+    platform::null::TakeInvalidations(MainWindow);
+    platform::SendMessage(MainWindow, platform::WM_TIMER, kFadeTimer, 0);
+    EXPECT_FALSE(platform::null::TakeInvalidations(MainWindow).empty());
+    EXPECT_EQ(stripText(), u"Nessun dato da 16 s");
+    EXPECT_EQ(lastCell().textColour, kStaleTextColour);
+
+    // The next quote makes them live again.
+    LastFeedTick = platform::GetTickCount();
+    CurrentFeedView().ShowQuoteLine("a11Ar6", -1);
+    EXPECT_EQ(lastCell().textColour, 0x000000u);
+    EXPECT_EQ(stripText(), u"Connesso a Server A");
+
+    // A lost session: "Disconnesso" without anyone asking for the strip.
+    IsConnected = false;
+    platform::null::TakeInvalidations(MainWindow);
+    platform::SendMessage(MainWindow, platform::WM_TIMER, kFadeTimer, 0);
+    EXPECT_FALSE(platform::null::TakeInvalidations(MainWindow).empty());
+    EXPECT_EQ(stripText(), u"Disconnesso");
+    EXPECT_EQ(lastCell().textColour, kStaleTextColour);
+    // The price that came just before flashes no more: grey on the list's background.
+    EXPECT_EQ(lastCell().textBackground, ListBackground);
+
+    // The details view shown while stale tells when the last quote came; the next quote takes
+    // it away.
+    ShowDetails(InstrumentAtRow(0));
+    const int rows = platform::RowCount(DetailsList);
+    ASSERT_GT(rows, 1);
+    EXPECT_EQ(platform::SubItemText(DetailsList, rows - 1, 0), kUpdatedLabel);
+    IsConnected = true;
+    LastFeedTick = platform::GetTickCount();
+    CurrentFeedView().ShowQuoteLine("a11Ar7", -1);
+    EXPECT_EQ(platform::RowCount(DetailsList), rows - 1);
 }
 
 }  // namespace
