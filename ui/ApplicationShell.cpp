@@ -467,7 +467,10 @@ std::u16string StatusStripText() {
 }
 
 void RefreshLiveState() {
-    const bool stale = ViewMode != -1 && (!IsConnected || FeedSilenceMs() > kSilenceProbeMs);
+    if (!IsConnected) {
+        LostSinceQuote = true;
+    }
+    const bool stale = ViewMode != -1 && (LostSinceQuote || FeedSilenceMs() > kSilenceProbeMs);
     if (stale != StaleData) {
         StaleData = stale;
         if (QuoteListView) {

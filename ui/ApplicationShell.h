@@ -90,8 +90,9 @@ void InvalidateStatusStrip();
 std::u16string StatusStripText();
 
 // Brings the screen in step with the connection: the quote list greyed (StaleData) while the
-// session is lost or silent beyond kSilenceProbeMs, and the status strip repainted whenever its
-// text changed. Every timer of the MainWindow and every quote line while stale call it.
+// session is lost (and until the next quote after it) or silent beyond kSilenceProbeMs, and the
+// status strip repainted whenever its text changed. Every timer of the MainWindow and every
+// quote line while stale call it.
 void RefreshLiveState();
 
 // Hides the StatusLabel, then shows a modal message box and returns its answer (0 when no box

@@ -64,6 +64,7 @@ platform::Colour ListBackground = kDefaultListBackground;
 bool StaleData = false;
 std::uint32_t LastQuoteTick = 0;
 bool QuoteReceived = false;
+bool LostSinceQuote = false;
 // A list painted before the feed's first start marker (My Securities shown offline) gets the
 // fading of the default background rather than black cells.
 FadeTable FallFade = MakeFadeTable(kFallColour, kDefaultListBackground);
@@ -85,6 +86,7 @@ void ResetChangeHighlighting() {
     StaleData = false;
     LastQuoteTick = 0;
     QuoteReceived = false;
+    LostSinceQuote = false;
     BuildFadeTables();
 }
 

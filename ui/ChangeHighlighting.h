@@ -46,6 +46,10 @@ inline constexpr platform::Colour kStaleTextColour = platform::MakeColour(112, 1
 // stale prices are from.
 extern std::uint32_t LastQuoteTick;
 extern bool QuoteReceived;
+// A session was lost since the last quote line: the prices stay stale through the reconnection
+// until a quote comes, so that a server which takes every login and drops it at once never
+// passes for a live feed.
+extern bool LostSinceQuote;
 
 // ListBackground, StaleData, the last quote and the three tables back to their start (white). The
 // program's start, the tests.

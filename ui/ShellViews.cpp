@@ -27,6 +27,7 @@ public:
         ::QuoteLineParser(line, length);
         LastQuoteTick = platform::GetTickCount();
         QuoteReceived = true;
+        LostSinceQuote = false;
         if (StaleData) {
             RefreshLiveState();  // live again at the first quote
         }

@@ -520,9 +520,15 @@ TEST_F(ShellTest, ASilentOrLostFeedGreysThePricesAndSaysSoUntilTheNextQuote) {
     const int rows = platform::RowCount(DetailsList);
     ASSERT_GT(rows, 1);
     EXPECT_EQ(platform::SubItemText(DetailsList, rows - 1, 0), kUpdatedLabel);
+    // A session made again (as a reconnection does, with a fresh silence count) is not live data
+    // until its first quote: a server that takes every login and drops it shows stale prices.
     IsConnected = true;
     LastFeedTick = platform::GetTickCount();
+    platform::SendMessage(MainWindow, platform::WM_TIMER, kFadeTimer, 0);
+    EXPECT_EQ(lastCell().textColour, kStaleTextColour);
+    EXPECT_EQ(platform::SubItemText(DetailsList, rows - 1, 0), kUpdatedLabel);
     CurrentFeedView().ShowQuoteLine("a11Ar7", -1);
+    EXPECT_EQ(lastCell().textColour, 0x000000u);
     EXPECT_EQ(platform::RowCount(DetailsList), rows - 1);
 }
 
