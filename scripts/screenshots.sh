@@ -50,14 +50,19 @@ DISPLAY=":$display" QT_QPA_PLATFORM=xcb LC_ALL=it_IT.UTF-8 XDG_DATA_HOME="$work/
   "$program" --demo --auto-login >"$work/lirnato.log" 2>&1 &
 pids+=($!)
 
-# The program's top-level window, once it is mapped.
-window=
-for _ in $(seq 100); do
-  window=$(DISPLAY=":$display" xdotool search --onlyvisible --name '^Lirnato$' 2>/dev/null | head -n 1) || true
-  [ -n "$window" ] && break
-  sleep 0.1
-done
-[ -n "$window" ] || { echo "screenshots: the window did not appear" >&2; cat "$work/lirnato.log" >&2; exit 1; }
+# The program's top-level window, once it is mapped, into $window; $1 is the program's log.
+find_window() {
+  window=
+  for _ in $(seq 100); do
+    window=$(DISPLAY=":$display" xdotool search --onlyvisible --name '^Lirnato$' 2>/dev/null | head -n 1) || true
+    [ -n "$window" ] && return 0
+    sleep 0.1
+  done
+  echo "screenshots: the window did not appear" >&2
+  cat "$1" >&2
+  exit 1
+}
+find_window "$work/lirnato.log"
 
 # The login, the first table and a few price changes with their flashes, at a desktop size and at
 # the pocket screen's. The window manager's frame is part of the picture.
@@ -100,13 +105,7 @@ printf '%s\n' "$ticket" | DISPLAY=":$display" QT_QPA_PLATFORM=xcb LC_ALL=it_IT.U
   XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" HOME="$work" DBUS_SESSION_BUS_ADDRESS=disabled: \
   "$program" --documents "$work/documents" --connect "127.0.0.1:$data" --ticket - >"$work/stale.log" 2>&1 &
 pids+=($!)
-window=
-for _ in $(seq 100); do
-  window=$(DISPLAY=":$display" xdotool search --onlyvisible --name '^Lirnato$' 2>/dev/null | head -n 1) || true
-  [ -n "$window" ] && break
-  sleep 0.1
-done
-[ -n "$window" ] || { echo "screenshots: the second window did not appear" >&2; cat "$work/stale.log" >&2; exit 1; }
+find_window "$work/stale.log"
 DISPLAY=":$display" xdotool windowsize "$window" 900 700
 sleep 5
 exec 3<>"/dev/tcp/127.0.0.1/$control"
