@@ -177,6 +177,32 @@ std::uint32_t FeedSilenceMs() {
     return platform::GetTickCount() - LastFeedTick.load();
 }
 
+// text as it fits in width pixels of context's font: whole, or cut with "..." after it (nothing
+// when not even that fits), so that a narrow window's strip ends readably before the logo.
+std::u16string FittedText(const platform::PaintContext& context, std::u16string_view text,
+                          int width) {
+    if (context.TextExtent(text).width <= width) {
+        return std::u16string(text);
+    }
+    constexpr std::u16string_view kEllipsis = u"...";
+    // The longest start of the text that fits with the ellipsis: widths grow with the length.
+    std::size_t low = 0;
+    std::size_t high = text.size();
+    while (low < high) {
+        const std::size_t middle = (low + high + 1) / 2;
+        const std::u16string candidate =
+            std::u16string(text.substr(0, middle)) + std::u16string(kEllipsis);
+        if (context.TextExtent(candidate).width <= width) {
+            low = middle;
+        } else {
+            high = middle - 1;
+        }
+    }
+    std::u16string fitted(text.substr(0, low));
+    fitted += kEllipsis;
+    return context.TextExtent(fitted).width <= width ? fitted : std::u16string();
+}
+
 void PaintMainWindow(WindowHandle window) {
     auto context = platform::BeginPaint(window);
     if (context == nullptr) {
@@ -189,7 +215,8 @@ void PaintMainWindow(WindowHandle window) {
         LogoImage.DrawAt(*context, logo, false);
         const platform::Colour previous = context->SetTextColour(kStripTextColour);
         PaintedStripText = StatusStripText();
-        context->TextOut({area.left + 5, logo.y}, PaintedStripText);
+        context->TextOut({area.left + 5, logo.y},
+                         FittedText(*context, PaintedStripText, logo.x - 5 - (area.left + 5)));
         if (previous != platform::kInvalidColour) {
             context->SetTextColour(previous);
         }

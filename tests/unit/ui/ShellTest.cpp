@@ -462,6 +462,41 @@ TEST_F(ShellTest, ColumnWidthsTheUserSetsStayAcrossRefillsAndStarts) {
     EXPECT_EQ(width(kPercentColumn), platform::ColumnWidthForText(QuoteListView, u"+10,00"));
 }
 
+TEST_F(ShellTest, TheStripsTextEndsBeforeTheLogoCutWithDotsWhenTheWindowIsNarrow) {
+    WriteMySecurities("11A=ALFA\n");
+    LoadMySecurities();
+    ViewMode = 0;
+    RefillQuoteList(kMySecuritiesTitle);
+    IsConnected = true;
+    LastFeedTick = platform::GetTickCount();
+    std::strcpy(ConnectionInfoText, "Mercato simulato di una citta dal nome lungo");
+    const std::u16string whole = u"Connesso a Mercato simulato di una citta dal nome lungo";
+    for (const int width : {900, 240}) {
+        ASSERT_TRUE(platform::null::ResizeByUser(MainWindow, width, 400));
+        std::u16string text;
+        int textLeft = 0;
+        int logoLeft = -1;
+        for (const auto& op : platform::null::PaintWindow(MainWindow)) {
+            if (op.kind == platform::null::PaintOp::Kind::Text && text.empty()) {
+                text = op.text;
+                textLeft = op.origin.x;
+            } else if (op.kind == platform::null::PaintOp::Kind::Blit && logoLeft < 0) {
+                logoLeft = op.origin.x;
+            }
+        }
+        ASSERT_GE(logoLeft, 0) << width;
+        EXPECT_LE(textLeft + static_cast<int>(text.size()) * platform::null::kCharWidth, logoLeft)
+            << width;
+        if (width == 900) {
+            EXPECT_EQ(text, whole);
+        } else {
+            ASSERT_GT(text.size(), 3u);
+            EXPECT_EQ(text.substr(text.size() - 3), u"...");
+            EXPECT_EQ(whole.substr(0, text.size() - 3), text.substr(0, text.size() - 3));
+        }
+    }
+}
+
 TEST_F(ShellTest, ASilentOrLostFeedGreysThePricesAndSaysSoUntilTheNextQuote) {
     WriteMySecurities("11A=ALFA\n");
     LoadMySecurities();
