@@ -63,6 +63,10 @@ namespace {
 // book permission has moved them to the layout with the taller value list.
 platform::Rect LayoutArea;
 bool SecondLayout = false;
+// The book's form (4 or 6 columns) and the list width its columns were shared out for: a resize
+// shares them out again, so that a narrower window never hides the ask side.
+int BookColumnCount = 0;
+int BookColumnsWidth = -1;
 
 // DetailsText's area.
 char16_t DetailsTextArea[128];
@@ -133,6 +137,8 @@ constexpr std::u16string_view kPriceSample = u"10.000,000";
 // window gains after.
 void BuildBookColumns(int bookColumns) {
     const int width = platform::ReportListPlacement(BookList).Width();
+    BookColumnCount = bookColumns;
+    BookColumnsWidth = width;
     platform::InsertColumn(BookList, 0, platform::ColumnFormat::Centre, 0, u"");
     using platform::ColumnFormat;
     struct BookColumn {
@@ -187,10 +193,14 @@ void BuildBookColumns(int bookColumns) {
     platform::SetStretchColumn(BookList, kBookStretchColumn);
 }
 
-void DropRowsAndColumns(platform::WindowHandle list) {
-    platform::DeleteAllRows(list);
+void DropColumns(platform::WindowHandle list) {
     while (platform::DeleteColumn(list, 0)) {
     }
+}
+
+void DropRowsAndColumns(platform::WindowHandle list) {
+    platform::DeleteAllRows(list);
+    DropColumns(list);
 }
 
 }  // namespace
@@ -229,6 +239,15 @@ void PlaceDetailsView(const platform::Rect& clientArea) {
     }
     LayoutArea = clientArea;
     PlaceLists();
+    // The shown book's columns shared out for the new width, its rows and texts kept.
+    if (DetailsInstrument != nullptr && BookColumnCount > 0 &&
+        platform::ReportListPlacement(BookList).Width() != BookColumnsWidth) {
+        platform::SetRedraw(BookList, false);
+        DropColumns(BookList);
+        BuildBookColumns(BookColumnCount);
+        RefreshBook();
+        platform::SetRedraw(BookList, true);
+    }
 }
 
 void ResetDetailsView() {
@@ -240,6 +259,8 @@ void ResetDetailsView() {
     BookRows = 1;
     LayoutArea = {};
     SecondLayout = false;
+    BookColumnCount = 0;
+    BookColumnsWidth = -1;
 }
 
 void ShowDetails(Instrument* instrument) {

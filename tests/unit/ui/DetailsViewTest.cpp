@@ -210,6 +210,30 @@ TEST_F(DetailsViewTest, BookColumnsFitTheirShareWhereTheTextsAllowAndKeepTheUser
     }
 }
 
+TEST_F(DetailsViewTest, AResizeSharesTheShownBooksColumnsOutAgainKeepingItsTexts) {
+    ShowBook = true;
+    PlaceDetailsView({0, 0, 900, 300});
+    Show("11F=AZIONE");
+    OrderBook[0].askPrice = 42.25;
+    OrderBook[0].askQuantity = 1500;
+    RefreshBook();
+    const std::u16string ask = SubItemText(BookList, 0, 4);
+    ASSERT_FALSE(ask.empty());
+    EXPECT_EQ(BookWidths()[3], 900 / 6);
+
+    // Narrower: the ask side stays in view rather than keeping the wide window's shares.
+    PlaceDetailsView({0, 0, 360, 300});
+    const std::vector<int> widths = BookWidths();
+    int total = 0;
+    for (int c = 1; c <= 6; ++c) {
+        total += widths[static_cast<std::size_t>(c)];
+    }
+    EXPECT_LE(total, 360);
+    EXPECT_EQ(RowCount(BookList), 5);
+    EXPECT_EQ(SubItemText(BookList, 0, 4), ask);
+    EXPECT_EQ(GetColumn(BookList, 4)->header, u"Ven");
+}
+
 TEST_F(DetailsViewTest, StalePricesAreGreyedWithTheTimeOfTheLastQuoteUntilLiveAgain) {
     ShowBook = true;
     Instrument* shown = Show("11F=AZIONE");
