@@ -462,14 +462,23 @@ TEST_F(ShellTest, ColumnWidthsTheUserSetsStayAcrossRefillsAndStarts) {
     EXPECT_EQ(width(kPercentColumn), platform::ColumnWidthForText(QuoteListView, u"+10,00"));
 }
 
-TEST_F(ShellTest, TheStripsTextEndsBeforeTheLogoCutWithDotsWhenTheWindowIsNarrow) {
-    WriteMySecurities("11A=ALFA\n");
-    LoadMySecurities();
-    ViewMode = 0;
-    RefillQuoteList(kMySecuritiesTitle);
-    IsConnected = true;
-    LastFeedTick = platform::GetTickCount();
-    std::strcpy(ConnectionInfoText, "Mercato simulato di una citta dal nome lungo");
+// A running shell showing My Securities of one instrument in a live session (as a login leaves
+// the feed's clock) with the connection named info.
+class LiveShellTest : public RunningShell {
+protected:
+    void ShowConnectedMySecurities(const char* info) {
+        WriteMySecurities("11A=ALFA\n");
+        LoadMySecurities();
+        ViewMode = 0;
+        RefillQuoteList(kMySecuritiesTitle);
+        IsConnected = true;
+        LastFeedTick = platform::GetTickCount();
+        std::strcpy(ConnectionInfoText, info);
+    }
+};
+
+TEST_F(LiveShellTest, TheStripsTextEndsBeforeTheLogoCutWithDotsWhenTheWindowIsNarrow) {
+    ShowConnectedMySecurities("Mercato simulato di una citta dal nome lungo");
     const std::u16string whole = u"Connesso a Mercato simulato di una citta dal nome lungo";
     for (const int width : {900, 240}) {
         ASSERT_TRUE(platform::null::ResizeByUser(MainWindow, width, 400));
@@ -497,14 +506,8 @@ TEST_F(ShellTest, TheStripsTextEndsBeforeTheLogoCutWithDotsWhenTheWindowIsNarrow
     }
 }
 
-TEST_F(ShellTest, ASilentOrLostFeedGreysThePricesAndSaysSoUntilTheNextQuote) {
-    WriteMySecurities("11A=ALFA\n");
-    LoadMySecurities();
-    ViewMode = 0;
-    RefillQuoteList(kMySecuritiesTitle);
-    IsConnected = true;
-    LastFeedTick = platform::GetTickCount();
-    std::strcpy(ConnectionInfoText, "Server A");
+TEST_F(LiveShellTest, ASilentOrLostFeedGreysThePricesAndSaysSoUntilTheNextQuote) {
+    ShowConnectedMySecurities("Server A");
     CurrentFeedView().ShowQuoteLine("a11Ar5", -1);
     auto stripText = [] {
         for (const auto& op : platform::null::PaintWindow(MainWindow)) {
