@@ -101,9 +101,10 @@ constexpr std::u16string_view kWindowHeightValue = u"WindowHeight";
 constexpr int kLargestWindowSide = 16384;
 constexpr int kFarthestWindowPlace = 1 << 20;
 
-// Fills the spec's place and size from the settings when they hold a usable one; else leaves
-// them to the system.
-void LoadWindowGeometry(platform::WindowSpec* spec) {
+// The main window comes back where and as big as the user left it: the remembered place and size
+// go into the window's creation values when the settings hold a usable one; else the window
+// system chooses.
+void LoadWindowGeometry(platform::WindowSpec* window) {
     RegistryKey key;
     if (!key.Open(platform::RegistryRoot::CurrentUser, SettingsKeyPath)) {
         return;
@@ -114,15 +115,15 @@ void LoadWindowGeometry(platform::WindowSpec* spec) {
         height < platform::kDefaultWindowHeight || height > kLargestWindowSide) {
         return;
     }
-    spec->width = width;
-    spec->height = height;
+    window->width = width;
+    window->height = height;
     const int left = key.ReadNumber(kWindowLeftValue, platform::kUseDefault);
     const int top = key.ReadNumber(kWindowTopValue, platform::kUseDefault);
     // The window system places a window that no screen would show.
     if (std::abs(static_cast<long long>(left)) <= kFarthestWindowPlace &&
         std::abs(static_cast<long long>(top)) <= kFarthestWindowPlace) {
-        spec->x = left;
-        spec->y = top;
+        window->x = left;
+        window->y = top;
     }
 }
 
