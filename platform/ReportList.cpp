@@ -454,7 +454,7 @@ LResult NotifyClick(WindowHandle list, Point point) {
                        reinterpret_cast<LParam>(&notify));
 }
 
-LResult NotifyReturn(WindowHandle list, int row, Point point) {
+LResult NotifyReturn(WindowHandle list, int row) {
     ListState* s = Find(list);
     if (s == nullptr) {
         return 0;
@@ -463,7 +463,10 @@ LResult NotifyReturn(WindowHandle list, int row, Point point) {
     notify.header = NotifyHeader{list, s->id, NM_RETURN};
     notify.row = HasRow(*s, row) ? row : -1;
     notify.subItem = notify.row >= 0 ? 0 : -1;
-    notify.action = point;
+    // The menu opens at the row's left end, halfway down.
+    if (const std::optional<Rect> r = SubItemRect(list, notify.row, 0, false)) {
+        notify.action = Point{r->left + 4, (r->top + r->bottom) / 2};
+    }
     const WindowHandle parent = s->parent;
     return SendMessage(parent, WM_NOTIFY, static_cast<WParam>(notify.header.id),
                        reinterpret_cast<LParam>(&notify));

@@ -67,9 +67,10 @@ namespace reportlist {
 // sub-item) and returns the parent's answer; 0 for a bad handle.
 LResult NotifyClick(WindowHandle list, Point point);
 
-// The keyboard's request for the menu of row (-1: none current) at a point in the list's
-// coordinates: NM_RETURN to the parent; returns its answer, 0 for a bad handle.
-LResult NotifyReturn(WindowHandle list, int row, Point point);
+// The keyboard's request for the menu of row (-1: none current): NM_RETURN to the parent, its
+// action point at the row's left end, halfway down (see NM_RETURN); returns its answer, 0 for a
+// bad handle.
+LResult NotifyReturn(WindowHandle list, int row);
 
 // A header click (LVN_COLUMNCLICK) or a width the user set (HDN_ENDTRACK, which the front end
 // keeps as the column's width) to the parent; 0 for a bad handle or column.

@@ -261,9 +261,7 @@ LResult PressMenuKey(WindowHandle list) {
     if (l == nullptr) {
         return 0;
     }
-    const int row = l->selected;
-    const Rect r = SubItemRect(list, row, 0).value_or(Rect{});
-    return reportlist::NotifyReturn(list, row, Point{r.left + 4, (r.top + r.bottom) / 2});
+    return reportlist::NotifyReturn(list, l->selected);
 }
 
 LResult ClickHeader(WindowHandle list, int column) {

@@ -355,13 +355,10 @@ protected:
             key == Qt::Key_Menu || (key == Qt::Key_F10 && shift)) {
             event->accept();
             const int row = currentIndex().isValid() ? currentIndex().row() : -1;
-            Point point{};
             if (row >= 0) {
-                scrollTo(currentIndex());
-                const Rect r = CellRect(row, 0);
-                point = Point{r.left + 4, (r.top + r.bottom) / 2};
+                scrollTo(currentIndex());  // the menu's point is then on the screen
             }
-            reportlist::NotifyReturn(list_, row, point);
+            reportlist::NotifyReturn(list_, row);
             return;
         }
         QTreeWidget::keyPressEvent(event);
