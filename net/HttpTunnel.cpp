@@ -646,13 +646,11 @@ bool HttpTunnel::Poll(platform::WindowHandle window, platform::Message message, 
         status = ResponseStatus(head, headLength);
         ended = status != 200 && !IsCarrierPage(head, headLength);
     };
-    auto noteBody = [&] {
-        if (!ended && response->BodyArrived()) {
-            carried = true;
-            if (activityTime != nullptr) {
-                // The watchdog reads this on the UI thread.
-                activityTime->store(platform::GetTickCount(), std::memory_order_relaxed);
-            }
+    auto noteFeed = [&] {
+        carried = true;
+        if (activityTime != nullptr) {
+            // The watchdog reads this on the UI thread.
+            activityTime->store(platform::GetTickCount(), std::memory_order_relaxed);
         }
     };
     auto notify = [&] {
@@ -691,7 +689,9 @@ bool HttpTunnel::Poll(platform::WindowHandle window, platform::Message message, 
                 buffer->fill += count;
                 const bool complete = response->Arrived(count);
                 checkHead();
-                noteBody();
+                if (!ended && response->BodyArrived()) {
+                    noteFeed();
+                }
                 if (complete || ended) {
                     break;
                 }
@@ -722,9 +722,8 @@ bool HttpTunnel::Poll(platform::WindowHandle window, platform::Message message, 
         // One look at the whole response, as its bytes stand now.
         response->LookForHead();
         checkHead();
-        carried = headChecked && !ended && buffer->fill > response->HeadEnd();
-        if (carried && activityTime != nullptr) {
-            activityTime->store(platform::GetTickCount(), std::memory_order_relaxed);
+        if (headChecked && !ended && buffer->fill > response->HeadEnd()) {
+            noteFeed();
         }
     }
     if (ended) {
