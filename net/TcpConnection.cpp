@@ -1,17 +1,15 @@
 // TcpConnection: connect, read, send, the receive loop, and the socket layer's start and stop.
 #include "net/TcpConnection.h"
 
-#include <string>
-
-#include "platform/Log.h"
-
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 #include <thread>
 
 #include "platform/CodePage.h"
+#include "platform/Log.h"
 #include "platform/MessageBox.h"
 
 namespace {
