@@ -70,6 +70,15 @@ bool HasColumn(const ListState& s, int column) {
     return column >= 0 && static_cast<std::size_t>(column) < s.columns.size();
 }
 
+// Sends a notification that starts with its NotifyHeader to the list's parent; the parent is
+// read first, as the procedure may change the lists.
+template <typename Notify>
+LResult SendToParent(const ListState& s, Notify& notify) {
+    const WindowHandle parent = s.parent;
+    return SendMessage(parent, WM_NOTIFY, static_cast<WParam>(notify.header.id),
+                       reinterpret_cast<LParam>(&notify));
+}
+
 LResult ListProcedure(WindowHandle window, Message message, WParam wParam, LParam lParam) {
     if (message == WM_DESTROY) {
         if (Lists().erase(window.value) != 0) {
@@ -449,9 +458,7 @@ LResult NotifyClick(WindowHandle list, Point point) {
     notify.row = hit.row;
     notify.subItem = hit.subItem;
     notify.action = point;
-    const WindowHandle parent = s->parent;  // the procedure may change the lists
-    return SendMessage(parent, WM_NOTIFY, static_cast<WParam>(notify.header.id),
-                       reinterpret_cast<LParam>(&notify));
+    return SendToParent(*s, notify);
 }
 
 LResult NotifyReturn(WindowHandle list, int row) {
@@ -467,9 +474,7 @@ LResult NotifyReturn(WindowHandle list, int row) {
     if (const std::optional<Rect> r = SubItemRect(list, notify.row, 0, false)) {
         notify.action = Point{r->left + 4, (r->top + r->bottom) / 2};
     }
-    const WindowHandle parent = s->parent;
-    return SendMessage(parent, WM_NOTIFY, static_cast<WParam>(notify.header.id),
-                       reinterpret_cast<LParam>(&notify));
+    return SendToParent(*s, notify);
 }
 
 LResult NotifyColumn(WindowHandle list, int code, int column, int width) {
@@ -484,9 +489,7 @@ LResult NotifyColumn(WindowHandle list, int code, int column, int width) {
     notify.header = NotifyHeader{list, s->id, code};
     notify.column = column;
     notify.width = std::max(width, 0);
-    const WindowHandle parent = s->parent;
-    return SendMessage(parent, WM_NOTIFY, static_cast<WParam>(notify.header.id),
-                       reinterpret_cast<LParam>(&notify));
+    return SendToParent(*s, notify);
 }
 
 LResult NotifyCustomDraw(WindowHandle list, CustomDrawNotify& notify) {
@@ -497,9 +500,7 @@ LResult NotifyCustomDraw(WindowHandle list, CustomDrawNotify& notify) {
     notify.header = NotifyHeader{list, s->id, NM_CUSTOMDRAW};
     notify.itemValue =
         HasRow(*s, notify.row) ? s->rows[static_cast<std::size_t>(notify.row)].value : 0;
-    const WindowHandle parent = s->parent;
-    return SendMessage(parent, WM_NOTIFY, static_cast<WParam>(notify.header.id),
-                       reinterpret_cast<LParam>(&notify));
+    return SendToParent(*s, notify);
 }
 
 Colour Background(WindowHandle list) {
