@@ -442,14 +442,14 @@ void ShowDetailsStaleness() {
     }
     const int rows = platform::RowCount(DetailsList);
     const bool shown = rows > 0 && platform::RowItemValue(DetailsList, rows - 1) == kFieldUpdated;
-    if (StaleData && QuoteReceived) {
+    if (StaleData && LastQuoteTick) {
         const int row = shown ? rows - 1 : rows;
         if (!shown) {
             platform::InsertRow(DetailsList, row, kUpdatedLabel, kFieldUpdated);
         }
         const platform::SystemTime now = platform::GetLocalTime();
         const platform::SystemTime at =
-            platform::GetLocalTime(platform::GetTickCount() - LastQuoteTick);
+            platform::GetLocalTime(platform::GetTickCount() - *LastQuoteTick);
         char text[48];
         if (at.year == now.year && at.month == now.month && at.day == now.day) {
             std::snprintf(text, sizeof text, "%02u:%02u:%02u", at.hour, at.minute, at.second);
