@@ -46,6 +46,7 @@
 
 namespace {
 
+using simtest::Button;
 using simtest::LogRecord;
 using simtest::ModelInstrument;
 using simtest::PumpUntil;
@@ -167,15 +168,6 @@ std::set<std::string> RecordsOf(int field) {
         default:
             return {};
     }
-}
-
-QPushButton* Button(QDialog* dialog, const QString& text) {
-    for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
-        if (button->text() == text) {
-            return button;
-        }
-    }
-    return nullptr;
 }
 
 class WireEndToEndTest : public simtest::ProgramTest {
