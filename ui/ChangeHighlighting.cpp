@@ -62,8 +62,7 @@ DibImage& TrendImage(char trend) {
 
 platform::Colour ListBackground = kDefaultListBackground;
 bool StaleData = false;
-std::uint32_t LastQuoteTick = 0;
-bool QuoteReceived = false;
+std::optional<std::uint32_t> LastQuoteTick;
 bool LostSinceQuote = false;
 // A list painted before the feed's first start marker (My Securities shown offline) gets the
 // fading of the default background rather than black cells.
@@ -84,8 +83,7 @@ void BuildFadeTables() {
 void ResetChangeHighlighting() {
     ListBackground = kDefaultListBackground;
     StaleData = false;
-    LastQuoteTick = 0;
-    QuoteReceived = false;
+    LastQuoteTick.reset();
     LostSinceQuote = false;
     BuildFadeTables();
 }

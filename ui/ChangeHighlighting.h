@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include <array>
+#include <optional>
 
 #include "core/Instrument.h"
 #include "platform/Paint.h"
@@ -42,10 +43,9 @@ extern bool StaleData;
 // Grey enough to tell, dark enough to read (a contrast above 4.5 to 1 on white).
 inline constexpr platform::Colour kStaleTextColour = platform::MakeColour(112, 112, 112);
 
-// When the last quote line came (the tick count), and whether one came at all: the time that
-// stale prices are from.
-extern std::uint32_t LastQuoteTick;
-extern bool QuoteReceived;
+// When the last quote line came (the tick count), none before the first: the time that stale
+// prices are from.
+extern std::optional<std::uint32_t> LastQuoteTick;
 // A session was lost since the last quote line: the prices stay stale through the reconnection
 // until a quote comes, so that a server which takes every login and drops it at once never
 // passes for a live feed.

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "core/Instrument.h"
@@ -442,14 +441,14 @@ void ShowDetailsStaleness() {
     }
     const int rows = platform::RowCount(DetailsList);
     const bool shown = rows > 0 && platform::RowItemValue(DetailsList, rows - 1) == kFieldUpdated;
-    if (StaleData && QuoteReceived) {
+    if (StaleData && LastQuoteTick) {
         const int row = shown ? rows - 1 : rows;
         if (!shown) {
             platform::InsertRow(DetailsList, row, kUpdatedLabel, kFieldUpdated);
         }
         const platform::SystemTime now = platform::GetLocalTime();
         const platform::SystemTime at =
-            platform::GetLocalTime(platform::GetTickCount() - LastQuoteTick);
+            platform::GetLocalTime(platform::GetTickCount() - *LastQuoteTick);
         char text[48];
         if (at.year == now.year && at.month == now.month && at.day == now.day) {
             std::snprintf(text, sizeof text, "%02u:%02u:%02u", at.hour, at.minute, at.second);
@@ -461,22 +460,24 @@ void ShowDetailsStaleness() {
     } else if (shown) {
         // The list drops rows only all together: the others are made again with their texts and
         // the current row.
-        std::vector<std::u16string> values;
+        struct KeptRow {
+            std::u16string label;
+            platform::ItemValue value;
+            std::u16string text;
+        };
+        std::vector<KeptRow> kept;
         for (int row = 0; row + 1 < rows; ++row) {
-            values.push_back(platform::SubItemText(DetailsList, row, 1));
+            kept.push_back({platform::SubItemText(DetailsList, row, 0),
+                            platform::RowItemValue(DetailsList, row).value_or(-1),
+                            platform::SubItemText(DetailsList, row, 1)});
         }
         const int selected = platform::SelectedRow(DetailsList);
-        std::vector<std::pair<std::u16string, platform::ItemValue>> labels;
-        for (int row = 0; row + 1 < rows; ++row) {
-            labels.emplace_back(platform::SubItemText(DetailsList, row, 0),
-                                platform::RowItemValue(DetailsList, row).value_or(-1));
-        }
         platform::SetRedraw(DetailsList, false);
         platform::DeleteAllRows(DetailsList);
         for (int row = 0; row + 1 < rows; ++row) {
-            const auto& [label, value] = labels[static_cast<std::size_t>(row)];
-            platform::InsertRow(DetailsList, row, label, value);
-            platform::SetSubItemText(DetailsList, row, 1, values[static_cast<std::size_t>(row)]);
+            const KeptRow& entry = kept[static_cast<std::size_t>(row)];
+            platform::InsertRow(DetailsList, row, entry.label, entry.value);
+            platform::SetSubItemText(DetailsList, row, 1, entry.text);
         }
         if (selected >= 0 && selected + 1 < rows) {
             platform::SelectRow(DetailsList, selected);

@@ -68,11 +68,11 @@ std::vector<Instrument*> RowOrder() {
     if (QuoteSortColumn < 0) {
         return rows;
     }
+    // Entries without an Instrument go last whichever way the list is sorted: they are set apart
+    // before the others are sorted.
+    std::stable_partition(rows.begin(), rows.end(), [](Instrument* i) { return i != nullptr; });
+    const auto end = std::find(rows.begin(), rows.end(), nullptr);
     auto key = [](const Instrument* a, const Instrument* b) {
-        // Entries without an Instrument go last whichever way the list is sorted.
-        if (a == nullptr || b == nullptr) {
-            return false;
-        }
         switch (QuoteSortColumn) {
             case kPercentColumn:
                 return a->percentChange < b->percentChange;
@@ -85,8 +85,6 @@ std::vector<Instrument*> RowOrder() {
             }
         }
     };
-    std::stable_partition(rows.begin(), rows.end(), [](Instrument* i) { return i != nullptr; });
-    const auto end = std::find(rows.begin(), rows.end(), nullptr);
     if (QuoteSortDescending) {
         std::stable_sort(rows.begin(), end,
                          [&](const Instrument* a, const Instrument* b) { return key(b, a); });

@@ -26,7 +26,6 @@ public:
     void ShowQuoteLine(const char* line, int length) override {
         ::QuoteLineParser(line, length);
         LastQuoteTick = platform::GetTickCount();
-        QuoteReceived = true;
         LostSinceQuote = false;
         if (StaleData) {
             RefreshLiveState();  // live again at the first quote

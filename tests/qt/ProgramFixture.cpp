@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QPushButton>
 #include <QThread>
 #include <QTimer>
 #include <chrono>
@@ -106,6 +107,15 @@ void WhenDialogShows(const QString& title, std::function<void(QDialog*)> act) {
         }
         act(dialog);
     });
+}
+
+QPushButton* Button(QDialog* dialog, const QString& text) {
+    for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+        if (button->text() == text) {
+            return button;
+        }
+    }
+    return nullptr;
 }
 
 std::unique_ptr<platform::ConnectionManagerReadyEvent> ConnectedNetwork::ReadyEvent() {

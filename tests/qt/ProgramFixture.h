@@ -20,6 +20,7 @@
 
 class Instrument;
 class QDialog;
+class QPushButton;
 
 namespace simtest {
 
@@ -38,6 +39,9 @@ bool FirstTableShown();
 // Runs act on the modal dialog titled title as soon as it shows (looked for every 20 ms while
 // Qt's loop runs, a modal loop among them).
 void WhenDialogShows(const QString& title, std::function<void(QDialog*)> act);
+
+// The push button of dialog that reads text; nullptr when it has none.
+QPushButton* Button(QDialog* dialog, const QString& text);
 
 // A Connection Manager with one network connected already: every bring-up goes on at once and
 // is counted, so that a test sees how many logins ran.

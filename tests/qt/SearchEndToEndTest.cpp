@@ -10,11 +10,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QThread>
-#include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
 #include <fstream>
-#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,28 +35,9 @@
 
 namespace {
 
+using simtest::Button;
 using simtest::PumpUntil;
-
-// Runs act on the open modal dialog titled title as soon as it shows (checked every 20 ms).
-void WhenDialogShows(const QString& title, std::function<void(QDialog*)> act) {
-    QTimer::singleShot(20, [title, act] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (dialog == nullptr || dialog->windowTitle() != title || !dialog->isVisible()) {
-            WhenDialogShows(title, act);
-            return;
-        }
-        act(dialog);
-    });
-}
-
-QPushButton* Button(QDialog* dialog, const QString& text) {
-    for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
-        if (button->text() == text) {
-            return button;
-        }
-    }
-    return nullptr;
-}
+using simtest::WhenDialogShows;
 
 class SearchEndToEndTest : public simtest::ProgramTest {
 protected:

@@ -28,6 +28,7 @@
 #include "core/Instrument.h"
 #include "core/NumberText.h"
 #include "feed/FeedDispatcher.h"
+#include "platform/CodePage.h"
 #include "platform/Documents.h"
 #include "platform/Menu.h"
 #include "platform/ReportList.h"
@@ -46,18 +47,12 @@
 
 namespace {
 
+using platform::MultiByteToWide;
+using simtest::Button;
 using simtest::LogRecord;
 using simtest::ModelInstrument;
 using simtest::PumpUntil;
 using simtest::QuoteModel;
-
-std::u16string Wide(const std::string& text) {
-    std::u16string wide;
-    for (char c : text) {
-        wide += static_cast<char16_t>(static_cast<unsigned char>(c));
-    }
-    return wide;
-}
 
 std::u16string Price(double value) {
     return FormatNumber(value, kShowZero, -1);
@@ -83,12 +78,12 @@ std::u16string DetailsExpected(int field, const ModelInstrument& m) {
                           static_cast<unsigned char>(m.tradeTime[0]) - 64,
                           static_cast<unsigned char>(m.tradeTime[1]) - 64,
                           static_cast<unsigned char>(m.tradeTime[2]) - 64);
-            return Wide(text);
+            return MultiByteToWide(text);
         }
         case kFieldLastQuantity:
             return Price(m.lastQuantity);
         case kFieldPhase:
-            return Wide(m.phaseText);
+            return MultiByteToWide(m.phaseText);
         case kFieldPercentChange:
             return Change(m.percentChange, 2);
         case kFieldNetChange:
@@ -118,7 +113,7 @@ std::u16string DetailsExpected(int field, const ModelInstrument& m) {
         case kFieldOpenPositions:
             return Price(m.openPositions);
         case kFieldPriceDate:
-            return Wide(m.priceDate);
+            return MultiByteToWide(m.priceDate);
         default:
             return u"";
     }
@@ -167,15 +162,6 @@ std::set<std::string> RecordsOf(int field) {
         default:
             return {};
     }
-}
-
-QPushButton* Button(QDialog* dialog, const QString& text) {
-    for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
-        if (button->text() == text) {
-            return button;
-        }
-    }
-    return nullptr;
 }
 
 class WireEndToEndTest : public simtest::ProgramTest {
@@ -690,8 +676,8 @@ TEST_F(WireEndToEndTest, SearchResultsWithAndWithoutAMarketAndItemsToSkip) {
             } else {
                 forms.insert("no market");
             }
-            expected.emplace_back(Wide(trim(item.substr(eq + 1, brace - eq - 1))),
-                                  Wide(trim(market)));
+            expected.emplace_back(MultiByteToWide(trim(item.substr(eq + 1, brace - eq - 1))),
+                                  MultiByteToWide(trim(market)));
         }
     }
     EXPECT_EQ(forms, (std::set<std::string>{"no count", "empty", "without =", "market",

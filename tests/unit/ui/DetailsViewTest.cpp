@@ -251,7 +251,6 @@ TEST_F(DetailsViewTest, StalePricesAreGreyedWithTheTimeOfTheLastQuoteUntilLiveAg
     EXPECT_TRUE(drawnIn(BookList, 0x000000));
 
     // The last quote came 5 s ago, and the feed has been silent since.
-    QuoteReceived = true;
     LastQuoteTick = GetTickCount() - 5000;
     StaleData = true;
     ShowDetailsStaleness();

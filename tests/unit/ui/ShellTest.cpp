@@ -363,9 +363,7 @@ TEST_F(ShellTest, AResizeLaysTheViewsOutAgain) {
 }
 
 TEST_F(ShellTest, ATapOnARowWithAnInstrumentOpensItsMenu) {
-    WriteMySecurities("11A=ALFA\n");
-    LoadMySecurities();
-    RefillQuoteList(kMySecuritiesTitle);
+    ShowMySecurities("11A=ALFA\n");
     platform::ShowWindow(QuoteListView, true);
     platform::null::TakeTrackedMenus();
     const platform::Rect cell = platform::SubItemRect(QuoteListView, 0, 0).value();
@@ -378,9 +376,7 @@ TEST_F(ShellTest, ATapOnARowWithAnInstrumentOpensItsMenu) {
 }
 
 TEST_F(ShellTest, TheKeyboardOpensTheCurrentRowsMenuAtTheRow) {
-    WriteMySecurities("11A=ALFA\n11B=BETA\n");
-    LoadMySecurities();
-    RefillQuoteList(kMySecuritiesTitle);
+    ShowMySecurities("11A=ALFA\n11B=BETA\n");
     platform::ShowWindow(QuoteListView, true);
     platform::null::TakeTrackedMenus();
     platform::null::ScriptMenuChoices({0});
@@ -399,9 +395,7 @@ TEST_F(ShellTest, TheKeyboardOpensTheCurrentRowsMenuAtTheRow) {
 }
 
 TEST_F(ShellTest, AHeaderClickSortsTheShownRowsAndAgainReversesThem) {
-    WriteMySecurities("11C=GAMMA\n11A=alfa\n11B=BETA\n");
-    LoadMySecurities();
-    RefillQuoteList(kMySecuritiesTitle);
+    ShowMySecurities("11C=GAMMA\n11A=alfa\n11B=BETA\n");
     QuoteLineParser("a11Ar3a11Br1a11Cr2");
     auto codes = [] {
         std::string shown;
@@ -467,10 +461,7 @@ TEST_F(ShellTest, ColumnWidthsTheUserSetsStayAcrossRefillsAndStarts) {
 class LiveShellTest : public RunningShell {
 protected:
     void ShowConnectedMySecurities(const char* info) {
-        WriteMySecurities("11A=ALFA\n");
-        LoadMySecurities();
-        ViewMode = 0;
-        RefillQuoteList(kMySecuritiesTitle);
+        ShowMySecurities("11A=ALFA\n");
         IsConnected = true;
         LastFeedTick = platform::GetTickCount();
         std::strcpy(ConnectionInfoText, info);

@@ -215,6 +215,13 @@ protected:
         std::fclose(file);
     }
 
+    // My Securities of the file content, read and shown in the quote list.
+    void ShowMySecurities(const std::string& content) {
+        WriteMySecurities(content);
+        LoadMySecurities();
+        RefillQuoteList(kMySecuritiesTitle);
+    }
+
     // The TablesMenu's or ToolsMenu's item is enabled.
     static bool Enabled(platform::MenuHandle menu, std::uint32_t item,
                         platform::MenuFlags by = platform::MF_BYCOMMAND) {
