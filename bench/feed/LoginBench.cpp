@@ -24,6 +24,9 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -43,10 +46,6 @@
 #include "session/SettingsStore.h"
 #include "sim/Simulator.h"
 #include "tests/qt/ProgramFixture.h"
-
-#include <QElapsedTimer>
-#include <QMessageBox>
-#include <QTimer>
 #include "ui/ApplicationShell.h"
 #include "ui/Commands.h"
 #include "ui/QuoteListView.h"
