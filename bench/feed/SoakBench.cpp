@@ -6,7 +6,7 @@
 // way; every other cycle runs through the tunnel. The program's resident memory, CPU time and
 // open file descriptors are recorded after the first login and at the end, once the feed runs
 // normally again (the memory also after every cycle, on stderr). A measurement, not a test:
-// nothing is asserted. Not part of the test suite.
+// nothing is asserted. The test suite runs it for 20 s: the first steps of a cycle (60 s).
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <sys/resource.h>
