@@ -24,37 +24,19 @@ if [ -z "$program" ]; then
 fi
 [ -x "$program" ] || { echo "screenshots: no program at $program" >&2; exit 1; }
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source scripts/lib/private-screen.sh
+start_private_screen 1024x768
+use_private_home
 
-# A display number nobody uses: the first without a lock file.
-display=99
-while [ -e "/tmp/.X${display}-lock" ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
-DISPLAY=":$display" openbox >"$work/openbox.log" 2>&1 &
-pids+=($!)
-sleep 1
-
-mkdir -p "$work/data" "$work/config" "$work/runtime" docs
-chmod 700 "$work/runtime"
-DISPLAY=":$display" QT_QPA_PLATFORM=xcb LC_ALL=it_IT.UTF-8 XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" \
-  XDG_RUNTIME_DIR="$work/runtime" HOME="$work" DBUS_SESSION_BUS_ADDRESS=disabled: \
-  "$program" --demo --auto-login >"$work/lirnato.log" 2>&1 &
+mkdir -p docs
+"$program" --demo --auto-login >"$work/lirnato.log" 2>&1 &
 pids+=($!)
 
 # The program's top-level window, once it is mapped, into $window; $1 is the program's log.
 find_window() {
   window=
   for _ in $(seq 100); do
-    window=$(DISPLAY=":$display" xdotool search --onlyvisible --name '^Lirnato$' 2>/dev/null | head -n 1) || true
+    window=$(xdotool search --onlyvisible --name '^Lirnato$' 2>/dev/null | head -n 1) || true
     [ -n "$window" ] && return 0
     sleep 0.1
   done
@@ -67,12 +49,12 @@ find_window "$work/lirnato.log"
 # The login, the first table and a few price changes with their flashes, at a desktop size and at
 # the pocket screen's. The window manager's frame is part of the picture.
 shoot() {
-  DISPLAY=":$display" xdotool windowsize --sync "$window" "$1" "$2" 2>/dev/null ||
-    DISPLAY=":$display" xdotool windowsize "$window" "$1" "$2"
+  xdotool windowsize --sync "$window" "$1" "$2" 2>/dev/null ||
+    xdotool windowsize "$window" "$1" "$2"
   sleep "${SCREENSHOT_WAIT:-6}"
-  frame=$(DISPLAY=":$display" xwininfo -id "$window" -children | awk '/Parent window id:/ { print $4 }')
+  frame=$(xwininfo -id "$window" -children | awk '/Parent window id:/ { print $4 }')
   case "$frame" in 0x*) ;; *) frame=$window ;; esac
-  DISPLAY=":$display" import -window "$frame" -strip "docs/$3"
+  import -window "$frame" -strip "docs/$3"
   echo "screenshots: docs/$3"
 }
 shoot 900 700 lista.png
@@ -101,12 +83,10 @@ ticket=${reply#*] }
 ticket=${ticket%$'\r'}
 [ -n "$ticket" ] && [ "$ticket" != "$reply" ] || { echo "screenshots: no ticket from the simulator" >&2; exit 1; }
 mkdir -p "$work/documents"
-printf '%s\n' "$ticket" | DISPLAY=":$display" QT_QPA_PLATFORM=xcb LC_ALL=it_IT.UTF-8 XDG_DATA_HOME="$work/data" \
-  XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" HOME="$work" DBUS_SESSION_BUS_ADDRESS=disabled: \
-  "$program" --documents "$work/documents" --connect "127.0.0.1:$data" --ticket - >"$work/stale.log" 2>&1 &
+printf '%s\n' "$ticket" | "$program" --documents "$work/documents" --connect "127.0.0.1:$data" --ticket - >"$work/stale.log" 2>&1 &
 pids+=($!)
 find_window "$work/stale.log"
-DISPLAY=":$display" xdotool windowsize "$window" 900 700
+xdotool windowsize "$window" 900 700
 sleep 5
 exec 3<>"/dev/tcp/127.0.0.1/$control"
 printf 'SILENT on\n' >&3
@@ -117,8 +97,7 @@ SCREENSHOT_WAIT=20 shoot 900 700 dati-fermi.png
 # The other views: the end-to-end tests that show them save their pictures when told where.
 tests="$(dirname "$program")/tests/lirnato_qt_tests"
 [ -x "$tests" ] || { echo "screenshots: no Qt tests at $tests" >&2; exit 1; }
-LIRNATO_SCREENSHOT_DIR="$PWD/docs" LC_ALL=it_IT.UTF-8 QT_QPA_PLATFORM=offscreen \
-  XDG_RUNTIME_DIR="$work/runtime" "$tests" \
+LIRNATO_SCREENSHOT_DIR="$PWD/docs" QT_QPA_PLATFORM=offscreen "$tests" \
   --gtest_filter='EndToEndTest.MySecurities*:SearchEndToEnd*:WebPagesEndToEnd*:*ShellLookEndToEndTest*scuro' \
   >"$work/tests.log" 2>&1 ||
   { echo "screenshots: the end-to-end tests failed" >&2; cat "$work/tests.log" >&2; exit 1; }

@@ -17,7 +17,6 @@
 #include <QApplication>
 #include <QEvent>
 #include <QTreeWidget>
-#include <QtGlobal>
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -25,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/feed/QtBenchMain.h"
 #include "core/Instrument.h"
 #include "feed/FeedDispatcher.h"
 #include "feed/Subscriptions.h"
@@ -316,19 +316,6 @@ BENCHMARK(BM_FeedLatency)->Iterations(1)->UseManualTime()->Unit(benchmark::kMill
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    // The program goes before the window system, and the window system before the QApplication.
+void benchtest::EndProgram() {
     Program::End();
-    platform::ShutdownWindowSystem();
-    return 0;
 }

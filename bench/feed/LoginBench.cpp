@@ -24,7 +24,9 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QtGlobal>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -34,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/feed/QtBenchMain.h"
 #include "core/Instrument.h"
 #include "feed/FeedDispatcher.h"
 #include "platform/ReportList.h"
@@ -43,10 +46,6 @@
 #include "session/SettingsStore.h"
 #include "sim/Simulator.h"
 #include "tests/qt/ProgramFixture.h"
-
-#include <QElapsedTimer>
-#include <QMessageBox>
-#include <QTimer>
 #include "ui/ApplicationShell.h"
 #include "ui/Commands.h"
 #include "ui/QuoteListView.h"
@@ -419,19 +418,6 @@ BENCHMARK(BM_QuoteLatency)
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    // The program goes before the window system, and the window system before the QApplication.
+void benchtest::EndProgram() {
     Bench::Get().EndProgram();
-    platform::ShutdownWindowSystem();
-    return 0;
 }

@@ -6,7 +6,7 @@
 // way; every other cycle runs through the tunnel. The program's resident memory, CPU time and
 // open file descriptors are recorded after the first login and at the end, once the feed runs
 // normally again (the memory also after every cycle, on stderr). A measurement, not a test:
-// nothing is asserted. Not part of the test suite.
+// nothing is asserted. The test suite runs it for 20 s: the first steps of a cycle (60 s).
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <sys/resource.h>
@@ -16,7 +16,6 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
-#include <QtGlobal>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/feed/QtBenchMain.h"
 #include "platform/ReportList.h"
 #include "platform/Window.h"
 #include "session/DataSession.h"
@@ -227,17 +227,5 @@ BENCHMARK(BM_Soak)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    platform::ShutdownWindowSystem();
-    return 0;
-}
+// BM_Soak ends the program it started itself.
+void benchtest::EndProgram() {}
