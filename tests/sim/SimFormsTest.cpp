@@ -85,24 +85,13 @@ protected:
     }
 
     std::string AccessReply(const std::string& credentials) {
-        Client access(simulator_->Ports().access);
-        access.Send("B" + credentials + "\r\n");
-        const int64_t deadline = simtest::NowMs() + 3000;
-        while (access.Buffer().find('\n') == std::string::npos && simtest::NowMs() < deadline) {
-            if (!access.Receive(100)) {
-                break;
-            }
-        }
-        return access.Buffer();
+        return simtest::AccessReply(simulator_->Ports().access, credentials);
     }
 
     std::string Ticket(const std::string& credentials) {
         const std::string reply = AccessReply(credentials);
-        const size_t bracket = reply.find("] ");
-        EXPECT_NE(bracket, std::string::npos) << reply;
-        return bracket == std::string::npos
-                   ? std::string()
-                   : reply.substr(bracket + 2, reply.find('\r') - bracket - 2);
+        EXPECT_NE(reply.find("] "), std::string::npos) << reply;
+        return simtest::TicketOf(reply);
     }
 
     // A data connection through its handshake; lines gets everything after the greeting up to
