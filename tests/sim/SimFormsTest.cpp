@@ -211,8 +211,8 @@ TEST_F(SimForms, QuoteLinesTakeEveryFormAndTheLogHoldsWhatWasSent) {
     const std::set<std::string> subscribed = {list[0], list[1], list[2], share, future, index};
     std::set<char> phases, subCodes, ignored;
     bool severalInOneLine = false, foreignCode = false, longCode = false, bracket = false,
-         lowerTime = false, spaceAfterTime = false, unpointedNumber = false, negativeP = false,
-         noDirection = false, shortJ = false, shortK = false, bestPrices = false;
+         lowerTime = false, spaceAfterTime = false, negativeP = false, noDirection = false,
+         shortJ = false, shortK = false, bestPrices = false;
     size_t quotes = 0;
     for (const FeedLine& line : lines) {
         ASSERT_FALSE(line.undecodable) << line.text.substr(0, 60);
@@ -259,11 +259,6 @@ TEST_F(SimForms, QuoteLinesTakeEveryFormAndTheLogHoldsWhatWasSent) {
                 case 'p':
                     negativeP |= !value.empty() && value[0] == '-';
                     break;
-                case 'r':
-                case 's':
-                case 't':
-                    unpointedNumber |= !value.empty() && !(value[0] >= '0' && value[0] <= '9');
-                    break;
                 case 'u':
                     noDirection = true;
                     break;
@@ -300,7 +295,6 @@ TEST_F(SimForms, QuoteLinesTakeEveryFormAndTheLogHoldsWhatWasSent) {
     EXPECT_TRUE(shortJ);
     EXPECT_TRUE(shortK);
     EXPECT_TRUE(bestPrices);
-    (void)unpointedNumber;  // prices below 1 are rare in this market; the encoder test has them
     EXPECT_EQ(std::string(phases.begin(), phases.end()), "12345789ACDEFHIJKLMNPRSVZ");
     EXPECT_EQ(std::string(subCodes.begin(), subCodes.end()), "ABCDEIKNRUVZ");
     EXPECT_EQ(ignored, (std::set<char>{' ', 'W', 'o', 'x', 'y', 'z'}));
