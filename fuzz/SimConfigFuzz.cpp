@@ -37,14 +37,14 @@ bool Same(const sim::SimConfig& a, const sim::SimConfig& b) {
         const sim::Account& x = a.accounts[i];
         const sim::Account& y = b.accounts[i];
         if (x.user != y.user || x.password != y.password || x.profile != y.profile ||
-            x.reply != y.reply) {
+            x.reply != y.reply || x.without != y.without) {
             return false;
         }
     }
     return a.profile == b.profile && a.updateVersion == b.updateVersion &&
            a.updateUrl == b.updateUrl && a.instruments == b.instruments && a.rate == b.rate &&
            a.compressPercent == b.compressPercent && a.extrasSeconds == b.extrasSeconds &&
-           a.holdSeconds == b.holdSeconds;
+           a.holdSeconds == b.holdSeconds && a.forms == b.forms;
 }
 
 }  // namespace

@@ -29,6 +29,17 @@ std::string CaseOf(std::string text, bool upper) {
     return text;
 }
 
+// The "code=name" items of instruments [from, to), joined by "|".
+std::string TableItems(const Market& market, const std::vector<int>& instruments, size_t from,
+                       size_t to) {
+    std::string items;
+    for (size_t i = from; i < to; ++i) {
+        const InstrumentDef& def = market.Def(static_cast<size_t>(instruments[i]));
+        items += (i == from ? "" : "|") + def.code + "=" + def.name;
+    }
+    return items;
+}
+
 std::string UtcStamp() {
     const std::time_t now = std::time(nullptr);
     std::tm utc{};
@@ -192,11 +203,8 @@ void FeedSession::EmitTables() {
                     "SUBSET:" + (part == 0 ? table.name : CaseOf(table.name, part % 2 == 0)) + ":" +
                     (part == 1 ? "|" : "");
                 const size_t end = std::min(now, i + static_cast<size_t>(rng_.Range(3, 8)));
-                for (bool first = true; i < end; ++i, first = false) {
-                    const InstrumentDef& def =
-                        market.Def(static_cast<size_t>(table.instruments[i]));
-                    line += (first ? "" : "|") + def.code + "=" + def.name;
-                }
+                line += TableItems(market, table.instruments, i, end);
+                i = end;
                 if (part == 0) {
                     line += "||SENZACODICE";
                 } else if (part == 1) {
@@ -239,22 +247,15 @@ void FeedSession::EmitLateTables() {
         if (count <= 2 * kHeldBack) {
             continue;
         }
-        std::string line = "SUBSET:" + table.name + ":";
-        for (size_t i = count - kHeldBack; i < count; ++i) {
-            const InstrumentDef& def = market.Def(static_cast<size_t>(table.instruments[i]));
-            line += (i == count - kHeldBack ? "" : "|") + def.code + "=" + def.name;
-        }
-        Emit(line);
+        Emit("SUBSET:" + table.name + ":" +
+             TableItems(market, table.instruments, count - kHeldBack, count));
     }
     // A table of its own, with instruments that other tables hold too.
     if (market.Tables().size() > 1) {
         const MarketTable& source = market.Tables()[1];
-        std::string line = std::string("SUBSET:") + kLateTable + ":";
-        for (size_t i = 0; i < std::min<size_t>(3, source.instruments.size()); ++i) {
-            const InstrumentDef& def = market.Def(static_cast<size_t>(source.instruments[i]));
-            line += (i == 0 ? "" : "|") + def.code + "=" + def.name;
-        }
-        Emit(line);
+        Emit(std::string("SUBSET:") + kLateTable + ":" +
+             TableItems(market, source.instruments, 0,
+                        std::min<size_t>(3, source.instruments.size())));
     }
 }
 

@@ -375,7 +375,7 @@ void AppendTradeTime(std::string& out, const QuoteStyle& style) {
 
 void Market::AppendCommon(std::string& out, size_t index, const QuoteStyle& style) {
     const InstrumentDef& def = defs_[index];
-    State& st = states_[index];
+    const State& st = states_[index];
     out += 'a';
     out += def.code;
     AppendTradeTime(out, style);

@@ -1034,6 +1034,7 @@ bool Simulator::SetStall(StallServer server, StallMode mode, int seconds) {
     const int i = static_cast<int>(server);
     std::lock_guard<std::mutex> lock(d.stallMutex);
     const StallMode old = d.state->stallModes[i].load();
+    const int oldSeconds = d.state->stallSeconds[i].load();
     if (old == StallMode::kBacklog && mode != StallMode::kBacklog) {
         d.ReleaseBacklog(i);
     }
@@ -1041,8 +1042,9 @@ bool Simulator::SetStall(StallServer server, StallMode mode, int seconds) {
     d.state->stallModes[i] = mode;
     if (mode == StallMode::kBacklog && old != StallMode::kBacklog) {
         if (!d.serving.load() || !d.FillBacklog(i)) {
-            d.state->stallModes[i] = StallMode::kOff;
             d.ReleaseBacklog(i);
+            d.state->stallSeconds[i] = oldSeconds;
+            d.state->stallModes[i] = old;
             return false;
         }
     }

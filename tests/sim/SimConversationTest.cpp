@@ -89,15 +89,7 @@ protected:
     }
 
     std::string AccessReply(const std::string& credentials) {
-        Client access(simulator_->Ports().access);
-        EXPECT_TRUE(access.Send("B" + credentials + "\r\n"));
-        const int64_t deadline = simtest::NowMs() + 3000;
-        while (access.Buffer().find('\n') == std::string::npos && simtest::NowMs() < deadline) {
-            if (!access.Receive(100)) {
-                break;
-            }
-        }
-        return access.Buffer();
+        return simtest::AccessReply(simulator_->Ports().access, credentials);
     }
 
     Welcome Login(const std::string& credentials) {

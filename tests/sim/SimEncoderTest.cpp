@@ -32,6 +32,22 @@ std::string RandomBytes(uint64_t seed, size_t size, int alphabet) {
     return text;
 }
 
+// The reader's levels of a book record are the levels it was written from: prices in
+// thousandths, order counts in a "j" record only.
+void ExpectBook(const std::string& record, const sim::BookLevel (&levels)[sim::kBookLevels],
+                bool withOrders) {
+    const std::vector<simtest::Level> decoded = simtest::DecodeBook(record);
+    ASSERT_EQ(decoded.size(), static_cast<size_t>(sim::kBookLevels)) << record;
+    for (int i = 0; i < sim::kBookLevels; ++i) {
+        EXPECT_NEAR(decoded[i].bid, static_cast<double>(levels[i].bidPrice) / 1000.0, 1e-9);
+        EXPECT_NEAR(decoded[i].ask, static_cast<double>(levels[i].askPrice) / 1000.0, 1e-9);
+        EXPECT_EQ(decoded[i].bidQty, levels[i].bidQuantity);
+        EXPECT_EQ(decoded[i].askQty, levels[i].askQuantity);
+        EXPECT_EQ(decoded[i].bidOrders, withOrders ? levels[i].bidOrders : 0);
+        EXPECT_EQ(decoded[i].askOrders, withOrders ? levels[i].askOrders : 0);
+    }
+}
+
 TEST(SimLzwEncoder, SingleByteMatchesTheKnownBitPattern) {
     // 65 and the end code, 9 bits each, then zero bits: 0x20 0xC0 0x00.
     EXPECT_EQ(sim::LzwEncode("A"), (std::vector<uint8_t>{0x20, 0xC0, 0x00}));
@@ -231,15 +247,7 @@ TEST(SimCompactNumber, ThinBooksAreShortenedAndReadWhole) {
             EXPECT_EQ(fields, depth == sim::kBookLevels ? perLevel * 5 : depth * perLevel + 1)
                 << record;
             EXPECT_LE(record.size(), full.size() + 40);
-            const std::vector<simtest::Level> decoded = simtest::DecodeBook(record);
-            for (int i = 0; i < sim::kBookLevels; ++i) {
-                EXPECT_NEAR(decoded[i].bid, static_cast<double>(levels[i].bidPrice) / 1000.0, 1e-9);
-                EXPECT_NEAR(decoded[i].ask, static_cast<double>(levels[i].askPrice) / 1000.0, 1e-9);
-                EXPECT_EQ(decoded[i].bidQty, levels[i].bidQuantity);
-                EXPECT_EQ(decoded[i].askQty, levels[i].askQuantity);
-                EXPECT_EQ(decoded[i].bidOrders, withOrders ? levels[i].bidOrders : 0);
-                EXPECT_EQ(decoded[i].askOrders, withOrders ? levels[i].askOrders : 0);
-            }
+            ExpectBook(record, levels, withOrders);
         }
     }
 }
@@ -291,16 +299,7 @@ TEST(SimCompactNumber, BookRecordsRoundTrip) {
         SCOPED_TRACE(withOrders ? "j" : "k");
         const std::string record = sim::EncodeBookRecord(levels, withOrders, 3);
         EXPECT_EQ(record[0], withOrders ? 'j' : 'k');
-        const std::vector<simtest::Level> decoded = simtest::DecodeBook(record);
-        ASSERT_EQ(decoded.size(), 5U);
-        for (int i = 0; i < sim::kBookLevels; ++i) {
-            EXPECT_NEAR(decoded[i].bid, static_cast<double>(levels[i].bidPrice) / 1000.0, 1e-9);
-            EXPECT_NEAR(decoded[i].ask, static_cast<double>(levels[i].askPrice) / 1000.0, 1e-9);
-            EXPECT_EQ(decoded[i].bidQty, levels[i].bidQuantity);
-            EXPECT_EQ(decoded[i].askQty, levels[i].askQuantity);
-            EXPECT_EQ(decoded[i].bidOrders, withOrders ? levels[i].bidOrders : 0);
-            EXPECT_EQ(decoded[i].askOrders, withOrders ? levels[i].askOrders : 0);
-        }
+        ExpectBook(record, levels, withOrders);
         // Fields are separated by the folded capitals only: no lower-case letter after the
         // record's own, which would start a new record on the peer's side.
         for (size_t k = 1; k < record.size(); ++k) {

@@ -27,18 +27,10 @@ protected:
 
     // A data connection past its handshake, subscribed to code (when given).
     std::unique_ptr<Client> Connect(const std::string& code = {}) {
-        Client access(simulator_->Ports().access);
-        access.Send("Bdemo:demo\r\n");
-        const int64_t deadline = simtest::NowMs() + 3000;
-        while (access.Buffer().find('\n') == std::string::npos && simtest::NowMs() < deadline) {
-            access.Receive(100);
-        }
-        const std::string& reply = access.Buffer();
-        const size_t bracket = reply.find("] ");
-        EXPECT_NE(bracket, std::string::npos) << reply;
+        const std::string reply = simtest::AccessReply(simulator_->Ports().access, "demo:demo");
+        EXPECT_NE(reply.find("] "), std::string::npos) << reply;
         auto data = std::make_unique<Client>(simulator_->Ports().data);
-        data->Send("B" + reply.substr(bracket + 2, reply.find('\r') - bracket - 2) +
-                   "\r\nECHO START-MARKER\r\n");
+        data->Send("B" + simtest::TicketOf(reply) + "\r\nECHO START-MARKER\r\n");
         EXPECT_TRUE(
             data->ReadUntil([](const FeedLine& l) { return l.text == "START-MARKER"; }, 3000));
         if (!code.empty()) {
@@ -106,20 +98,6 @@ TEST_F(SimFaults, MalformedLinesOfEveryKind) {
     EXPECT_TRUE(message);
 }
 
-// The ticket of a login at the access server.
-std::string TicketOf(uint16_t accessPort, const std::string& credentials) {
-    Client access(accessPort);
-    access.Send("B" + credentials + "\r\n");
-    const int64_t deadline = simtest::NowMs() + 3000;
-    while (access.Buffer().find('\n') == std::string::npos && simtest::NowMs() < deadline) {
-        access.Receive(100);
-    }
-    const std::string& reply = access.Buffer();
-    const size_t bracket = reply.find("] ");
-    return bracket == std::string::npos ? std::string()
-                                        : reply.substr(bracket + 2, reply.find('\r') - bracket - 2);
-}
-
 // What a client must see in the carrier's page: the marker it looks for, and a status line and
 // session header that would mislead a client reading them.
 void ExpectCarrierPage(const std::string& response, const std::string& realSessionId) {
@@ -144,7 +122,7 @@ void ExpectCarrierPage(const std::string& response, const std::string& realSessi
 
 TEST_F(SimFaults, CarrierPageOnceReplacesOneTunnelResponse) {
     const uint16_t port = simulator_->Ports().tunnel;
-    const std::string ticket = TicketOf(simulator_->Ports().access, "tunnel:tunnel");
+    const std::string ticket = simtest::Ticket(simulator_->Ports().access, "tunnel:tunnel");
     ASSERT_FALSE(ticket.empty());
     const std::string login =
         simtest::HttpExchange(port, simtest::TunnelRequest(port, "B" + ticket, "$0"), 5000);
@@ -189,7 +167,7 @@ TEST(SimCarrier, OnFromTheStartUntilSwitchedOff) {
     sim::Simulator simulator(options);
     ASSERT_TRUE(simulator.Start());
     const uint16_t port = simulator.Ports().tunnel;
-    const std::string ticket = TicketOf(simulator.Ports().access, "tunnel:tunnel");
+    const std::string ticket = simtest::Ticket(simulator.Ports().access, "tunnel:tunnel");
     ASSERT_FALSE(ticket.empty()) << "the access server is not behind the gateway";
     const std::string request = simtest::TunnelRequest(port, "B" + ticket, "$0");
     for (int i = 0; i < 2; ++i) {
@@ -227,15 +205,7 @@ std::string Get(uint16_t port, const std::string& target) {
 
 TEST_F(SimFaults, WebPagesChartsAlertsAndHelp) {
     const uint16_t web = simulator_->Ports().web;
-    Client access(simulator_->Ports().access);
-    access.Send("Bdemo:demo\r\n");
-    const int64_t deadline = simtest::NowMs() + 3000;
-    while (access.Buffer().find('\n') == std::string::npos && simtest::NowMs() < deadline) {
-        access.Receive(100);
-    }
-    const std::string& reply = access.Buffer();
-    const std::string ticket =
-        reply.substr(reply.find("] ") + 2, reply.find('\r') - reply.find("] ") - 2);
+    const std::string ticket = simtest::Ticket(simulator_->Ports().access, "demo:demo");
 
     const std::string chart = Get(web, "/~wsapi/cligibw?app=qvfeed&cod=40IDX1&tpl=pda/x.tpl");
     EXPECT_NE(chart.find(" 200 "), std::string::npos);

@@ -21,18 +21,10 @@ int64_t SteadyNanoseconds() {
 
 // A data connection past its handshake, subscribed to one code with quotes flowing.
 std::unique_ptr<Client> Connect(sim::Simulator& simulator) {
-    Client access(simulator.Ports().access);
-    access.Send("Bdemo:demo\r\n");
-    const int64_t deadline = simtest::NowMs() + 3000;
-    while (access.Buffer().find('\n') == std::string::npos && simtest::NowMs() < deadline) {
-        access.Receive(100);
-    }
-    const std::string& reply = access.Buffer();
-    const size_t bracket = reply.find("] ");
-    EXPECT_NE(bracket, std::string::npos) << reply;
+    const std::string reply = simtest::AccessReply(simulator.Ports().access, "demo:demo");
+    EXPECT_NE(reply.find("] "), std::string::npos) << reply;
     auto data = std::make_unique<Client>(simulator.Ports().data);
-    data->Send("B" + reply.substr(bracket + 2, reply.find('\r') - bracket - 2) +
-               "\r\nECHO START-MARKER\r\nAS-*,+40IDX1?\r\n");
+    data->Send("B" + simtest::TicketOf(reply) + "\r\nECHO START-MARKER\r\nAS-*,+40IDX1?\r\n");
     EXPECT_TRUE(
         data->ReadUntil([](const FeedLine& l) { return l.text.rfind("a40IDX1", 0) == 0; }, 3000));
     return data;

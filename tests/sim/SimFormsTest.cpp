@@ -85,24 +85,13 @@ protected:
     }
 
     std::string AccessReply(const std::string& credentials) {
-        Client access(simulator_->Ports().access);
-        access.Send("B" + credentials + "\r\n");
-        const int64_t deadline = simtest::NowMs() + 3000;
-        while (access.Buffer().find('\n') == std::string::npos && simtest::NowMs() < deadline) {
-            if (!access.Receive(100)) {
-                break;
-            }
-        }
-        return access.Buffer();
+        return simtest::AccessReply(simulator_->Ports().access, credentials);
     }
 
     std::string Ticket(const std::string& credentials) {
         const std::string reply = AccessReply(credentials);
-        const size_t bracket = reply.find("] ");
-        EXPECT_NE(bracket, std::string::npos) << reply;
-        return bracket == std::string::npos
-                   ? std::string()
-                   : reply.substr(bracket + 2, reply.find('\r') - bracket - 2);
+        EXPECT_NE(reply.find("] "), std::string::npos) << reply;
+        return simtest::TicketOf(reply);
     }
 
     // A data connection through its handshake; lines gets everything after the greeting up to
@@ -222,8 +211,8 @@ TEST_F(SimForms, QuoteLinesTakeEveryFormAndTheLogHoldsWhatWasSent) {
     const std::set<std::string> subscribed = {list[0], list[1], list[2], share, future, index};
     std::set<char> phases, subCodes, ignored;
     bool severalInOneLine = false, foreignCode = false, longCode = false, bracket = false,
-         lowerTime = false, spaceAfterTime = false, unpointedNumber = false, negativeP = false,
-         noDirection = false, shortJ = false, shortK = false, bestPrices = false;
+         lowerTime = false, spaceAfterTime = false, negativeP = false, noDirection = false,
+         shortJ = false, shortK = false, bestPrices = false;
     size_t quotes = 0;
     for (const FeedLine& line : lines) {
         ASSERT_FALSE(line.undecodable) << line.text.substr(0, 60);
@@ -270,11 +259,6 @@ TEST_F(SimForms, QuoteLinesTakeEveryFormAndTheLogHoldsWhatWasSent) {
                 case 'p':
                     negativeP |= !value.empty() && value[0] == '-';
                     break;
-                case 'r':
-                case 's':
-                case 't':
-                    unpointedNumber |= !value.empty() && !(value[0] >= '0' && value[0] <= '9');
-                    break;
                 case 'u':
                     noDirection = true;
                     break;
@@ -311,7 +295,6 @@ TEST_F(SimForms, QuoteLinesTakeEveryFormAndTheLogHoldsWhatWasSent) {
     EXPECT_TRUE(shortJ);
     EXPECT_TRUE(shortK);
     EXPECT_TRUE(bestPrices);
-    (void)unpointedNumber;  // prices below 1 are rare in this market; the encoder test has them
     EXPECT_EQ(std::string(phases.begin(), phases.end()), "12345789ACDEFHIJKLMNPRSVZ");
     EXPECT_EQ(std::string(subCodes.begin(), subCodes.end()), "ABCDEIKNRUVZ");
     EXPECT_EQ(ignored, (std::set<char>{' ', 'W', 'o', 'x', 'y', 'z'}));

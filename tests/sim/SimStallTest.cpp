@@ -110,12 +110,7 @@ protected:
     }
 
     std::string Ticket(const std::string& credentials) {
-        std::string reply;
-        ReplyAfter(simulator_->Ports().access, "B" + credentials + "\r\n", 3000, &reply);
-        const size_t bracket = reply.find("] ");
-        return bracket == std::string::npos
-                   ? std::string()
-                   : reply.substr(bracket + 2, reply.find('\r') - bracket - 2);
+        return simtest::Ticket(simulator_->Ports().access, credentials);
     }
 
     std::unique_ptr<sim::Simulator> simulator_;

@@ -693,6 +693,31 @@ std::string HttpExchange(uint16_t port, std::string_view request, int timeoutMs)
     return client.Buffer();
 }
 
+std::string AccessReply(uint16_t accessPort, std::string_view credentials) {
+    Client access(accessPort);
+    if (!access.Connected() || !access.Send("B" + std::string(credentials) + "\r\n")) {
+        return {};
+    }
+    const int64_t deadline = NowMs() + 3000;
+    while (access.Buffer().find('\n') == std::string::npos && NowMs() < deadline) {
+        if (!access.Receive(100)) {
+            break;
+        }
+    }
+    return access.Buffer();
+}
+
+std::string TicketOf(std::string_view reply) {
+    const size_t bracket = reply.find("] ");
+    return bracket == std::string_view::npos
+               ? std::string()
+               : std::string(reply.substr(bracket + 2, reply.find('\r') - bracket - 2));
+}
+
+std::string Ticket(uint16_t accessPort, std::string_view credentials) {
+    return TicketOf(AccessReply(accessPort, credentials));
+}
+
 std::string EscapeQuery(std::string_view text) {
     std::string out;
     for (const char c : text) {

@@ -140,6 +140,14 @@ private:
 // Returns the whole response, empty when nothing came.
 std::string HttpExchange(uint16_t port, std::string_view request, int timeoutMs);
 
+// A login at the access server ("B" and the credentials): the reply up to its first line end, or
+// what came within 3 s; empty when the connection failed.
+std::string AccessReply(uint16_t accessPort, std::string_view credentials);
+// The ticket of a welcome reply (after "] ", up to CR); empty when the reply has none.
+std::string TicketOf(std::string_view reply);
+// The ticket of a login at the access server; empty when there is none.
+std::string Ticket(uint16_t accessPort, std::string_view credentials);
+
 // A query text escaped the way the client's tunnel escapes commands: letters and digits as they
 // are, every other byte as %XX.
 std::string EscapeQuery(std::string_view text);
