@@ -128,7 +128,7 @@ protected:
         return headers;
     }
 
-    // Where a cell of a table is in OnScreen's picture of the table (device pixels).
+    // Where a cell of a table is in OnScreen's picture of the table (physical pixels).
     static QRect CellArea(QTableView* view, int row, int column) {
         const QRect cell =
             view->visualRect(view->model()->index(row, column)).translated(view->viewport()->pos());
