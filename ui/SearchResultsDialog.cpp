@@ -121,8 +121,10 @@ SearchResultsDialog::SearchResultsDialog(const KeyedList& results, AddResults ad
     list_->horizontalHeader()->setHighlightSections(false);
     list_->horizontalHeader()->setSectionsClickable(false);
     view->FitColumns();
+    // Space has a row to tick from the start; the row is selected once the user moves.
     if (model_->rowCount() > 0) {
-        list_->setCurrentIndex(model_->index(0, SearchResultsModel::kNameColumn));
+        list_->selectionModel()->setCurrentIndex(model_->index(0, SearchResultsModel::kNameColumn),
+                                                 QItemSelectionModel::NoUpdate);
     }
 
     auto* buttons = new QDialogButtonBox;
