@@ -134,15 +134,14 @@ TEST(MessageBoxesTest, TheBoxesLoopKeepsTheProgramRunning) {
     timer.start();
     SeenBox seen;
     AnswerWhenShown(&seen, [&ticks](QMessageBox* box) {
-        auto answer = std::make_shared<std::function<void()>>();
-        *answer = [box, &ticks, answer] {
-            if (ticks < 3) {
-                QTimer::singleShot(10, *answer);
-                return;
+        auto* wait = new QTimer(box);
+        wait->setInterval(10);
+        QObject::connect(wait, &QTimer::timeout, box, [box, &ticks] {
+            if (ticks >= 3) {
+                Click(QStringLiteral("No"))(box);
             }
-            Click(QStringLiteral("No"))(box);
-        };
-        (*answer)();
+        });
+        wait->start();
     });
     EXPECT_FALSE(AskYesNo(nullptr, QStringLiteral("t"), QStringLiteral("c")));
     EXPECT_GE(ticks, 3);
