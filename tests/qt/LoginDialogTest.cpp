@@ -4,7 +4,10 @@
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QIcon>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QToolButton>
 #include <string>
@@ -147,6 +150,35 @@ TEST(LoginDialogTest, ThePasswordIsLetGoOfAsTheDialogCloses) {
     cancelled.reject();
     EXPECT_TRUE(password->text().isEmpty());
     EXPECT_EQ(shown, QString(7, QChar(u'\0')));
+}
+
+TEST(LoginDialogTest, TheProgramsIconIsDrawnForTheScreensPixelRatio) {
+    {
+        // No window icon (a test process): no empty picture either.
+        LoginDialog dialog(u"", u"", false);
+        EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("loginIcon")), nullptr);
+    }
+    // An icon with a small and a large picture, as the program's own has.
+    QIcon icon;
+    for (int side : {16, 128}) {
+        QPixmap picture(side, side);
+        picture.fill(Qt::darkBlue);
+        icon.addPixmap(picture);
+    }
+    const QIcon before = QApplication::windowIcon();
+    QApplication::setWindowIcon(icon);
+    LoginDialog dialog(u"", u"", false);
+    QApplication::setWindowIcon(before);
+    Show(dialog);
+    const auto* label = dialog.findChild<QLabel*>(QStringLiteral("loginIcon"));
+    ASSERT_NE(label, nullptr);
+    const QPixmap shown = label->pixmap();
+    const qreal ratio = dialog.devicePixelRatioF();
+    const int side = 2 * dialog.fontMetrics().height();
+    // As many device pixels as the screen has for it, never a small picture blown up.
+    EXPECT_EQ(shown.devicePixelRatio(), ratio);
+    EXPECT_EQ(shown.size(), QSize(side, side) * ratio);
+    EXPECT_GE(label->width(), side);
 }
 
 }  // namespace
