@@ -37,8 +37,8 @@ public:
                 QWidget* parent = nullptr);
     ~LoginDialog() override;
 
-    // What the fields held when the dialog was accepted (before that, and after a cancel, what
-    // they were filled with, the password excepted: empty after a cancel). CR and LF are dropped.
+    // What the fields held when the dialog was accepted, CR and LF dropped. Until then, and
+    // after a cancel, the user name and the box it was filled with and an empty password.
     const std::u16string& User() const { return user_; }
     // Valid until WipePassword() or the dialog's end.
     std::u16string_view Password() const;
