@@ -59,8 +59,8 @@ void CheckItem(std::string_view item) {
     }
 }
 
-QString ShownText(std::string_view deviceText) {
-    const std::u16string wide = platform::MultiByteToWide(deviceText);
+QString ShownText(std::string_view codePageText) {
+    const std::u16string wide = platform::MultiByteToWide(codePageText);
     return QString::fromUtf16(wide.data(), static_cast<qsizetype>(wide.size()));
 }
 

@@ -27,7 +27,7 @@ QString ToQString(std::u16string_view text) {
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-std::u16string DeviceText(const char* text) {
+std::u16string CodePageText(const char* text) {
     return text != nullptr ? platform::MultiByteToWide(text) : std::u16string();
 }
 
@@ -49,15 +49,15 @@ QLineEdit* MakeEdit(const char* name, const QString& text) {
 AlertDialog::AlertDialog(AlertSettings& settings, const Instrument& instrument, QWidget* parent)
     : QDialog(parent),
       settings_(settings),
-      webCode_(DeviceText(instrument.WebCode())),
-      name_(DeviceText(instrument.Name())) {
+      webCode_(CodePageText(instrument.WebCode())),
+      name_(CodePageText(instrument.Name())) {
     setObjectName(QStringLiteral("alertDialog"));
     SetDialogFrame(*this, QStringLiteral("Imposta Alert"));
 
     settings.upper = instrument.lastPrice * 1.1;
     settings.lower = instrument.lastPrice * 0.9;
 
-    auto* name = new QLabel(ToQString(DeviceText(instrument.DisplayName())));
+    auto* name = new QLabel(ToQString(CodePageText(instrument.DisplayName())));
     name->setObjectName(QStringLiteral("alertName"));
     name->setTextFormat(Qt::PlainText);
     std::u16string prices = u"Last=";

@@ -31,7 +31,7 @@ constexpr bool IsLowSurrogate(char16_t c) {
     return c >= 0xDC00 && c <= 0xDFFF;
 }
 
-// A typed text in the device code page, one converted piece per character (a surrogate pair is
+// A typed text in the program's code page, one converted piece per character (a surrogate pair is
 // one character), so that it can be shortened at whole characters only.
 struct ConvertedText {
     std::string bytes;

@@ -39,8 +39,8 @@ inline constexpr int kSearchRequestSize = 128;
 // list is empty or exchange lies outside it. Never fails.
 std::string SearchExchangeId(const KeyedList& exchanges, std::int32_t exchange);
 
-// The IFIND2 request "IFIND2 <category>|<exchange>|<name>|<code>|" with CR LF, in the device code
-// page, at most kSearchRequestSize - 1 bytes. CR, LF, "|" and zero characters are removed from
+// The IFIND2 request "IFIND2 <category>|<exchange>|<name>|<code>|" with CR LF, in the program's
+// code page, at most kSearchRequestSize - 1 bytes. CR, LF, "|" and zero characters are removed from
 // the name and the code (and from the exchange id), so that they can't change the command's
 // shape. When it would be longer than its area, the longer of name and code loses its last
 // character until it fits (whole characters: a surrogate pair goes as one; at a tie the name

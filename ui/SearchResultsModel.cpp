@@ -7,8 +7,8 @@
 
 namespace {
 
-QString ToQString(std::string_view deviceText) {
-    const std::u16string wide = platform::MultiByteToWide(deviceText);
+QString ToQString(std::string_view codePageText) {
+    const std::u16string wide = platform::MultiByteToWide(codePageText);
     return QString::fromUtf16(wide.data(), static_cast<qsizetype>(wide.size()));
 }
 

@@ -19,8 +19,8 @@ public:
     // The item's index in the answer, an int, for every cell of a row.
     static constexpr int kResultIndexRole = Qt::UserRole + 1;
 
-    // The rows of results (the feed's SearchResults: keys code=name{market}, device code page),
-    // none ticked. Never fails.
+    // The rows of results (the feed's SearchResults: keys code=name{market}, the program's code
+    // page), none ticked. Never fails.
     explicit SearchResultsModel(const KeyedList& results, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;

@@ -25,7 +25,7 @@ TEST(SearchRequestTest, FieldsInOrderWithTheTypedTextsMadeSafe) {
         // CR, LF, "|" and zero characters would end or split the command: they go.
         {0, "$1", u"A|B\r\nC", std::u16string{u'X', u'\0', u'|', u'Y'}, "IFIND2 0|$1|ABC|XY|\r\n"},
         {0, "$1|2\r", u"", u"", "IFIND2 0|$12|||\r\n"},
-        // The device code page: "\u00c8" is one byte, what it lacks (and a surrogate pair, as
+        // The program's code page: "\u00c8" is one byte, what it lacks (and a surrogate pair, as
         // one character) becomes one "?".
         {2, "$1", u"CAF\u00c8 \u20ac", u"\u4e2d\U0001F600", "IFIND2 2|$1|CAF\xC8 \x80|??|\r\n"},
     };
