@@ -17,7 +17,7 @@
 // Tick count at which the last non-empty line was dispatched; 0 at start. Atomic: the tunnel's
 // receive thread notes its requests here too, and the watchdog reads it on the UI thread.
 extern std::atomic<std::uint32_t> LastFeedTick;
-// (empty) The data server's INFO text, shown after "Connesso a" in the status strip; at most 127
+// (empty) The data server's INFO text, shown after "Connesso a" in the status line; at most 127
 // characters. The login and the reconnection put their own marks here meanwhile.
 inline constexpr int kConnectionInfoSize = 128;
 extern char ConnectionInfoText[kConnectionInfoSize];

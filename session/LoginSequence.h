@@ -97,7 +97,7 @@ const char* ParseWelcomeReply(const char* reply);
 void ApplyUserProfile();
 
 // HelpUrl = the built-in help page: the help host of the settings and "/lrn/help/index.html".
-// InitInstance and ResetSessionValues call it; the profile may name another page.
+// The program's start and ResetSessionValues call it; the profile may name another page.
 void ResetHelpUrl();
 
 // The built-in chart address template: the chart host of the settings and the chart path.

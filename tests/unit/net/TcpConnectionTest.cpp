@@ -41,7 +41,7 @@ protected:
         ASSERT_TRUE(peer.Accept());
     }
 
-    // The receive thread as the shell runs it: the loop, then the close.
+    // The receive thread as the data session runs it: the loop, then the close.
     void StartLoop() {
         TcpConnection* self = connection.get();
         ASSERT_TRUE(self->StartReceiveThread([self, handle = notices.Handler()](std::stop_token) {
