@@ -217,6 +217,7 @@ void WatchdogTick() {
         platform::Log(platform::LogLevel::Warning, "connection lost: no data for 40 s");
         platform::StopTimer(kWatchdogTimer);
         IsConnected = false;
+        CurrentSessionView().ShowConnectionState();
         PostReconnect();
         SubscribeTickCount = 0;
     } else if (silence > kSilenceProbeMs) {

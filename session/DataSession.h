@@ -120,9 +120,9 @@ int ReceiveThreadMain(const std::vector<std::string>& handshake, bool throughTun
 bool StartReceiveThread();
 
 // Timer 1 (kWatchdogTimer): probes a feed silent for more than kSilenceProbeMs with "?\r\n";
-// after kSilenceLostMs (unless IsLeaving) stops timer 1, clears IsConnected, posts Reconnect and
-// resets SubscribeTickCount; then counts SubscribeTickCount and subscribes (in full at 0). Nothing
-// without IsConnected.
+// after kSilenceLostMs (unless IsLeaving) stops timer 1, clears IsConnected (ShowConnectionState),
+// posts Reconnect and resets SubscribeTickCount; then counts SubscribeTickCount and subscribes (in
+// full at 0). Nothing without IsConnected.
 void WatchdogTick();
 
 // Starts timer 1 again with kWatchdogPeriodMs and WatchdogTick: every start marker does, and the

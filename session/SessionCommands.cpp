@@ -97,7 +97,9 @@ void DoLogin() {
     SessionView& view = CurrentSessionView();
     view.ShowLoginStarted();
     view.ShowBusy(true);
-    CloseSession();
+    if (CloseSession()) {
+        view.ShowConnectionState();
+    }
     const LoginResult result = RunLoginKeepingWindowAlive(kLoginSettleMs);
     CurrentSessionView().ShowBusy(false);
     if (result == kLoginFailed) {

@@ -182,6 +182,7 @@ TEST_F(SubscriptionsTest, TheWatchdogProbesASilentFeedAndDeclaresItLost) {
 
     WatchdogTick();
     EXPECT_FALSE(IsConnected);
+    EXPECT_EQ(sessionView.lines, std::vector<std::u16string>{u"Disconnesso"});
     EXPECT_EQ(SubscribeTickCount, 1);                        // reset, then counted by the same tick
     EXPECT_FALSE(platform::IsTimerRunning(kWatchdogTimer));  // stopped
     WatchdogTick();                                          // not connected: nothing more
