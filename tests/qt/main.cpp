@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "app/QtTranslations.h"
+#include "platform/MainLoop.h"
 
 #include "tests/support/PrivateConfigHome.h"
 
@@ -22,5 +23,7 @@ int main(int argc, char** argv) {
         std::fputs("lirnato_qt_tests: Qt's Italian translations are missing\n", stderr);
     }
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    platform::ShutdownMainLoop();  // the main loop's Qt objects go before the application
+    return result;
 }

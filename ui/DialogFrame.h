@@ -1,0 +1,15 @@
+// What every dialog of the program shares: the frame (a dialog window with its title and a close
+// button only: no minimise, maximise or context-help button) and the size it opens with (its
+// contents' size in the desktop font, never less, at most the screen's available area).
+#pragma once
+
+class QDialog;
+class QString;
+
+// Gives dialog the program's dialog frame and title. Never fails.
+void SetDialogFrame(QDialog& dialog, const QString& title);
+
+// Sizes dialog to its contents as laid out in the font it now has and makes that its minimum
+// size, bounded by the available area of the screen it will open on (then its lists scroll).
+// Call once its widgets are in place. Never fails.
+void SizeDialogToContents(QDialog& dialog);
