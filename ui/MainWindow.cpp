@@ -16,6 +16,7 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -26,6 +27,7 @@
 #include "feed/DataLink.h"
 #include "feed/FeedDispatcher.h"
 #include "feed/Subscriptions.h"
+#include "net/TcpConnection.h"
 #include "platform/CodePage.h"
 #include "platform/TickCount.h"
 #include "session/DataSession.h"
@@ -84,12 +86,6 @@ QMessageBox::Icon IconOf(MessageKind kind) {
     return QMessageBox::NoIcon;
 }
 
-// A login dialog's typed texts go back as 16-bit text; the QString copies are overwritten.
-void Wipe(QString& text) {
-    text.fill(QChar(u'\0'));
-    text.clear();
-}
-
 }  // namespace
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
@@ -98,6 +94,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
     tables_ = new Tables(this);
     model_ = new QuoteTableModel(*tables_, this);
+    // Every refill of the list starts the watchdog's period afresh.
+    model_->SetRefillHook([] { RestartWatchdogTimer(); });
     commands_ = new CommandActions(menuBar(), this);
 
     stack_ = new QStackedWidget(this);
@@ -106,7 +104,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     splash_->ShowProgress(true);
     workArea_ = new QSplitter(Qt::Horizontal, stack_);
     workArea_->setChildrenCollapsible(false);
-    quoteView_ = new QuoteTableView(model_, workArea_);
+    quoteView_ = new QuoteTableView(*model_, workArea_);
     quoteView_->setObjectName(QStringLiteral("quoteTable"));
     details_ = new DetailsPane(workArea_);
     details_->hide();
@@ -140,14 +138,22 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     ConnectCommands();
     SetFeedView(this);
     SetSessionView(this);
+    // A failure of the socket layer is said in a box over whichever window is active.
+    SetSocketErrorBox([](std::u16string_view text, std::u16string_view caption) {
+        ShowMessageBox(QApplication::activeWindow(), FromUtf16(text), FromUtf16(caption),
+                       QMessageBox::Critical);
+    });
+    // The connections live as long as the window; none is connected yet.
+    CreateDataConnections();
 }
 
 MainWindow::~MainWindow() {
     quoteView_->SaveHeaderState();
-    SetFeedView(nullptr);
-    SetSessionView(nullptr);
     // The receive loop hands its data to this window's views: it is stopped and joined first.
     TearDownSession();
+    SetSocketErrorBox(nullptr);
+    SetFeedView(nullptr);
+    SetSessionView(nullptr);
 }
 
 int MainWindow::ViewMode() const {
@@ -284,7 +290,7 @@ void MainWindow::ShowTableView() {
 
 void MainWindow::ShowDetailsView(Instrument* instrument) {
     // Posted from the menu: the table may have changed meanwhile.
-    if (instrument == nullptr || tables_->Current().FindObject(instrument) < 0) {
+    if (instrument == nullptr || tables_->CurrentTable().FindObject(instrument) < 0) {
         return;
     }
     viewSelector_ = kViewDetails;
@@ -338,19 +344,17 @@ void MainWindow::Login() {
                            QMessageBox::Warning);
         }
     }
+    // --auto-login confirms the first dialog unseen when it would open filled in.
     bool confirmed = TakeAcceptRememberedLogin();
     if (!confirmed) {
-        QString password = FromCodePage(Password);
-        LoginDialog dialog(this, FromCodePage(UserName), password, RememberPassword);
-        Wipe(password);
+        std::u16string password = platform::MultiByteToWide(Password);
+        LoginDialog dialog(platform::MultiByteToWide(UserName), password, RememberPassword, this);
+        std::fill(password.begin(), password.end(), u'\0');
         if (dialog.exec() == QDialog::Accepted) {
-            QString user = dialog.User();
-            QString typed = dialog.Password();
-            TakeTypedCredentials(user.toStdU16String(), typed.toStdU16String(), dialog.Remember());
-            Wipe(user);
-            Wipe(typed);
+            TakeTypedCredentials(dialog.User(), dialog.Password(), dialog.Remember());
             confirmed = true;
         }
+        dialog.WipePassword();
     }
     if (confirmed) {
         SaveCredentials(key);
@@ -375,9 +379,7 @@ void MainWindow::AddSecurity() {
     if (dialog.exec() != QDialog::Accepted) {
         return;
     }
-    const std::string request =
-        BuildSearchRequest(searchSettings_.category, SearchExchangeId(searchSettings_),
-                           searchSettings_.name, searchSettings_.code);
+    const std::string request = BuildSearchRequest(searchSettings_, ExchangeList);
     if (request.empty()) {
         return;
     }
@@ -543,9 +545,10 @@ int MainWindow::ShowAlertDialog(Instrument* instrument) {
     if (dialog.exec() != QDialog::Accepted) {
         return QDialog::Rejected;
     }
-    // The page leaves ViewSelector as it was.
-    const std::u16string webCode = WideText(instrument->WebCode());
-    const std::u16string name = WideText(instrument->Name());
+    // The page leaves ViewSelector as it was. What it needs of the instrument was taken when the
+    // dialog opened: the feed may have released the instrument meanwhile.
+    const std::u16string& webCode = dialog.WebCode();
+    const std::u16string& name = dialog.InstrumentName();
     const std::u16string ticket = WideText(Ticket);
     const std::string host = AlertHost.Value();
     SetAlertRequest request;
@@ -577,6 +580,7 @@ void MainWindow::ShowSearchResultsDialog() {
         QApplication::restoreOverrideCursor();
     }
     SearchResultsDialog dialog(
+        SearchResults,
         [this](const std::vector<int>& ticked) {
             return tables_->AddSearchResults(ticked.data(), static_cast<int>(ticked.size()));
         },
