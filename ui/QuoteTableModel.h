@@ -99,6 +99,9 @@ public:
 
     // The fade timer runs: from the first refill on.
     bool IsFadeTimerRunning() const { return fadeTimer_.isActive(); }
+    // Stops the fade timer until the next refill (the program leaving; tests that step the
+    // fade themselves).
+    void StopFadeTimer() { fadeTimer_.stop(); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

@@ -229,6 +229,8 @@ int Tables::AddSearchResults(const int* indices, int count) {
     ReadMySecurities(mine);
     const int added = CollectNewResults(mine, fresh, indices, count);
     if (added == 0) {
+        // The lines just read belong to no table now: My Securities is read anew when shown.
+        fileLines_.clear();
         ReleaseInstrumentList(mine);
         return 0;
     }
