@@ -251,7 +251,8 @@ void QuoteTableView::contextMenuEvent(QContextMenuEvent* event) {
         RequestMenuForCurrent();
         return;
     }
-    const QModelIndex at = indexAt(viewport()->mapFrom(this, event->pos()));
+    // A click's menu event comes through the viewport, in its coordinates.
+    const QModelIndex at = indexAt(event->pos());
     Instrument* instrument = InstrumentOf(at);
     if (instrument == nullptr) {
         event->ignore();
