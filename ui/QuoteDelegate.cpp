@@ -33,7 +33,9 @@ double Contrast(const QColor& a, const QColor& b) {
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-// Stale text keeps a little more than the 4.5 that text needs, for the antialiased strokes.
+// What text needs against its background; stale text keeps a little more, for the antialiased
+// strokes of a grey.
+constexpr double kTextContrast = 4.5;
 constexpr double kStaleContrast = 4.6;
 
 QColor Blend(const QColor& from, const QColor& to, double share) {
@@ -53,25 +55,30 @@ QPalette::ColorGroup GroupOf(const QStyleOptionViewItem& option) {
     return (option.state & QStyle::State_Active) != 0 ? QPalette::Active : QPalette::Inactive;
 }
 
-// The trend picture in box: an arrow up or down (a head over half the height and a stem), two
-// bars for unchanged, nothing for no direction. Vector shapes, so that any scale draws them
-// sharp.
-void DrawTrend(QPainter* painter, const QRectF& box, char trend, const QColor& colour) {
+// The trend picture in box (whole pixels): an arrow up or down (a head over about half the
+// height and a stem), two bars for unchanged, nothing for no direction. Vector shapes with their
+// straight edges on whole pixels, so that any scale draws them sharp.
+void DrawTrend(QPainter* painter, const QRect& box, char trend, const QColor& colour) {
     if (trend != '+' && trend != '-' && trend != '=') {
         return;
     }
-    const qreal w = box.width();
-    const qreal h = box.height();
+    const int w = box.width();
+    const int h = box.height();
     QPainterPath path;
     if (trend == '=') {
-        path.addRect(QRectF(0, h * 0.15, w, h * 0.25));
-        path.addRect(QRectF(0, h * 0.6, w, h * 0.25));
+        const int bar = std::max(1, (h + 2) / 4);
+        const int gap = std::max(1, h - 2 * bar - 2);
+        const int top = (h - 2 * bar - gap) / 2;
+        path.addRect(QRectF(0, top, w, bar));
+        path.addRect(QRectF(0, top + bar + gap, w, bar));
     } else {
-        const qreal head = h * 0.6;
+        const qreal head = std::round(h * 0.6);
+        const qreal stem = std::max(1.0, std::round(w / 3.0));
+        const qreal left = std::round((w - stem) / 2);
         QPolygonF arrow;
-        arrow << QPointF(0, head) << QPointF(w / 2, 0) << QPointF(w, head)
-              << QPointF(w * 0.68, head) << QPointF(w * 0.68, h) << QPointF(w * 0.32, h)
-              << QPointF(w * 0.32, head);
+        arrow << QPointF(0, head) << QPointF(w / 2.0, 0) << QPointF(w, head)
+              << QPointF(left + stem, head) << QPointF(left + stem, h) << QPointF(left, h)
+              << QPointF(left, head);
         path.addPolygon(arrow);
         path.closeSubpath();
         if (trend == '-') {
@@ -151,17 +158,20 @@ void QuoteDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
         background = ToQColor(TablesFor(base).At(trend, step));
         text = ReadableOn(background);
     }
+    // A palette whose own pair reads poorly (a light Highlight under white) gets black or white.
+    if (Contrast(text, background) < kTextContrast) {
+        text = ReadableOn(background);
+    }
     if (stale) {
         text = StaleText(text, background);
     }
     painter->fillRect(option.rect, background);
 
     if (column == QuoteTableModel::kTrendColumn) {
-        const int fontHeight = option.fontMetrics.height();
-        const qreal h = std::max(4, (fontHeight + 1) / 2);
-        const qreal w = h + 1;
-        const QRectF box(option.rect.left() + (option.rect.width() - w) / 2,
-                         option.rect.top() + (option.rect.height() - h) / 2, w, h);
+        const int h = std::max(4, (option.fontMetrics.height() + 1) / 2);
+        const int w = h + 1;
+        const QRect box(option.rect.left() + (option.rect.width() - w) / 2,
+                        option.rect.top() + (option.rect.height() - h) / 2, w, h);
         const QColor colour =
             stale          ? text
             : trend == '+' ? ToQColor(kRiseColour)
