@@ -61,6 +61,7 @@ void QuoteTableModel::ClearRows() {
     rows_.clear();
     slots_.clear();
     changedRows_.clear();
+    fadedRows_.clear();
     announceTimer_.stop();
 }
 
@@ -179,7 +180,11 @@ void QuoteTableModel::ApplyQuoteLine(const char* line, int length, QuoteDetailsT
             }
         }
     });
-    if (changedRows_.empty()) {
+    ScheduleAnnouncement();
+}
+
+void QuoteTableModel::ScheduleAnnouncement() {
+    if (changedRows_.empty() && fadedRows_.empty()) {
         return;
     }
     const qint64 since = sinceAnnouncement_.isValid() ? sinceAnnouncement_.elapsed() : -1;
@@ -192,12 +197,26 @@ void QuoteTableModel::ApplyQuoteLine(const char* line, int length, QuoteDetailsT
 
 void QuoteTableModel::AnnounceChanges() {
     announceTimer_.stop();
-    if (changedRows_.empty()) {
+    if (changedRows_.empty() && fadedRows_.empty()) {
         return;
     }
     sinceAnnouncement_.start();
+    // A fade step repaints its two cells alone.
+    static const QList<int> kFadeRoles{kFadeStepRole, Qt::BackgroundRole};
+    std::vector<int> faded;
+    faded.swap(fadedRows_);
+    for (int row : faded) {
+        rows_[static_cast<std::size_t>(row)].faded = false;
+        for (int column : {kTrendColumn, kLastColumn}) {
+            const QModelIndex cell = index(row, column);
+            emit dataChanged(cell, cell, kFadeRoles);
+        }
+    }
     std::vector<int> changed;
     changed.swap(changedRows_);
+    if (changed.empty()) {
+        return;
+    }
     std::sort(changed.begin(), changed.end());
     // What a quote changes: the texts, the sort keys, and the flash of a new price.
     static const QList<int> kRoles{Qt::DisplayRole, kSortKeyRole, kFadeStepRole, kTrendRole};
@@ -220,19 +239,20 @@ void QuoteTableModel::AnnounceChanges() {
 }
 
 void QuoteTableModel::FadeTick(const std::vector<int>& rows) {
-    static const QList<int> kRoles{kFadeStepRole, Qt::BackgroundRole};
     for (int row : rows) {
         Instrument* instrument = InstrumentAt(row);
         if (instrument == nullptr || instrument->fadeStep <= 0) {
             continue;
         }
         --instrument->fadeStep;
-        // Each cell alone: a view repaints one cell's rectangle for it.
-        for (int column : {kTrendColumn, kLastColumn}) {
-            const QModelIndex cell = index(row, column);
-            emit dataChanged(cell, cell, kRoles);
+        Row& faded = rows_[static_cast<std::size_t>(row)];
+        if (!faded.faded) {
+            faded.faded = true;
+            fadedRows_.push_back(row);
         }
     }
+    // With the frame's quotes: a fade step is no reason for a paint of its own.
+    ScheduleAnnouncement();
 }
 
 void QuoteTableModel::SetStale(bool stale) {

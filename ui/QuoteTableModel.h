@@ -88,8 +88,9 @@ public:
     void AnnounceChanges();
 
     // One fading step for the given rows (those a view shows): each one whose Instrument still
-    // fades goes one step down and its trend and "Last" cells are announced, each alone. Rows
-    // not given keep their step; rows that are not there are skipped.
+    // fades goes one step down and its trend and "Last" cells are announced, each alone, with
+    // the frame's other changes. Rows not given keep their step; rows that are not there are
+    // skipped.
     void FadeTick(const std::vector<int>& rows);
 
     // The prices shown are stale (the session lost or the feed silent) or live again; every row
@@ -122,6 +123,7 @@ private:
         Instrument* instrument = nullptr;
         std::uint8_t written = 0;  // bit c: column c has had a value since the refill
         std::uint8_t dirty = 0;    // bit c: column c changed since the last announcement
+        bool faded = false;        // a fade step since the last announcement
     };
 
     void OnTableAboutToChange();
@@ -129,6 +131,7 @@ private:
     void ClearRows();
     void IndexRows();
     void MarkChanged(int row, int column);
+    void ScheduleAnnouncement();
 
     Tables& tables_;
     QString title_;
@@ -137,6 +140,7 @@ private:
     // a power of two at least twice the rows'.
     std::vector<std::int32_t> slots_;
     std::vector<int> changedRows_;
+    std::vector<int> fadedRows_;
     QElapsedTimer sinceAnnouncement_;
     QTimer announceTimer_;
     QTimer fadeTimer_;

@@ -238,6 +238,7 @@ TEST_F(QuoteTableModelTest, AFadeStepLowersOnlyTheGivenFadingRowsAndAnnouncesThe
     ShowTable({"A1=Alfa", "B2=Beta", "C3=Gamma", "D4=Delta"});
     Apply("aA1r1aC3r1aD4r1");
     model->InstrumentAt(2)->fadeStep = 1;
+    quotetest::Pump(2 * Model::kAnnounceIntervalMs);
     announced.clear();
     model->FadeTick({0, 1, 2, 7, -1});
     EXPECT_EQ(model->InstrumentAt(0)->fadeStep, kFadeSteps - 1);
@@ -249,9 +250,20 @@ TEST_F(QuoteTableModelTest, AFadeStepLowersOnlyTheGivenFadingRowsAndAnnouncesThe
         announced,
         (std::vector<Announcement>{
             {0, 2, 0, 2, roles}, {0, 3, 0, 3, roles}, {2, 2, 2, 2, roles}, {2, 3, 2, 3, roles}}));
-    // Faded out: nothing more to announce.
+    // Within the frame of a quote, the steps wait for its end and come with it; faded out,
+    // a row has nothing more to announce.
+    quotetest::Pump(2 * Model::kAnnounceIntervalMs);
     announced.clear();
-    model->FadeTick({1, 2});
+    model->ApplyQuoteLine("aB2s3", -1, nullptr);
+    model->FadeTick({0, 1, 2});
+    EXPECT_EQ(announced.size(), 1u);
+    EXPECT_EQ(model->InstrumentAt(0)->fadeStep, kFadeSteps - 2);
+    EXPECT_EQ(model->InstrumentAt(1)->fadeStep, kFadeSteps - 1);
+    quotetest::Pump(2 * Model::kAnnounceIntervalMs);
+    EXPECT_EQ(announced.size(), 5u);
+    announced.clear();
+    model->FadeTick({2});
+    quotetest::Pump(2 * Model::kAnnounceIntervalMs);
     EXPECT_TRUE(announced.empty());
 }
 
