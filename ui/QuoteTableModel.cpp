@@ -187,11 +187,11 @@ void QuoteTableModel::ScheduleAnnouncement() {
     if (changedRows_.empty() && fadedRows_.empty()) {
         return;
     }
-    const qint64 since = sinceAnnouncement_.isValid() ? sinceAnnouncement_.elapsed() : -1;
-    if (since < 0 || since >= kAnnounceIntervalMs) {
+    const qint64 since = sinceAnnouncement_.isValid() ? sinceAnnouncement_.nsecsElapsed() : -1;
+    if (since < 0 || since >= kFrameNs) {
         AnnounceChanges();
     } else if (!announceTimer_.isActive()) {
-        announceTimer_.start(static_cast<int>(kAnnounceIntervalMs - since));
+        announceTimer_.start(static_cast<int>((kFrameNs - since + 999'999) / 1'000'000));
     }
 }
 

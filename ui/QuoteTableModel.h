@@ -47,9 +47,10 @@ public:
         kStaleRole,
     };
 
-    // Changed cells are announced at most this often (a frame), at once when the last
-    // announcement is older.
-    static constexpr int kAnnounceIntervalMs = 16;
+    // Changed cells are announced at most once a frame of a 60 Hz screen, at once when the last
+    // announcement is older; kAnnounceIntervalMs is the frame rounded up.
+    static constexpr qint64 kFrameNs = 1'000'000'000 / 60;
+    static constexpr int kAnnounceIntervalMs = 17;
     // The fade's period.
     static constexpr int kFadeIntervalMs = 100;
 
