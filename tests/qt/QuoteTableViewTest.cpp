@@ -260,6 +260,19 @@ TEST_F(QuoteTableViewTest, ColumnsFitTheirWidestTextsAndTheNameTakesTheRest) {
     EXPECT_FALSE(view->showGrid());
     EXPECT_EQ(view->selectionMode(), QAbstractItemView::SingleSelection);
     EXPECT_EQ(view->selectionBehavior(), QAbstractItemView::SelectRows);
+
+    // A larger font: taller rows, wider columns, all of one height still.
+    const int row = view->rowHeight(0);
+    const int last = header->sectionSize(Model::kLastColumn);
+    QFont larger = view->font();
+    larger.setPointSizeF(larger.pointSizeF() * 2);
+    view->setFont(larger);
+    Pump(10);
+    EXPECT_GT(view->rowHeight(0), row);
+    EXPECT_EQ(view->rowHeight(29), view->rowHeight(0));
+    EXPECT_GE(header->sectionSize(Model::kLastColumn),
+              view->fontMetrics().horizontalAdvance("10.000,000") + margins);
+    EXPECT_GT(header->sectionSize(Model::kLastColumn), last);
 }
 
 TEST_F(QuoteTableViewTest, TheWidthsDraggedAndTheSortComeBackAtTheNextStart) {
