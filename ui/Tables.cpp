@@ -130,8 +130,10 @@ void MoveEntries(KeyedList& from, KeyedList& to) {
 Tables::Tables(QObject* parent) : QObject(parent) {}
 
 Tables::~Tables() {
+    // A model that outlives the table ends with no rows rather than in the middle of a change.
     emit TableAboutToChange();
     ReleaseInstrumentList(current_);
+    emit TableChanged();
 }
 
 void Tables::ReleaseCurrent() {

@@ -37,7 +37,7 @@ class Tables : public QObject {
 
 public:
     explicit Tables(QObject* parent = nullptr);
-    // Releases the CurrentTable's Instruments (TableAboutToChange first).
+    // Releases the CurrentTable's Instruments between TableAboutToChange and TableChanged.
     ~Tables() override;
 
     Tables(const Tables&) = delete;
