@@ -149,12 +149,15 @@ WebPageRequest ChartPageRequest(const char* urlTemplate, const char* webCode,
                                 const char* displayName) {
     const std::u16string wideTemplate = WideText(urlTemplate);
     const std::u16string code = WideText(webCode);
-    return Request(ChartLoadingText(WideText(displayName)),
-                   Composed(kChartAddressArea,
-                            [&](std::span<char16_t> area) {
-                                return ComposeChartAddress(wideTemplate, code, area);
-                            }),
-                   kWebPageFlags);
+    WebPageRequest request =
+        Request(ChartLoadingText(WideText(displayName)),
+                Composed(kChartAddressArea,
+                         [&](std::span<char16_t> area) {
+                             return ComposeChartAddress(wideTemplate, code, area);
+                         }),
+                kWebPageFlags);
+    request.fitPicture = true;
+    return request;
 }
 
 WebPageRequest NewsPageRequest(const char* newsUrl) {

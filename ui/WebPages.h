@@ -97,15 +97,18 @@ std::u16string WideText(const char* text);
 std::u16string ChartLoadingText(std::u16string_view name);
 
 // One page as the pane shows it (WebPane::ShowPage): the loading text, the address (none when it
-// did not fit its area: the loading text is kAddressTooLongText then) and the navigation flags.
+// did not fit its area: the loading text is kAddressTooLongText then), the navigation flags, and
+// whether the page's picture is its content, shown across the pane (the chart).
 struct WebPageRequest {
     std::u16string loadingHtml;
     std::optional<std::u16string> address;
     std::uint32_t flags = kWebPageFlags;
+    bool fitPicture = false;
 };
 
 // The chart page of an instrument from the chart template (ChartUrlTemplate), its webCode and its
-// display name (8-bit texts of the program's code page; a missing one counts as empty).
+// display name (8-bit texts of the program's code page; a missing one counts as empty); its
+// picture fits the pane.
 WebPageRequest ChartPageRequest(const char* urlTemplate, const char* webCode,
                                 const char* displayName);
 
