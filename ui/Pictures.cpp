@@ -16,6 +16,8 @@
 #include <array>
 #include <cmath>
 
+#include "ui/ColourContrast.h"
+
 namespace {
 
 // The program's colours, as its icon (resources/icons/make-icons.py) has them.
@@ -51,21 +53,6 @@ constexpr std::array<QPointF, 6> kIconVolume = {
 QColor WithAlpha(QColor colour, qreal alpha) {
     colour.setAlphaF(static_cast<float>(alpha));
     return colour;
-}
-
-double Channel(int value) {
-    const double c = value / 255.0;
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
-
-double Luminance(const QColor& c) {
-    return 0.2126 * Channel(c.red()) + 0.7152 * Channel(c.green()) + 0.0722 * Channel(c.blue());
-}
-
-double Contrast(const QColor& a, const QColor& b) {
-    const double la = Luminance(a);
-    const double lb = Luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 // The largest rectangle of size's aspect inside target, centred.
@@ -244,9 +231,9 @@ void PaintLogo(QPainter& painter, const QRectF& target, const QPalette& palette)
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setClipRect(target, Qt::IntersectClip);
 
-    // The committed icon when it has exactly the device's pixels (it is hinted for its size);
-    // drawn otherwise, never a bitmap scaled.
-    // The device transform holds the device's pixel ratio too.
+    // The committed icon when it has exactly the pixels it is painted at (it is hinted for its
+    // size); drawn otherwise, never a bitmap scaled.
+    // The transform to the painter's pixels holds their ratio to logical ones too.
     const QTransform toDevice = painter.deviceTransform();
     const bool plain =
         toDevice.type() <= QTransform::TxScale && qFuzzyCompare(toDevice.m11(), toDevice.m22());
@@ -274,7 +261,8 @@ void PaintLogo(QPainter& painter, const QRectF& target, const QPalette& palette)
     }
 
     const QColor window = palette.color(QPalette::Window);
-    painter.setPen(Contrast(kNavy, window) >= 4.5 ? kNavy : palette.color(QPalette::WindowText));
+    painter.setPen(ContrastRatio(kNavy, window) >= 4.5 ? kNavy
+                                                       : palette.color(QPalette::WindowText));
     painter.setFont(NameFont(NamePixelSize(height)));
     const qreal left = mark.right() + NameGap(height);
     painter.drawText(QRectF(left, target.top(), target.right() - left, height),

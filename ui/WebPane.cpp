@@ -2,7 +2,6 @@
 // the page's colours kept readable.
 #include "ui/WebPane.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QBrush>
 #include <QByteArray>
 #include <QEvent>
@@ -28,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "ui/ColourContrast.h"
 #include "ui/WebPages.h"
 
 namespace {
@@ -63,21 +63,6 @@ bool IsWebUrl(const QUrl& url) {
     return url.isValid() &&
            (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) &&
            !url.host().isEmpty();
-}
-
-double Channel(int value) {
-    const double c = value / 255.0;
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
-
-double Luminance(const QColor& c) {
-    return 0.2126 * Channel(c.red()) + 0.7152 * Channel(c.green()) + 0.0722 * Channel(c.blue());
-}
-
-double Contrast(const QColor& a, const QColor& b) {
-    const double la = Luminance(a);
-    const double lb = Luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 bool HasBrush(const QBrush& brush) {
@@ -366,6 +351,7 @@ WebPane::Fetch* WebPane::StartFetch(const QUrl& url, std::int64_t limit) {
 }
 
 void WebPane::FetchFinished(QNetworkReply* reply) {
+    reply->disconnect(this);  // its fetch goes below
     reply->deleteLater();
     std::unique_ptr<Fetch> fetch;
     const bool isPage = page_ && page_->reply == reply;
@@ -420,6 +406,8 @@ void WebPane::PageArrived(Fetch& fetch) {
     }
     const QByteArray type = reply->rawHeader("Content-Type");
     const std::string_view typeText(type.constData(), static_cast<std::size_t>(type.size()));
+    const std::string_view body(fetch.body.constData(),
+                                static_cast<std::size_t>(fetch.body.size()));
     const QUrl address = reply->url();  // after the redirects
     switch (KindOfPage(typeText)) {
         case PageKind::kPicture: {
@@ -433,17 +421,10 @@ void WebPane::PageArrived(Fetch& fetch) {
             break;
         }
         case PageKind::kPlainText:
-            ShowPlainText(
-                ToQString(DecodePageBody(
-                    typeText, std::string_view(fetch.body.constData(),
-                                               static_cast<std::size_t>(fetch.body.size())))),
-                address);
+            ShowPlainText(ToQString(DecodePageBody(typeText, body)), address);
             break;
         case PageKind::kHtml:
-            ShowHtml(ToQString(DecodePageBody(
-                         typeText, std::string_view(fetch.body.constData(),
-                                                    static_cast<std::size_t>(fetch.body.size())))),
-                     address);
+            ShowHtml(ToQString(DecodePageBody(typeText, body)), address);
             break;
     }
 }
@@ -612,7 +593,7 @@ void WebPane::KeepTextReadable() {
                 continue;
             }
             const bool readable = PageSetsBackground(document, format, fragment.position()) ||
-                                  Contrast(own.color(), background) >= kReadableContrast;
+                                  ContrastRatio(own.color(), background) >= kReadableContrast;
             if (readable && setAside) {
                 format.setForeground(own);
                 format.clearProperty(kPageColourProperty);

@@ -1,4 +1,4 @@
-// The program's pictures and the splash: crisp at scale 2 (drawn for the device's pixels, never a
+// The program's pictures and the splash: crisp at scale 2 (drawn for the screen's pixels, never a
 // small bitmap blown up), readable on every desktop palette with no white box on a dark one, the
 // logo's mark from the program's icon at its exact pixel size; the splash widget's picture centred
 // in a large window and fitting a small one, its text under it.
@@ -60,7 +60,7 @@ QRect BoxOf(const QImage& shot, QRgb colour) {
     return box;
 }
 
-TEST(PicturesTest, TheSplashAndTheLogoAreDrawnForTheDevicesPixels) {
+TEST(PicturesTest, TheSplashAndTheLogoAreDrawnForTheScreensPixels) {
     const QPalette palette = simtest::LightPalette();
     struct Case {
         const char* name;
