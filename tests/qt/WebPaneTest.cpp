@@ -134,6 +134,13 @@ TEST_F(WebPaneTest, TheLoadingTextShowsAtOnceThenThePageInItsCharsetWithItsPictu
     pane->Clear();
     EXPECT_EQ(Text(), "");
     EXPECT_EQ(pane->Address(), u"");
+
+    // An address too long for its area says so instead of loading for ever.
+    const std::string ticket(kAlertListAddressArea, '/');
+    pane->ShowPage(AlertListPageRequest("alert.test", ticket.c_str()));
+    EXPECT_EQ(Text(), "Pagina non disponibile\nL'indirizzo della pagina \u00E8 troppo lungo.");
+    EXPECT_EQ(pane->NavigationCount(), 1);
+    EXPECT_FALSE(pane->Fetching());
 }
 
 TEST_F(WebPaneTest, LinksAreFollowedWhenTheyLeadToAWebPage) {
