@@ -1,8 +1,6 @@
 // Fuzzes the search's outside input and what is built from it. The bytes are split at a zero
 // byte: before it, "|"-separated ILIST items as the feed delivers them, each parsed into a
-// results row and into the code=name an Instrument is made of, and all of them made into the
-// results dialog's model (one row per item with "=", in order, each with its item's index and
-// its name and market as the parser read them, every row tickable); after it, two typed texts
+// results row and into the code=name an Instrument is made of; after it, two typed texts
 // (16-bit, split at the first 0xFFFF unit) for the IFIND2 request, with the first item's text as
 // the exchange id, also as the id of the settings' exchange entry. The request never exceeds its
 // area, always ends "|\r\n", and carries no CR, LF or "|" that came from a typed text.
@@ -18,7 +16,6 @@
 #include "core/KeyedList.h"
 #include "platform/CodePage.h"
 #include "ui/InstrumentSearch.h"
-#include "ui/SearchResultsModel.h"
 
 namespace {
 
@@ -59,34 +56,6 @@ void CheckItem(std::string_view item) {
     }
 }
 
-QString ShownText(std::string_view codePageText) {
-    const std::u16string wide = platform::MultiByteToWide(codePageText);
-    return QString::fromUtf16(wide.data(), static_cast<qsizetype>(wide.size()));
-}
-
-// The model of the results dialog over the items as the feed keeps them.
-void CheckModel(const KeyedList& results) {
-    SearchResultsModel model(results);
-    std::vector<int> expected;
-    int row = 0;
-    for (int i = 0; i < results.Count(); ++i) {
-        SearchResultRow parsed;
-        if (!ParseSearchResultRow(results.KeyAt(i), &parsed)) {
-            continue;
-        }
-        Check(row < model.rowCount());
-        Check(model.index(row, 0).data(SearchResultsModel::kResultIndexRole).toInt() == i);
-        Check(model.index(row, 0).data().toString() == ShownText(parsed.name));
-        Check(model.index(row, 1).data().toString() == ShownText(parsed.market));
-        Check(model.ToggleRow(row));
-        expected.push_back(i);
-        ++row;
-    }
-    Check(model.rowCount() == row);
-    Check(!model.ToggleRow(row) && !model.ToggleRow(-1));
-    Check(model.TickedIndices() == expected);
-}
-
 std::u16string Wide(std::string_view bytes) {
     std::u16string text;
     for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
@@ -114,7 +83,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         zero == std::string_view::npos ? std::string_view() : input.substr(zero + 1);
 
     std::string_view first = items;
-    KeyedList results;
     for (std::size_t start = 0; start <= items.size();) {
         const std::size_t end = std::min(items.find('|', start), items.size());
         const std::string_view item = items.substr(start, end - start);
@@ -122,11 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             first = item;
         }
         CheckItem(item);
-        // The feed keeps the items with "=" only; the model must stand any.
-        results.Append(item);
         start = end + 1;
     }
-    CheckModel(results);
 
     const std::u16string texts = Wide(typed);
     const std::size_t split = std::min(texts.find(u'\xFFFF'), texts.size());

@@ -1,0 +1,267 @@
+// Tables and My Securities: the CurrentTable, the My Securities file, market tables and search
+// results into the table, and deletions from it.
+#include "ui/Tables.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "core/Instrument.h"
+#include "feed/FeedDispatcher.h"
+#include "platform/AtomicFile.h"
+#include "platform/Documents.h"
+
+namespace {
+
+enum class FileRead { kRead, kMissing, kUnreadable };
+
+// The whole file into text.
+FileRead ReadWholeFile(const std::filesystem::path& path, std::string& text) {
+    std::FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        return errno == ENOENT || path.empty() ? FileRead::kMissing : FileRead::kUnreadable;
+    }
+    struct stat st {};
+    bool read = ::fstat(::fileno(file), &st) == 0 && S_ISREG(st.st_mode) &&
+                st.st_size <= kMaxMySecuritiesFile;
+    char chunk[8192];
+    while (read) {
+        const std::size_t got = std::fread(chunk, 1, sizeof chunk, file);
+        text.append(chunk, got);
+        if (got < sizeof chunk) {
+            read = std::ferror(file) == 0;
+            break;
+        }
+        // The file grew while it was read.
+        read = text.size() <= static_cast<std::size_t>(kMaxMySecuritiesFile);
+    }
+    std::fclose(file);
+    return read ? FileRead::kRead : FileRead::kUnreadable;
+}
+
+// Appends a new Instrument made from codeName with key to list; false when memory runs out.
+bool AppendCopy(KeyedList& list, std::string_view key, std::string_view codeName) {
+    auto* instrument = new (std::nothrow) Instrument(codeName);
+    if (instrument == nullptr) {
+        return false;
+    }
+    if (list.Append(key, instrument) < 0) {
+        delete instrument;
+        return false;
+    }
+    return true;
+}
+
+// Appends copies of every Instrument of a TableList table to list.
+void CopyTable(KeyedList& list, const KeyedList& table) {
+    for (int i = 0; i < table.Count(); ++i) {
+        const auto* source = static_cast<const Instrument*>(table.ObjectAt(i));
+        if (source == nullptr) {
+            continue;
+        }
+        if (!AppendCopy(list, table.KeyAt(i), source->CodeNameText())) {
+            return;
+        }
+    }
+}
+
+std::string_view Trimmed(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// What an addition takes from a search result item: the item cut at its first "{", trimmed of
+// spaces (the code=name text an Instrument is made of), and the code before its first "=".
+// False for an item whose cut text has no "=" or an empty code: an empty code would become a
+// line "=name" in the file and a subscription of nothing.
+bool SplitSearchResult(std::string_view item, std::string_view* codeName, std::string_view* code) {
+    const std::string_view cut = Trimmed(item.substr(0, item.find('{')));
+    const std::size_t equals = cut.find('=');
+    if (equals == std::string_view::npos || equals == 0) {
+        return false;
+    }
+    *codeName = cut;
+    *code = cut.substr(0, equals);
+    return true;
+}
+
+// Appends to fresh an Instrument for each usable SearchResults item of indices whose code
+// neither mine nor fresh holds yet; the count appended.
+int CollectNewResults(const KeyedList& mine, KeyedList& fresh, const int* indices, int count) {
+    int added = 0;
+    for (int i = 0; i < count; ++i) {
+        const char* item = SearchResults.KeyAt(indices[i]);
+        std::string_view codeName;
+        std::string_view code;
+        if (item == nullptr || !SplitSearchResult(item, &codeName, &code) || mine.Find(code) >= 0 ||
+            fresh.Find(code) >= 0) {
+            continue;
+        }
+        if (!AppendCopy(fresh, code, codeName)) {
+            break;
+        }
+        ++added;
+    }
+    return added;
+}
+
+// Moves every entry of from to the end of to; from is left empty. An entry that can't be moved
+// (memory ran out) has its Instrument deleted.
+void MoveEntries(KeyedList& from, KeyedList& to) {
+    for (int i = 0; i < from.Count(); ++i) {
+        auto* instrument = static_cast<Instrument*>(from.ObjectAt(i));
+        if (to.Append(from.KeyAt(i), instrument) < 0) {
+            delete instrument;
+        }
+    }
+    from.Clear();
+}
+
+}  // namespace
+
+Tables::Tables(QObject* parent) : QObject(parent) {}
+
+Tables::~Tables() {
+    // A model that outlives the table ends with no rows rather than in the middle of a change.
+    emit TableAboutToChange();
+    ReleaseInstrumentList(current_);
+    emit TableChanged();
+}
+
+void Tables::ReleaseCurrent() {
+    fileLines_.clear();
+    ReleaseInstrumentList(current_);
+}
+
+void Tables::LoadMySecurities() {
+    emit TableAboutToChange();
+    viewMode_ = kMySecuritiesView;
+    ReleaseCurrent();
+    ReadMySecurities(current_);
+    emit TableChanged();
+}
+
+void Tables::ReadMySecurities(KeyedList& list) {
+    const std::filesystem::path path = platform::MapDeviceFileName(kMySecuritiesFile);
+    std::string text;
+    const FileRead read = ReadWholeFile(path, text);
+    fileLines_.clear();
+    fileUnread_ = read == FileRead::kUnreadable;
+    if (read == FileRead::kRead) {
+        // Out of memory, what was read stays; the file, only partly known, is kept as it is.
+        fileUnread_ = !ParseMySecuritiesText(text, list, fileLines_);
+    } else {
+        int index = -1;
+        if (TableList.TryFind(kFallbackTable, index)) {
+            if (const auto* table = static_cast<const KeyedList*>(TableList.ObjectAt(index))) {
+                CopyTable(list, *table);
+            }
+        }
+    }
+    list.Sort(CompareInstrumentNames);
+}
+
+void Tables::AdoptAsMySecurities(KeyedList& list) {
+    emit TableAboutToChange();
+    viewMode_ = kMySecuritiesView;
+    // The file's lines read with list stay: they are the lines of what becomes the table.
+    ReleaseInstrumentList(current_);
+    current_ = std::move(list);
+    list.Clear();
+    emit TableChanged();
+}
+
+bool Tables::SaveMySecurities() {
+    // Only My Securities itself may reach its file, never a market table shown at the time.
+    if (viewMode_ != kMySecuritiesView) {
+        return false;
+    }
+    const std::filesystem::path path = platform::MapDeviceFileName(kMySecuritiesFile);
+    if (path.empty() || fileUnread_) {
+        return false;
+    }
+    MySecuritiesLines lines = ArrangeMySecuritiesLines(current_, fileLines_);
+    if (!platform::ReplaceFileAtomically(path, JoinMySecuritiesLines(lines))) {
+        return false;
+    }
+    fileLines_ = std::move(lines);
+    return true;
+}
+
+bool Tables::SelectTable(int n) {
+    if (n < 0 || n >= TableList.Count()) {
+        return false;
+    }
+    emit TableAboutToChange();
+    viewMode_ = kTableViewBase + n;
+    ReleaseCurrent();
+    if (const auto* table = static_cast<const KeyedList*>(TableList.ObjectAt(n))) {
+        CopyTable(current_, *table);
+    }
+    current_.Sort(CompareInstrumentNames);
+    emit TableChanged();
+    return true;
+}
+
+int Tables::AddSearchResults(const int* indices, int count) {
+    if (indices == nullptr || count <= 0) {
+        return 0;
+    }
+    KeyedList fresh;
+    if (viewMode_ == kMySecuritiesView) {
+        const int added = CollectNewResults(current_, fresh, indices, count);
+        if (added > 0) {
+            emit TableAboutToChange();
+            MoveEntries(fresh, current_);
+            emit TableChanged();
+        }
+        return added;
+    }
+    // A market table is shown (or nothing yet): the additions belong to My Securities, never to
+    // the table, which stays on screen untouched unless something is new.
+    KeyedList mine;
+    ReadMySecurities(mine);
+    const int added = CollectNewResults(mine, fresh, indices, count);
+    if (added == 0) {
+        // The lines just read belong to no table now: My Securities is read anew when shown.
+        fileLines_.clear();
+        ReleaseInstrumentList(mine);
+        return 0;
+    }
+    MoveEntries(fresh, mine);
+    AdoptAsMySecurities(mine);
+    return added;
+}
+
+bool Tables::Remove(Instrument* instrument) {
+    const int index = instrument != nullptr ? current_.FindObject(instrument) : -1;
+    if (index < 0 || viewMode_ != kMySecuritiesView) {
+        return false;
+    }
+    emit TableAboutToChange();
+    current_.RemoveAt(index);
+    if (!SaveMySecurities()) {
+        // The file keeps the line, but a later save must not: nor may a new Instrument that
+        // happens to get this one's address pass for the entry of that line.
+        std::erase_if(fileLines_, [instrument](const MySecuritiesLine& line) {
+            return line.instrument == instrument;
+        });
+    }
+    delete instrument;
+    emit TableChanged();
+    return true;
+}
+
+void Tables::SortByName() {
+    emit TableAboutToChange();
+    current_.Sort(CompareInstrumentNames);
+    emit TableChanged();
+}
