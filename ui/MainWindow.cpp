@@ -54,10 +54,6 @@
 
 namespace {
 
-// The first ViewMode of a market table; table n is kTableViewBase + n.
-constexpr int kTableViewBase = 9000;
-// The title of the list while My Securities is shown.
-constexpr std::string_view kMySecuritiesTitle = "I Miei Titoli";
 // How often the stale prices and the status text are brought in step with the clock.
 constexpr int kLiveRefreshMs = 200;
 // A window this many average characters wide shows the details beside the list.
@@ -148,7 +144,6 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 }
 
 MainWindow::~MainWindow() {
-    quoteView_->SaveHeaderState();
     // The receive loop hands its data to this window's views: it is stopped and joined first.
     TearDownSession();
     SetSocketErrorBox(nullptr);
@@ -239,7 +234,7 @@ void MainWindow::RefreshStatusBar() {
         statusText_->setToolTip(text);
     }
     if (strip && statusLogo_->pixmap().isNull()) {
-        statusLogo_->setPixmap(LogoPixmap(statusLogo_->fontMetrics().height(),
+        statusLogo_->setPixmap(LogoPixmap(LogoSize(statusLogo_->fontMetrics().height()),
                                           statusLogo_->devicePixelRatioF(), palette()));
     }
     statusLogo_->setVisible(strip);
@@ -391,11 +386,7 @@ void MainWindow::AddSecurity() {
 
 void MainWindow::AlertListPage() {
     viewSelector_ = kViewWeb;
-    char16_t address[kAlertListAddressArea];
-    const bool fits = ComposeAlertListAddress(AlertHost.Value(), WideText(Ticket), address) >= 0;
-    ShowPageInWebView(kAlertListLoadingText,
-                      fits ? std::optional<std::u16string_view>(address) : std::nullopt,
-                      kWebPageFlags, true, false);
+    ShowPageInWebView(AlertListPageRequest(AlertHost.Value(), Ticket), true, false);
     commands_->news->setEnabled(true);
     commands_->alertList->setEnabled(false);
     commands_->ApplyPatternA();
@@ -486,9 +477,8 @@ bool MainWindow::DeleteFromMySecurities(Instrument* instrument) {
 
 // --- Web pages.
 
-void MainWindow::ShowPageInWebView(std::u16string_view loadingText,
-                                   std::optional<std::u16string_view> address, std::uint32_t flags,
-                                   bool unsubscribe, bool hideProgress) {
+void MainWindow::ShowPageInWebView(const WebPageRequest& page, bool unsubscribe,
+                                   bool hideProgress) {
     if (unsubscribe) {
         UnsubscribeAll();
     }
@@ -497,22 +487,15 @@ void MainWindow::ShowPageInWebView(std::u16string_view loadingText,
         splash_->ShowProgress(false);
     }
     stack_->setCurrentWidget(web_);
-    web_->ShowPage(address ? loadingText : kAddressTooLongText, address, flags);
+    web_->ShowPage(page);
     web_->setFocus();
 }
 
 void MainWindow::ShowChartPage(const Instrument& instrument) {
-    // Both may live in areas that the steps below reuse: they are converted first.
-    const std::u16string webCode = WideText(instrument.WebCode());
-    const std::u16string displayName = WideText(instrument.DisplayName());
     viewSelector_ = kViewWeb;
-    char16_t urlTemplate[kChartTemplateArea];
-    platform::MultiByteToWide(ChartUrlTemplate, urlTemplate, kChartTemplateArea);
-    char16_t address[kChartAddressArea];
-    const bool fits = ComposeChartAddress(urlTemplate, webCode, address) >= 0;
-    ShowPageInWebView(ChartLoadingText(displayName),
-                      fits ? std::optional<std::u16string_view>(address) : std::nullopt,
-                      kWebPageFlags, true, false);
+    ShowPageInWebView(
+        ChartPageRequest(ChartUrlTemplate, instrument.WebCode(), instrument.DisplayName()), true,
+        false);
     commands_->news->setEnabled(true);
     commands_->alertList->setEnabled(true);
     commands_->ApplyPatternA();
@@ -520,8 +503,7 @@ void MainWindow::ShowChartPage(const Instrument& instrument) {
 
 void MainWindow::ShowNewsPage() {
     viewSelector_ = kViewWeb;
-    ShowPageInWebView(kNewsLoadingText, std::u16string_view(WideText(NewsUrl)), kWebPageFlags,
-                      true, false);
+    ShowPageInWebView(NewsPageRequest(NewsUrl), true, false);
     commands_->news->setEnabled(false);
     commands_->alertList->setEnabled(true);
     commands_->ApplyPatternA();
@@ -529,12 +511,7 @@ void MainWindow::ShowNewsPage() {
 
 void MainWindow::ShowWaitPage(const char* address) {
     viewSelector_ = kViewWeb;
-    const bool fits =
-        address != nullptr && std::strlen(address) < static_cast<std::size_t>(kWaitAddressArea);
-    const std::u16string wide = fits ? WideText(address) : std::u16string();
-    ShowPageInWebView(kWaitLoadingText,
-                      fits ? std::optional<std::u16string_view>(wide) : std::nullopt,
-                      kHelpPageFlags, false, true);
+    ShowPageInWebView(WaitPageRequest(address), false, true);
 }
 
 int MainWindow::ShowAlertDialog(Instrument* instrument) {
@@ -561,11 +538,12 @@ int MainWindow::ShowAlertDialog(Instrument* instrument) {
     request.upper = alertSettings_.upper;
     request.bySms = alertSettings_.bySms;
     request.recipient = alertSettings_.recipient;
-    char16_t address[kSetAlertAddressArea];
-    const bool fits = ComposeSetAlertAddress(request, address) >= 0;
-    ShowPageInWebView(kSetAlertLoadingText,
-                      fits ? std::optional<std::u16string_view>(address) : std::nullopt,
-                      kWebPageFlags, true, false);
+    const std::optional<std::u16string> address = SetAlertAddress(request);
+    WebPageRequest page;
+    page.loadingHtml = std::u16string(address ? kSetAlertLoadingText : kAddressTooLongText);
+    page.address = address;
+    page.flags = kWebPageFlags;
+    ShowPageInWebView(page, true, false);
     commands_->news->setEnabled(true);
     commands_->alertList->setEnabled(false);
     commands_->ApplyPatternA();

@@ -33,6 +33,7 @@ class QuoteTableView;
 class SplashWidget;
 class Tables;
 class WebPane;
+struct WebPageRequest;
 
 // What fills the window (the ViewSelector): the list, the details, a web page, or none of them.
 inline constexpr int kViewNone = -1;
@@ -146,10 +147,10 @@ private:
     void LayOutWorkArea();
     bool IsWide() const;
     void BringListForward();
-    // The steps every web page shares after ViewSelector (see the web pages' file).
-    void ShowPageInWebView(std::u16string_view loadingText,
-                           std::optional<std::u16string_view> address, std::uint32_t flags,
-                           bool unsubscribe, bool hideProgress);
+    // The steps every web page shares after ViewSelector: "YS-*" when unsubscribe, the details
+    // closed, the progress text hidden when hideProgress, the web pane in front with the page's
+    // loading text and then its address.
+    void ShowPageInWebView(const WebPageRequest& page, bool unsubscribe, bool hideProgress);
     void ShowServerMessages();
     void RefreshStatusBar();
 
