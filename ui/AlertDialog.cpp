@@ -129,6 +129,7 @@ AlertDialog::AlertDialog(AlertSettings& settings, const Instrument& instrument, 
         conditionCombo_->setFocus();
     }
     SizeDialogToContents(*this);
+    FixDialogSize(*this);
 }
 
 void AlertDialog::accept() {

@@ -5,12 +5,65 @@
 #include <QGuiApplication>
 #include <QLayout>
 #include <QScreen>
+#include <QEvent>
+#include <QPointer>
 #include <QString>
+#include <algorithm>
+
+namespace {
+
+// Centres its dialog on the parent's window whenever that window moves or changes size while the
+// dialog shows at the place it was last given, so that the window manager's placing of the window
+// takes the dialog along; a dialog the user moved stays where it was put.
+class ParentFollower final : public QObject {
+public:
+    explicit ParentFollower(QDialog& dialog) : QObject(&dialog), dialog_(dialog) {
+        if (QWidget* parent = dialog.parentWidget()) {
+            window_ = parent->window();
+            window_->installEventFilter(this);
+        }
+        dialog.installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (watched == &dialog_ && type == QEvent::Show) {
+            placed_ = dialog_.pos();
+        } else if (watched == window_.data() && (type == QEvent::Move || type == QEvent::Resize) &&
+                   dialog_.isVisible() && dialog_.pos() == placed_) {
+            Centre();
+        }
+        return false;
+    }
+
+private:
+    void Centre() {
+        const QRect window = window_->frameGeometry();
+        QRect frame = dialog_.frameGeometry();
+        frame.moveCenter(window.center());
+        if (const QScreen* screen = window_->screen()) {
+            const QRect room = screen->availableGeometry();
+            frame.moveLeft(std::clamp(frame.left(), room.left(),
+                                      std::max(room.left(), room.right() + 1 - frame.width())));
+            frame.moveTop(std::clamp(frame.top(), room.top(),
+                                     std::max(room.top(), room.bottom() + 1 - frame.height())));
+        }
+        dialog_.move(frame.topLeft());
+        placed_ = dialog_.pos();
+    }
+
+    QDialog& dialog_;
+    QPointer<QWidget> window_;
+    QPoint placed_;
+};
+
+}  // namespace
 
 void SetDialogFrame(QDialog& dialog, const QString& title) {
     dialog.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint);
     dialog.setWindowTitle(title);
+    new ParentFollower(dialog);
 }
 
 void SizeDialogToContents(QDialog& dialog) {
@@ -27,4 +80,10 @@ void SizeDialogToContents(QDialog& dialog) {
     }
     dialog.setMinimumSize(size);
     dialog.resize(size);
+}
+
+void FixDialogSize(QDialog& dialog) {
+    if (QLayout* layout = dialog.layout()) {
+        layout->setSizeConstraint(QLayout::SetFixedSize);
+    }
 }

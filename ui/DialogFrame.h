@@ -6,10 +6,17 @@
 class QDialog;
 class QString;
 
-// Gives dialog the program's dialog frame and title. Never fails.
+// Gives dialog the program's dialog frame and title, and keeps it centred on its parent window
+// while the window manager is still placing that window (a dialog opened at the program's start
+// would else be centred on where the window was before it was placed), until the user moves the
+// dialog. Never fails.
 void SetDialogFrame(QDialog& dialog, const QString& title);
 
 // Sizes dialog to its contents as laid out in the font it now has and makes that its minimum
 // size, bounded by the available area of the screen it will open on (then its lists scroll).
 // Call once its widgets are in place. Never fails.
 void SizeDialogToContents(QDialog& dialog);
+
+// Keeps dialog at its contents' size, as a dialog without a list to grow: the window manager then
+// offers no resizing and no maximise button. Call after SizeDialogToContents. Never fails.
+void FixDialogSize(QDialog& dialog);

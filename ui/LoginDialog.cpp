@@ -92,6 +92,7 @@ LoginDialog::LoginDialog(std::u16string_view user, std::u16string_view password,
         passwordEdit_->setFocus();
     }
     SizeDialogToContents(*this);
+    FixDialogSize(*this);
 }
 
 LoginDialog::~LoginDialog() {

@@ -8,6 +8,7 @@
 #include <QCursor>
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -39,6 +40,7 @@
 #include "ui/AlertDialog.h"
 #include "ui/CommandActions.h"
 #include "ui/DetailsPane.h"
+#include "ui/ElidedLabel.h"
 #include "ui/LoginDialog.h"
 #include "ui/MessageBoxes.h"
 #include "ui/Pictures.h"
@@ -101,7 +103,6 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     workArea_ = new QSplitter(Qt::Horizontal, stack_);
     workArea_->setChildrenCollapsible(false);
     quoteView_ = new QuoteTableView(*model_, workArea_);
-    quoteView_->setObjectName(QStringLiteral("quoteTable"));
     details_ = new DetailsPane(workArea_);
     details_->hide();
     workArea_->addWidget(quoteView_);
@@ -115,11 +116,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     stack_->setCurrentWidget(splash_);
     setCentralWidget(stack_);
 
-    statusText_ = new QLabel(statusBar());
+    statusText_ = new ElidedLabel(statusBar());
     statusText_->setObjectName(QStringLiteral("statusText"));
-    statusText_->setTextFormat(Qt::PlainText);
-    statusText_->setMinimumWidth(0);
-    statusText_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     statusLogo_ = new QLabel(statusBar());
     statusLogo_->setObjectName(QStringLiteral("statusLogo"));
     statusBar()->addWidget(statusText_, 1);
@@ -177,6 +175,19 @@ void MainWindow::ConnectCommands() {
     });
     // Rows that come into view (a scroll, a larger window, a sort) are asked for at once.
     connect(quoteView_, &QuoteTableView::VisibleRowsChanged, this, [] { Subscribe(false); });
+    // The details beside the list follow its current row.
+    connect(quoteView_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &MainWindow::LayOutWorkArea);
+    // A new table starts at its first row, so that a wide window shows its details at once.
+    connect(model_, &QuoteTableModel::Refilled, this, [this] {
+        if (!quoteView_->currentIndex().isValid() && quoteView_->model()->rowCount() > 0) {
+            quoteView_->setCurrentIndex(quoteView_->model()->index(0, 0));
+        }
+        LayOutWorkArea();
+    });
+    // The shown table lets its Instruments go: nothing on screen keeps pointing to them.
+    connect(tables_, &Tables::TableAboutToChange, this,
+            [this] { details_->ShowInstrument(nullptr); });
 }
 
 // --- Layout.
@@ -186,9 +197,32 @@ bool MainWindow::IsWide() const {
 }
 
 void MainWindow::LayOutWorkArea() {
-    const bool detailsShown = viewSelector_ == kViewDetails && details_->Shown() != nullptr;
-    details_->setVisible(detailsShown);
-    quoteView_->setVisible(!detailsShown || IsWide());
+    const bool wide = IsWide();
+    if (viewSelector_ == kViewDetails) {
+        // The details asked for: beside the list when there is room, else in its place.
+        details_->setVisible(details_->Shown() != nullptr);
+        quoteView_->setVisible(details_->Shown() == nullptr || wide);
+        return;
+    }
+    // The list is what is shown; a wide window has room beside it for the details of its current
+    // row, which follow the row as the user moves.
+    Instrument* preview =
+        wide && stack_->currentWidget() == workArea_ ? quoteView_->RowInstrument(
+                                                           quoteView_->currentIndex().row())
+                                                     : nullptr;
+    if (details_->Shown() != preview) {
+        QWidget* focused = QApplication::focusWidget();
+        details_->ShowInstrument(preview);
+        // The details only follow: the keyboard stays where it was, or goes to the list.
+        if (focused == nullptr || focused == details_ || details_->isAncestorOf(focused)) {
+            quoteView_->setFocus();
+        } else {
+            focused->setFocus();
+        }
+        Subscribe(false);
+    }
+    details_->setVisible(preview != nullptr);
+    quoteView_->setVisible(true);
 }
 
 void MainWindow::ShowWorkArea() {
@@ -229,10 +263,7 @@ void MainWindow::RefreshStatusBar() {
     // Before the first table or session the splash says what there is to say.
     const bool strip = ViewMode() != -1 || IsConnected;
     const QString text = strip ? StatusText() : QString();
-    if (statusText_->text() != text) {
-        statusText_->setText(text);
-        statusText_->setToolTip(text);
-    }
+    statusText_->SetFullText(text);
     if (strip && statusLogo_->pixmap().isNull()) {
         statusLogo_->setPixmap(LogoPixmap(LogoSize(statusLogo_->fontMetrics().height()),
                                           statusLogo_->devicePixelRatioF(), palette()));

@@ -1,11 +1,12 @@
 // The program's one top-level window: the menu bar with the "Strumenti" commands, the status bar
 // with the connection's state, and in the middle the splash, the quote list with the details of an
-// instrument beside it (a wide window) or in its place (a narrow one), or a web page. It is the
+// instrument beside it (a wide window; while the list is shown they follow its current row) or in
+// its place (a narrow one), or a web page. It is the
 // view the feed and the session show through (FeedView, SessionView), owns every object of the
 // window and the presentation's state (what is shown, the search and alert choices of the run,
 // the stale prices), and runs the commands and the switches between the views. UI thread only.
 //
-// Objects the tests find by name: "quoteTable", "detailsPane", "webPane", "splash",
+// Objects the tests find by name: "quoteList", "detailsPane", "webPane", "splash",
 // "statusText" (the connection's state), "statusLogo", and the menus "toolsMenu", "tablesMenu".
 #pragma once
 
@@ -24,6 +25,7 @@
 class CommandActions;
 class DetailsPane;
 class Instrument;
+class ElidedLabel;
 class QLabel;
 class QSplitter;
 class QStackedWidget;
@@ -163,7 +165,7 @@ private:
     QuoteTableView* quoteView_ = nullptr;
     DetailsPane* details_ = nullptr;
     WebPane* web_ = nullptr;
-    QLabel* statusText_ = nullptr;
+    ElidedLabel* statusText_ = nullptr;
     QLabel* statusLogo_ = nullptr;
     QTimer* liveTimer_ = nullptr;
 

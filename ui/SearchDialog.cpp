@@ -131,6 +131,7 @@ SearchDialog::SearchDialog(SearchSettings& settings, const KeyedList& exchanges,
         nameEdit_->setFocus();
     }
     SizeDialogToContents(*this);
+    FixDialogSize(*this);
 }
 
 void SearchDialog::accept() {

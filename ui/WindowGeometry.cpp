@@ -99,7 +99,7 @@ std::optional<QRect> FittedToScreens(const QRect& area, const QList<QRect>& avai
 
 QSize DefaultWindowSize(const QWidget& window) {
     const QFontMetrics metrics(window.font());
-    QSize size(60 * metrics.averageCharWidth(), 36 * metrics.lineSpacing());
+    QSize size(110 * metrics.averageCharWidth(), 38 * metrics.lineSpacing());
     size = size.expandedTo(QSize(kMinimumWindowWidth, kMinimumWindowHeight));
     if (const QScreen* screen = window.screen()) {
         size = size.boundedTo(screen->availableGeometry().size());

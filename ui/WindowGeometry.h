@@ -33,8 +33,9 @@ bool SaveWindowGeometry(const SavedGeometry& geometry);
 std::optional<QRect> FittedToScreens(const QRect& area, const QList<QRect>& availableScreens,
                                      QSize frameMargins);
 
-// The first start's size for a window showing font's text: about 60 average characters by 36
-// lines, at least the minimum, at most the available area of the screen.
+// The first start's size for a window showing font's text: about 110 average characters by 38
+// lines (room for the list and the details beside it), at least the minimum, at most the
+// available area of the screen.
 QSize DefaultWindowSize(const QWidget& window);
 
 // Puts window where the settings remember it (maximised when it was), inside a screen that shows
