@@ -1,7 +1,8 @@
 // How every dialog of the program looks and sits: the frame (title and close button only), one
-// default button, the size of its contents in a large desktop font with nothing cut, the fields
-// and the list growing with the dialog, the place over its parent and on its screen, and its
-// texts readable in the light, dark and high-contrast palettes.
+// default button, the size of its contents in a large desktop font with nothing cut, the list
+// growing with its dialog and the dialogs without one kept at their contents' size, the place over
+// its parent and on its screen, and its texts readable in the light, dark and high-contrast
+// palettes.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -59,7 +60,8 @@ struct DialogKind {
     const char* name;
     const char* title;
     std::function<std::unique_ptr<QDialog>(Scene&, QWidget*)> make;
-    // The widget that takes the width the dialog gains, and whether it takes the height too.
+    // The widget that takes the width the dialog gains, and whether it takes the height too; no
+    // height means no width either: the dialog keeps its contents' size (nothing to maximise).
     const char* growing;
     bool growsInHeight;
     const char* screenshot;
@@ -185,19 +187,23 @@ TEST_P(DialogLookTest, SizedToItsContentsInALargeFontWithNothingCut) {
     }
 }
 
-TEST_P(DialogLookTest, TheFieldsAndTheListGrowWithTheDialog) {
+TEST_P(DialogLookTest, TheListGrowsWithItsDialogAndTheOthersKeepTheirSize) {
     Scene scene;
     const auto dialog = GetParam().make(scene, nullptr);
     Show(*dialog);
     auto* growing = dialog->findChild<QWidget*>(QString::fromLatin1(GetParam().growing));
     ASSERT_NE(growing, nullptr);
     const QSize before = growing->size();
+    const QSize opened = dialog->size();
     dialog->resize(dialog->size() + QSize(160, 120));
     Settle();
-    EXPECT_EQ(growing->width(), before.width() + 160);
     if (GetParam().growsInHeight) {
+        EXPECT_EQ(growing->width(), before.width() + 160);
         // All of it, and more as the intro text wraps into fewer lines.
         EXPECT_GE(growing->height(), before.height() + 120);
+    } else {
+        EXPECT_EQ(dialog->size(), opened);
+        EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());
     }
     // It can't be made smaller than its contents.
     dialog->resize(QSize(40, 40));
