@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "platform/CodePage.h"
+#include "ui/WebPages.h"
 
 namespace {
 
@@ -52,69 +53,6 @@ bool Overflows(std::string_view number) {
     }
     return magnitude > 0;
 }
-
-bool IsUnreserved(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-           c == '.' || c == '_' || c == '~';
-}
-
-// Writes the address into the caller's area, never past it; once something did not fit,
-// everything after is dropped and Finish reports the failure. The same writer as the web pages'
-// addresses use, kept here so that this file stands on its own.
-class AlertAddressWriter {
-public:
-    explicit AlertAddressWriter(std::span<char16_t> area) : area_(area) {}
-
-    void Append(std::string_view asciiText) {
-        for (char c : asciiText) {
-            Put(static_cast<char16_t>(static_cast<unsigned char>(c)));
-        }
-    }
-
-    // A value percent-encoded; spacesToPlus writes a space as "+" (a "+" of the value is then
-    // %2B, so that the server reads it back as it was).
-    void AppendEncoded(std::u16string_view value, bool spacesToPlus = false) {
-        static constexpr char kHex[] = "0123456789ABCDEF";
-        for (const char byte : platform::WideToUtf8(value)) {
-            const auto b = static_cast<unsigned char>(byte);
-            if (b == ' ' && spacesToPlus) {
-                Put(u'+');
-            } else if (IsUnreserved(b)) {
-                Put(b);
-            } else {
-                Put(u'%');
-                Put(static_cast<char16_t>(kHex[b >> 4]));
-                Put(static_cast<char16_t>(kHex[b & 0xF]));
-            }
-        }
-    }
-
-    int Finish() {
-        if (area_.empty()) {
-            return -1;
-        }
-        if (overflow_) {
-            area_[0] = u'\0';
-            return -1;
-        }
-        area_[length_] = u'\0';
-        return static_cast<int>(length_);
-    }
-
-private:
-    void Put(char16_t c) {
-        // One place stays free for the terminator.
-        if (overflow_ || length_ + 1 >= area_.size()) {
-            overflow_ = true;
-            return;
-        }
-        area_[length_++] = c;
-    }
-
-    std::span<char16_t> area_;
-    std::size_t length_ = 0;
-    bool overflow_ = false;
-};
 
 }  // namespace
 
@@ -171,7 +109,7 @@ double ReadDecimal(std::u16string_view text) {
 }
 
 int ComposeSetAlertAddress(const SetAlertRequest& request, std::span<char16_t> area) {
-    AlertAddressWriter out(area);
+    AddressWriter out(area);
     out.Append("http://");
     out.Append(request.host);
     out.Append("/SetAlert_ppc.html?cod=");

@@ -27,8 +27,8 @@ QString MenuText(QString name) {
 CommandActions::CommandActions(QMenuBar* bar, QWidget* window) : QObject(window) {
     toolsMenu = bar->addMenu(QStringLiteral("&Strumenti"));
     toolsMenu->setObjectName(QStringLiteral("toolsMenu"));
-    login = AddItem(toolsMenu, QStringLiteral("&Login..."), QKeySequence(Qt::CTRL | Qt::Key_L),
-                    true);
+    login =
+        AddItem(toolsMenu, QStringLiteral("&Login..."), QKeySequence(Qt::CTRL | Qt::Key_L), true);
     tablesMenu = toolsMenu->addMenu(QStringLiteral("&Tabelle"));
     tablesMenu->setObjectName(QStringLiteral("tablesMenu"));
     tablesMenu->setEnabled(false);

@@ -2,11 +2,11 @@
 #include "ui/DialogFrame.h"
 
 #include <QDialog>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QLayout>
-#include <QScreen>
-#include <QEvent>
 #include <QPointer>
+#include <QScreen>
 #include <QString>
 #include <algorithm>
 

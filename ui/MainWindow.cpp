@@ -170,9 +170,8 @@ void MainWindow::ConnectCommands() {
             [this](Instrument* instrument, const QPoint& at) {
                 ShowInstrumentMenu(instrument, at, false);
             });
-    connect(details_, &DetailsPane::InstrumentMenuRequested, this, [this](const QPoint& at) {
-        ShowInstrumentMenu(details_->Shown(), at, true);
-    });
+    connect(details_, &DetailsPane::InstrumentMenuRequested, this,
+            [this](const QPoint& at) { ShowInstrumentMenu(details_->Shown(), at, true); });
     // Rows that come into view (a scroll, a larger window, a sort) are asked for at once.
     connect(quoteView_, &QuoteTableView::VisibleRowsChanged, this, [] { Subscribe(false); });
     // The details beside the list follow its current row.
@@ -206,10 +205,9 @@ void MainWindow::LayOutWorkArea() {
     }
     // The list is what is shown; a wide window has room beside it for the details of its current
     // row, which follow the row as the user moves.
-    Instrument* preview =
-        wide && stack_->currentWidget() == workArea_ ? quoteView_->RowInstrument(
-                                                           quoteView_->currentIndex().row())
-                                                     : nullptr;
+    Instrument* preview = wide && stack_->currentWidget() == workArea_
+                              ? quoteView_->RowInstrument(quoteView_->currentIndex().row())
+                              : nullptr;
     if (details_->Shown() != preview) {
         QWidget* focused = QApplication::focusWidget();
         details_->ShowInstrument(preview);
@@ -492,8 +490,7 @@ bool MainWindow::DeleteFromMySecurities(Instrument* instrument) {
     if (instrument == nullptr) {
         return false;
     }
-    const QString text = QStringLiteral("Eliminare \"") +
-                         FromCodePage(instrument->DisplayName()) +
+    const QString text = QStringLiteral("Eliminare \"") + FromCodePage(instrument->DisplayName()) +
                          QStringLiteral("\" dalla tabella \"I Miei Titoli\"?");
     if (!::AskYesNo(this, text, QStringLiteral("Confermare"))) {
         return false;
@@ -644,8 +641,7 @@ Instrument* MainWindow::ShownDetailsInstrument() {
 }
 
 bool MainWindow::RowsShownWithDetails() {
-    return stack_->currentWidget() == workArea_ && quoteView_->isVisible() &&
-           details_->isVisible();
+    return stack_->currentWidget() == workArea_ && quoteView_->isVisible() && details_->isVisible();
 }
 
 void MainWindow::ShowStartMarker() {

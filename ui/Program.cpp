@@ -77,10 +77,11 @@ std::unique_ptr<RunningProgram> InitInstance(bool show) {
         program->window_->show();
     }
     if (!allServers) {
-        ShowMessageBox(program->window_.get(),
-                       QStringLiteral("Il file LRN-Config.txt elenca troppi server: sono usati solo "
-                                      "i primi 1000."),
-                       QStringLiteral("Errore di configurazione"), QMessageBox::Warning);
+        ShowMessageBox(
+            program->window_.get(),
+            QStringLiteral("Il file LRN-Config.txt elenca troppi server: sono usati solo "
+                           "i primi 1000."),
+            QStringLiteral("Errore di configurazione"), QMessageBox::Warning);
     }
     return program;
 }

@@ -15,6 +15,7 @@
 #include "feed/FeedDispatcher.h"
 #include "platform/AtomicFile.h"
 #include "platform/Documents.h"
+#include "ui/InstrumentSearch.h"
 
 namespace {
 
@@ -68,29 +69,6 @@ void CopyTable(KeyedList& list, const KeyedList& table) {
             return;
         }
     }
-}
-
-std::string_view Trimmed(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-// What an addition takes from a search result item: the item cut at its first "{", trimmed of
-// spaces (the code=name text an Instrument is made of), and the code before its first "=".
-// False for an item whose cut text has no "=" or an empty code: an empty code would become a
-// line "=name" in the file and a subscription of nothing.
-bool SplitSearchResult(std::string_view item, std::string_view* codeName, std::string_view* code) {
-    const std::string_view cut = Trimmed(item.substr(0, item.find('{')));
-    const std::size_t equals = cut.find('=');
-    if (equals == std::string_view::npos || equals == 0) {
-        return false;
-    }
-    *codeName = cut;
-    *code = cut.substr(0, equals);
-    return true;
 }
 
 // Appends to fresh an Instrument for each usable SearchResults item of indices whose code

@@ -45,7 +45,8 @@ std::optional<SavedGeometry> LoadWindowGeometry() {
     }
     const int left = key.ReadNumber(kLeftValue, kMissing);
     const int top = key.ReadNumber(kTopValue, kMissing);
-    if (left == kMissing || top == kMissing || std::abs(static_cast<long long>(left)) > kFarthestPlace ||
+    if (left == kMissing || top == kMissing ||
+        std::abs(static_cast<long long>(left)) > kFarthestPlace ||
         std::abs(static_cast<long long>(top)) > kFarthestPlace) {
         return std::nullopt;
     }
@@ -126,7 +127,7 @@ void RestoreWindowGeometry(QWidget& window) {
 
 void RememberWindowGeometry(const QWidget& window) {
     const bool maximized = window.isMaximized();
-    const QRect frame = maximized || window.isFullScreen() ? window.normalGeometry()
-                                                           : window.geometry();
+    const QRect frame =
+        maximized || window.isFullScreen() ? window.normalGeometry() : window.geometry();
     SaveWindowGeometry({frame, maximized});
 }
