@@ -2,6 +2,7 @@
 #include "ui/DialogFrame.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLayout>
@@ -12,9 +13,10 @@
 
 namespace {
 
-// Centres its dialog on the parent's window whenever that window moves or changes size while the
-// dialog shows at the place it was last given, so that the window manager's placing of the window
-// takes the dialog along; a dialog the user moved stays where it was put.
+// Centres its dialog on the parent's window whenever that window moves or changes size in the
+// first moments after the dialog showed, so that the window manager's placing of a window just
+// shown takes the dialog along. Later moves of the window are the user's: the dialog stays where
+// it is (or where the user put it).
 class ParentFollower final : public QObject {
 public:
     explicit ParentFollower(QDialog& dialog) : QObject(&dialog), dialog_(dialog) {
@@ -28,9 +30,9 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         const QEvent::Type type = event->type();
         if (watched == &dialog_ && type == QEvent::Show) {
-            placed_ = dialog_.pos();
+            shown_.start();
         } else if (watched == window_.data() && (type == QEvent::Move || type == QEvent::Resize) &&
-                   dialog_.isVisible() && dialog_.pos() == placed_) {
+                   dialog_.isVisible() && shown_.isValid() && shown_.elapsed() < kPlacingMs) {
             Centre();
         }
         return false;
@@ -49,12 +51,14 @@ private:
                                      std::max(room.top(), room.bottom() + 1 - frame.height())));
         }
         dialog_.move(frame.topLeft());
-        placed_ = dialog_.pos();
     }
+
+    // How long a window manager takes at most to place a window just shown.
+    static constexpr qint64 kPlacingMs = 1500;
 
     QDialog& dialog_;
     QPointer<QWidget> window_;
-    QPoint placed_;
+    QElapsedTimer shown_;
 };
 
 }  // namespace
