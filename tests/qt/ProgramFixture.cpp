@@ -237,6 +237,21 @@ QPushButton* Button(QWidget* dialog, const QString& text) {
     return nullptr;
 }
 
+QMessageBox* ActiveBox() {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    return box != nullptr && box->isVisible() ? box : nullptr;
+}
+
+QAbstractButton* BoxButton(QMessageBox* box, QMessageBox::StandardButton which) {
+    if (box == nullptr) {
+        return nullptr;
+    }
+    if (QAbstractButton* button = box->button(which)) {
+        return button;
+    }
+    return which == QMessageBox::Ok ? Button(box, QStringLiteral("OK")) : nullptr;
+}
+
 std::unique_ptr<platform::ConnectionManagerReadyEvent> ConnectedNetwork::ReadyEvent() {
     return nullptr;
 }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <QList>
+#include <QMessageBox>
 #include <QObject>
 #include <QString>
 #include <cstdint>
@@ -25,6 +26,7 @@
 
 class Instrument;
 class MainWindow;
+class QAbstractButton;
 class QAction;
 class QDialog;
 class QPushButton;
@@ -95,6 +97,13 @@ void WhenDialogShows(const QString& name, std::function<void(QDialog*)> act);
 
 // The push button of dialog that reads text (its "&" marks left out); nullptr when it has none.
 QPushButton* Button(QWidget* dialog, const QString& text);
+
+// The message box up now (the active modal widget, shown); nullptr when none is.
+QMessageBox* ActiveBox();
+
+// The button of box that answers which: its standard button, or for Ok the button that reads
+// "OK" (the program's boxes say it in its own text); nullptr when it has none.
+QAbstractButton* BoxButton(QMessageBox* box, QMessageBox::StandardButton which);
 
 // --- The network and the servers.
 
