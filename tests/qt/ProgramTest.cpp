@@ -2,15 +2,51 @@
 #include "tests/qt/ProgramTest.h"
 
 #include <unistd.h>
+
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 
 #include "platform/TickCount.h"
 #include "session/SettingsStore.h"
 #include "session/SystemReset.h"
+#include "ui/MainWindow.h"
+#include "ui/QuoteTableModel.h"
+#include "ui/QuoteTableView.h"
 
 namespace simtest {
+
+void ClickRow(int row) {
+    MainWindow* window = Window();
+    if (window == nullptr) {
+        return;
+    }
+    QuoteTableView& view = window->QuoteView();
+    const QRect cell = view.visualRect(view.model()->index(row, QuoteTableModel::kNameColumn));
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+}
+
+void ChooseFromNextMenu(const QString& text) {
+    QTimer::singleShot(20, [text] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr || !menu->isVisible()) {
+            ChooseFromNextMenu(text);
+            return;
+        }
+        for (QAction* action : menu->actions()) {
+            if (action->text().remove(QLatin1Char('&')) == text && action->isEnabled()) {
+                menu->setActiveAction(action);
+                QTest::keyClick(menu, Qt::Key_Return);
+                return;
+            }
+        }
+        menu->close();
+    });
+}
 
 void ProgramTest::SetUp() {
     std::string name = folderName_ + "-" + std::to_string(::getpid());

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QString>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +18,15 @@
 #include "tests/qt/SimProcess.h"
 
 namespace simtest {
+
+// Clicks view row row of the running program's list with the mouse, as a person does: the row
+// becomes current and its instrument's menu opens (its own loop runs inside this call).
+void ClickRow(int row);
+
+// Chooses the item that reads text (its "&" marks left out) in the next popup menu that opens, as
+// the keyboard does (the item made active, then Return), looking every 20 ms while Qt's loop
+// runs. An item that is not there closes the menu.
+void ChooseFromNextMenu(const QString& text);
 
 class ProgramTest : public ::testing::Test {
 protected:
