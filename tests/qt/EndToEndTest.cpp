@@ -38,6 +38,7 @@
 #include "ui/QuoteTableModel.h"
 #include "ui/QuoteTableView.h"
 #include "ui/Tables.h"
+#include "ui/WindowGeometry.h"
 
 namespace {
 
@@ -272,6 +273,38 @@ TEST_F(EndToEndTest, MySecuritiesFromTheFileTheDetailsViewAndDeleting) {
     const std::string kept = first.substr(0, first.find('='));
     ASSERT_TRUE(PumpUntil([&] { return SubscribedAsShown() && DataSubscription().count(kept); }));
     EXPECT_EQ(DataSubscription().count(code), 0u);
+}
+
+TEST_F(EndToEndTest, ANarrowWindowsDetailsTakeTheListsPlaceAndAreSubscribedAlone) {
+    StartSession();
+    ASSERT_TRUE(PumpUntil(simtest::FirstTableShown));
+    // Too narrow for the details beside the list: the list alone, its rows with "?".
+    Window()->resize(kMinimumWindowWidth, Window()->height());
+    ASSERT_TRUE(PumpUntil([] { return !Window()->Details().isVisible(); }));
+    ASSERT_TRUE(PumpUntil([&] { return SubscribedAsShown(); }));
+    for (const auto& [code, suffix] : DataSubscription()) {
+        EXPECT_EQ(suffix, '?') << code;
+    }
+
+    // The details, chosen from the row's menu, take the list's place: their instrument alone is
+    // asked for, with its book.
+    const std::string code = RowInstrument(1)->Code();
+    simtest::ChooseFromNextMenu(QStringLiteral("Dettagli"));
+    simtest::ClickRow(1);
+    ASSERT_TRUE(PumpUntil([] { return Window()->ViewSelector() == kViewDetails; }));
+    EXPECT_TRUE(Window()->Details().isVisible());
+    EXPECT_FALSE(Window()->QuoteView().isVisible());
+    ASSERT_TRUE(PumpUntil([&] { return Logged("data", "AS-*,+" + code + "!"); }));
+    EXPECT_EQ(DataSubscription(), (std::map<std::string, char>{{code, '!'}}));
+
+    // Back to the list: its rows again, the details no more.
+    Window()->Commands().back->trigger();
+    ASSERT_TRUE(PumpUntil([] { return simtest::ListShown(); }));
+    EXPECT_FALSE(Window()->Details().isVisible());
+    ASSERT_TRUE(PumpUntil([&] { return SubscribedAsShown(); }));
+    for (const auto& [held, suffix] : DataSubscription()) {
+        EXPECT_EQ(suffix, '?') << held;
+    }
 }
 
 TEST_F(EndToEndTest, AReconnectionSendsNoExchangeRequestAndResubscribes) {
