@@ -145,6 +145,14 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 }
 
 MainWindow::~MainWindow() {
+    // The children go after this destructor; what they say meanwhile (the table releasing its
+    // Instruments, a view's current row) must not reach a window that is no longer one.
+    for (QObject* part : findChildren<QObject*>()) {
+        disconnect(part, nullptr, this, nullptr);
+    }
+    if (!leaving_ && isVisible()) {
+        RememberWindowGeometry(*this);
+    }
     // The receive loop hands its data to this window's views: it is stopped and joined first.
     TearDownSession();
     SetSocketErrorBox(nullptr);
@@ -220,7 +228,18 @@ void MainWindow::LayOutWorkArea() {
         } else {
             focused->setFocus();
         }
-        Subscribe(false);
+        // Once the loop comes round: a view change that subscribes in full meanwhile leaves it
+        // nothing to send.
+        if (!previewSubscribePending_) {
+            previewSubscribePending_ = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    previewSubscribePending_ = false;
+                    Subscribe(false);
+                },
+                Qt::QueuedConnection);
+        }
     }
     details_->setVisible(preview != nullptr);
     quoteView_->setVisible(true);
@@ -343,9 +362,18 @@ void MainWindow::ShowTable(int n) {
 }
 
 void MainWindow::Back() {
-    if (stack_->currentWidget() == web_ || viewSelector_ == kViewDetails) {
-        ShowTableView();
+    if (stack_->currentWidget() != web_ && viewSelector_ != kViewDetails) {
+        return;
     }
+    // Before the first table (the help read before any login) the way back is to the splash, and
+    // the menu stays as it started.
+    if (ViewMode() == -1) {
+        viewSelector_ = kViewList;
+        web_->Clear();
+        stack_->setCurrentWidget(splash_);
+        return;
+    }
+    ShowTableView();
 }
 
 // --- The commands.

@@ -48,8 +48,9 @@ class MainWindow final : public QMainWindow, public FeedView, public SessionView
 
 public:
     explicit MainWindow(QWidget* parent = nullptr);
-    // Remembers the geometry and the list's columns, lets the feed and the session show through
-    // the blank views again, and ends the session's connections (their receive loops joined).
+    // Remembers the geometry (unless the exit sequence did when it hid the window), lets the feed
+    // and the session show through the blank views again, and ends the session's connections
+    // (their receive loops joined). The list's columns are remembered by its view.
     ~MainWindow() override;
 
     // What is shown: ViewSelector, and ViewMode (-1 nothing yet, 0 My Securities, 9000 + n table
@@ -188,4 +189,6 @@ private:
     bool busy_ = false;
     int searchCursors_ = 0;
     bool leaving_ = false;
+    // A subscription of the rows and the details beside them waits for the loop to come round.
+    bool previewSubscribePending_ = false;
 };
