@@ -86,7 +86,16 @@ inline bool PumpUntil(const std::function<bool()>& condition, int timeoutMs = 30
 
 // A key typed on the keyboard into widget: the window's shortcuts first, then the widget (and
 // its parents, when it ignores the key), press and release.
+// The offscreen platform has no window manager to give the window back its activation when a
+// box over it closes: the key's window is made active first, as the desktop would have it.
 inline void Key(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    if (widget == nullptr) {
+        ADD_FAILURE() << "no widget to type into";
+        return;
+    }
+    if (QApplication::activeWindow() != widget->window()) {
+        QApplication::setActiveWindow(widget->window());
+    }
     if (qt_sendShortcutOverrideEvent(widget, 0, key, modifiers)) {
         return;
     }
