@@ -241,7 +241,7 @@ TEST_F(MainWindowCommandsTest, EachPageShowsItsLoadingTextThenNavigatesAndSetsTh
 
 TEST_F(MainWindowCommandsTest, HelpBeforeAnyLoginTouchesNeitherMenuNorServer) {
     PointPagesAtTheServer();
-    Commands().help->trigger();
+    Key(window.get(), Qt::Key_F1);
     Pump();
     EXPECT_EQ(InFront(), "webPane");
     EXPECT_EQ(PageAddress(), web.Url("/lrn/help/index.html"));

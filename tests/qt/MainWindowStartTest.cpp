@@ -121,6 +121,32 @@ TEST_F(MainWindowStartTest, TheFirstStartMarkerFillsTablesAndShowsMySecurities) 
     EXPECT_EQ(TakeSent(), (std::vector<std::string>{"AS-*,+11C?\r\n"}));
 }
 
+TEST_F(MainWindowStartTest, EachTableOfTheFirstStartMarkerIsAnItemThatShowsItsAmpersands) {
+    SessionUp();
+    Dispatch("SUBSET:FTSE:F1=UNO");
+    Dispatch("SUBSET:A&&B:F2=DUE");
+    Dispatch("START-MARKER");
+    Pump();
+    EXPECT_EQ(Items(Commands().tablesMenu),
+              (QStringList{"I Miei Titoli", "Aggiungi titolo...", "-", "FTSE", "A&&B"}));
+    EXPECT_EQ(TableItem("A&&B")->text(), QStringLiteral("A&&&&B"));
+    TableItem("A&&B")->trigger();
+    Pump();
+    EXPECT_EQ(window->QuoteModel().Title(), QStringLiteral("A&&B"));
+    EXPECT_EQ(ShownCodes(), "F2 ");
+}
+
+TEST_F(MainWindowStartTest, AFirstStartMarkerWithoutTablesAddsNoItems) {
+    SessionUp();
+    Dispatch("START-MARKER");
+    Pump();
+    EXPECT_EQ(Items(Commands().tablesMenu),
+              (QStringList{"I Miei Titoli", "Aggiungi titolo...", "-"}));
+    EXPECT_EQ(MenuState(), "1 1101 ");
+    EXPECT_EQ(InFront(), "quoteList");
+    EXPECT_EQ(window->ViewMode(), kMySecuritiesView);
+}
+
 TEST_F(MainWindowStartTest, TheStatusTextAppearsWithTheFirstSessionAndFollowsTheConnection) {
     ResizeWindow(kWideWindow);
     // Before any session the splash says what there is to say: a reconnection's wait too.
@@ -302,6 +328,10 @@ TEST_P(MainWindowExitTest, RunsTheExitSequence) {
     // A second way out while leaving does nothing more.
     GetParam().leave(*window);
     EXPECT_TRUE(TakeSent().empty());
+    // The window goes after the loop, and its session's connections with it.
+    window.reset();
+    EXPECT_EQ(DataConnection, nullptr);
+    EXPECT_EQ(DataTunnel, nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(

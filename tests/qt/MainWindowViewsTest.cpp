@@ -62,27 +62,30 @@ TEST_F(MainWindowViewsTest, TheDetailsTakeTheListsPlaceWhenNarrowAndSitBesideItW
     };
     StartSession();
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.size.width());
-        ResizeWindow(c.size);
-        TableItem("Titoli")->trigger();
-        TableItem("S&P/MIB")->trigger();
-        Pump();
-        TakeSent();
-        OpenDetails("11B");
-        EXPECT_EQ(window->ViewSelector(), kViewDetails);
-        EXPECT_STREQ(DetailsCode(), "11B");
-        EXPECT_EQ(InFront(), c.front);
-        EXPECT_TRUE(Details().isVisible());
-        EXPECT_EQ(List().isVisible(), c.listShown);
-        EXPECT_EQ(window->RowsShownWithDetails(), c.listShown);
-        EXPECT_TRUE(HasFocusIn(Details()));
-        EXPECT_EQ(TakeSent(), c.sent);
-        // A resize keeps them where they are.
-        ResizeWindow(c.size + QSize(20, 20));
-        EXPECT_EQ(List().isVisible(), c.listShown);
-        EXPECT_TRUE(Details().isVisible());
-        Key(QApplication::focusWidget(), Qt::Key_Escape);
-        Pump();
+        for (const bool book : {false, true}) {
+            SCOPED_TRACE(std::to_string(c.size.width()) + (book ? " with the book" : ""));
+            ShowBook = book;
+            ResizeWindow(c.size);
+            TableItem("Titoli")->trigger();
+            TableItem("S&P/MIB")->trigger();
+            Pump();
+            TakeSent();
+            OpenDetails("11B");
+            EXPECT_EQ(window->ViewSelector(), kViewDetails);
+            EXPECT_STREQ(DetailsCode(), "11B");
+            EXPECT_EQ(InFront(), c.front);
+            EXPECT_TRUE(Details().isVisible());
+            EXPECT_EQ(List().isVisible(), c.listShown);
+            EXPECT_EQ(window->RowsShownWithDetails(), c.listShown);
+            EXPECT_TRUE(HasFocusIn(Details()));
+            EXPECT_EQ(TakeSent(), c.sent);
+            // A resize keeps them where they are.
+            ResizeWindow(c.size + QSize(20, 20));
+            EXPECT_EQ(List().isVisible(), c.listShown);
+            EXPECT_TRUE(Details().isVisible());
+            Key(QApplication::focusWidget(), Qt::Key_Escape);
+            Pump();
+        }
     }
 }
 
@@ -211,10 +214,17 @@ TEST_F(MainWindowViewsTest, TheInstrumentsMenuOffersWhatTheViewAllows) {
     EXPECT_EQ(InFront(), "quoteList");
     EXPECT_EQ(window->ViewSelector(), kViewList);
     EXPECT_EQ(Details().Shown(), nullptr);
-    // A click below the last row asks for no menu.
+    // A click below the last row asks for no menu; Return asks for the current row's.
     Click(List().viewport(), {10, List().viewport()->height() - 3});
     Pump();
     EXPECT_EQ(responder->seen.size(), 4u);
+    List().setCurrentIndex(List().model()->index(1, 0));
+    responder->Then(Responder::Choose(QStringLiteral("Dettagli")));
+    Key(&List(), Qt::Key_Return);
+    Pump();
+    ASSERT_EQ(responder->seen.size(), 5u);
+    EXPECT_EQ(responder->seen[4].items, fromTable);
+    EXPECT_STREQ(DetailsCode(), "11B");
 }
 
 TEST_F(MainWindowViewsTest, EliminaAsksThenRemovesSavesAndShowsMySecurities) {
@@ -264,6 +274,13 @@ TEST_F(MainWindowViewsTest, EliminaAsksThenRemovesSavesAndShowsMySecurities) {
     Commands().mySecurities->trigger();
     Pump();
     EXPECT_EQ(ShownCodes(), "");
+
+    // An instrument that is not in My Securities is not deleted, whatever the answer.
+    Instrument stranger("Q=QUI");
+    responder->Then(Responder::Press(QString::fromUtf16(u"S\u00EC")));
+    EXPECT_FALSE(window->DeleteFromMySecurities(&stranger));
+    Pump();
+    EXPECT_EQ(ReadMySecurities(), "");
 }
 
 // Delete asks "Elimina"'s question for the selected row, in My Securities' list alone.
