@@ -3,6 +3,7 @@
 // already, the web pages' steps (loading text, address, flags, "YS-*", the details closed, the
 // menu), the help before any login, an address too long, the commands that need a session, and
 // the server's messages one box at a time.
+#include <QLineEdit>
 #include <QTableView>
 
 #include "feed/Subscriptions.h"
@@ -72,6 +73,8 @@ TEST_F(MainWindowCommandsTest, EachChangeOfViewLeavesTheMenuAsTheViewAllows) {
     };
     const Step steps[] = {
         {"start", [] {}, "0 0000 ", "splash"},
+        {"help page, before any login", [this] { Commands().help->trigger(); }, "0 0000 ",
+         "webPane"},
         {"login succeeded", [this] { SessionUp(); }, "0 1101 ", "quoteList"},
         {"first start marker",
          [this] {
@@ -388,6 +391,47 @@ TEST_F(MainWindowCommandsTest, TheServersMessagesShowOneBoxAtATimeWhileTheFeedGo
     EXPECT_EQ(lastWhileUp, QStringLiteral("12,3"));
     EXPECT_EQ(boxesUpTogether, 1);
     EXPECT_EQ(countBoxes(), 0);
+}
+
+// A flood of the server's messages while a box is up: the user can't read a thousand boxes, and
+// the queue of those not shown yet must not grow without bound. The window keeps every one and
+// shows a box for each (1001 in all here): disabled until it keeps a bounded number.
+TEST_F(MainWindowCommandsTest, DISABLED_AFloodOfTheServersMessagesQueuesABoundedNumber) {
+    StartSession();
+    responder->Then([](QWidget* box) {
+        for (int i = 0; i < 1000; ++i) {
+            Dispatch("SHOWMSG:Comunicazione " + std::to_string(i));
+        }
+        Responder::Press(QStringLiteral("OK"))(box);
+    });
+    Dispatch("SHOWMSG:Prima comunicazione");
+    // The boxes that follow are dismissed one by one until none comes any more.
+    std::size_t shown = 0;
+    do {
+        shown = responder->seen.size();
+        Pump(300);
+    } while (responder->seen.size() != shown || QApplication::activeModalWidget() != nullptr);
+    EXPECT_LE(responder->seen.size(), 101u);
+}
+
+// A search sent shows the wait cursor until its answer; a session that goes before the answer
+// takes the search with it, and the cursor must not stay busy. The window keeps the wait cursor
+// after the loss and after a new session: disabled until a lost session ends the searches' wait.
+TEST_F(MainWindowCommandsTest, DISABLED_ASearchWhoseSessionGoesTakesItsWaitCursorWithIt) {
+    StartSession();
+    TakeSent();
+    responder->Then([](QWidget* dialog) {
+        dialog->findChild<QLineEdit*>("searchName")->setText(QStringLiteral("ENI"));
+        Responder::Press(QStringLiteral("Cerca"))(dialog);
+    });
+    Commands().addSecurity->trigger();
+    Pump();
+    ASSERT_EQ(TakeSent().size(), 1u);  // the search request
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    IsConnected = false;
+    window->ShowConnectionState();
+    Pump(300);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 }  // namespace
