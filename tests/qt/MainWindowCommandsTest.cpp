@@ -18,25 +18,11 @@ using windowtest::MainWindowFixture;
 using windowtest::Pump;
 using windowtest::PumpUntil;
 using windowtest::Responder;
-using windowtest::Seen;
 
 using Sent = std::vector<std::string>;
 
 class MainWindowCommandsTest : public MainWindowFixture {
 protected:
-    // The menu of the list's row of code, answered with act.
-    void RowMenu(const char* code, Responder::Act act) {
-        responder->Then(std::move(act));
-        ClickRow(code);
-        Pump();
-    }
-
-    // The details of the list's row of code, asked for with its menu's "Dettagli".
-    void OpenDetails(const char* code) {
-        RowMenu(code, Responder::Choose(QStringLiteral("Dettagli")));
-        ASSERT_NE(Details().Shown(), nullptr);
-    }
-
     // The session's addresses lead to the silent server.
     void PointPagesAtTheServer() {
         std::strcpy(ChartUrlTemplate, web.Url("/g?cod=%s&w=100%%").c_str());
@@ -51,12 +37,6 @@ protected:
     }
     std::string PageAddress() const {
         return QString::fromStdU16String(Web().Address()).toStdString();
-    }
-
-    // The focus is in widget or one of its children.
-    static bool HasFocusIn(const QWidget& widget) {
-        const QWidget* focused = QApplication::focusWidget();
-        return focused != nullptr && (focused == &widget || widget.isAncestorOf(focused));
     }
 };
 
@@ -195,8 +175,7 @@ TEST_F(MainWindowCommandsTest, EachPageShowsItsLoadingTextThenNavigatesAndSetsTh
         {"chart",
          [this] {
              responder->Then(Responder::Choose(QStringLiteral("Grafico")));
-             windowtest::Click(Details().findChild<QTableView*>("detailsValues")->viewport(),
-                               {10, 10});
+             windowtest::Click(DetailsValues()->viewport(), {10, 10});
          },
          "Elaborazione del Grafico di\n\"Alfa\"\nin corso ...", web.Url("/g?cod=11ENI&w=100%"),
          kWebPageFlags, "1 1110 11"},

@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QString>
 #include <QStringList>
+#include <QTableView>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -441,6 +442,33 @@ protected:
         ASSERT_GE(row, 0) << code;
         const QRect cell = List().visualRect(List().model()->index(row, 0));
         Click(List().viewport(), cell.center());
+    }
+
+    // The menu of the list's row of code (a click on it), answered with act.
+    void RowMenu(const char* code, Responder::Act act) {
+        responder->Then(std::move(act));
+        ClickRow(code);
+        Pump();
+    }
+
+    // The details of the list's row of code, asked for with its menu's "Dettagli".
+    void OpenDetails(const char* code) {
+        RowMenu(code, Responder::Choose(QStringLiteral("Dettagli")));
+        ASSERT_NE(Details().Shown(), nullptr);
+    }
+
+    // The details' values (a click on them asks for the instrument's menu).
+    QTableView* DetailsValues() const { return Details().findChild<QTableView*>("detailsValues"); }
+
+    // The code of the instrument the details show; "" while none is.
+    const char* DetailsCode() const {
+        return Details().Shown() != nullptr ? Details().Shown()->Code() : "";
+    }
+
+    // The focus is in widget or one of its children.
+    static bool HasFocusIn(const QWidget& widget) {
+        const QWidget* focused = QApplication::focusWidget();
+        return focused != nullptr && (focused == &widget || widget.isAncestorOf(focused));
     }
 
     // The widget of the central stack in front: "splash", "quoteList" (the list, with or without

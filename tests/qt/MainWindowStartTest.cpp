@@ -20,7 +20,6 @@
 namespace {
 
 using windowtest::Key;
-using windowtest::kNarrowWindow;
 using windowtest::kWideWindow;
 using windowtest::MainWindowFixture;
 using windowtest::Plain;

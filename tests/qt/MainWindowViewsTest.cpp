@@ -25,26 +25,7 @@ using windowtest::Responder;
 
 using Sent = std::vector<std::string>;
 
-class MainWindowViewsTest : public MainWindowFixture {
-protected:
-    void RowMenu(const char* code, Responder::Act act) {
-        responder->Then(std::move(act));
-        ClickRow(code);
-        Pump();
-    }
-    void OpenDetails(const char* code) {
-        RowMenu(code, Responder::Choose(QStringLiteral("Dettagli")));
-        ASSERT_NE(Details().Shown(), nullptr);
-    }
-    QTableView* DetailsValues() const { return Details().findChild<QTableView*>("detailsValues"); }
-    static bool HasFocusIn(const QWidget& widget) {
-        const QWidget* focused = QApplication::focusWidget();
-        return focused != nullptr && (focused == &widget || widget.isAncestorOf(focused));
-    }
-    const char* DetailsCode() const {
-        return Details().Shown() != nullptr ? Details().Shown()->Code() : "";
-    }
-};
+using MainWindowViewsTest = MainWindowFixture;
 
 // "Dettagli": in a narrow window the details take the list's place, in a wide one they sit beside
 // it and its visible rows stay subscribed; either way they take the focus.
