@@ -18,6 +18,7 @@ using windowtest::MainWindowFixture;
 using windowtest::Pump;
 using windowtest::PumpUntil;
 using windowtest::Responder;
+using windowtest::U8;
 
 using Sent = std::vector<std::string>;
 
@@ -105,7 +106,7 @@ TEST_F(MainWindowCommandsTest, ATableCommandShowsItsTableInFullAndATableNotThere
     Pump();
     EXPECT_EQ(window->ViewMode(), kTableViewBase + 1);
     EXPECT_EQ(window->ViewSelector(), kViewList);
-    EXPECT_EQ(window->QuoteModel().Title(), QStringLiteral("Titoli"));
+    EXPECT_EQ(U8(window->QuoteModel().Title()), "Titoli");
     EXPECT_EQ(ShownCodes(), "11C ");
     EXPECT_FALSE(TableItem("Titoli")->isEnabled());
     EXPECT_TRUE(HasFocusIn(List()));
@@ -272,7 +273,7 @@ TEST_F(MainWindowCommandsTest, LoginFromAPageClosesThePage) {
     Commands().login->trigger();
     Pump();
     ASSERT_EQ(responder->seen.size(), 1u);
-    EXPECT_EQ(responder->seen[0].kind, QStringLiteral("dialog:loginDialog"));
+    EXPECT_EQ(responder->seen[0].kind, "dialog:loginDialog");
     EXPECT_EQ(frontWhileAsked, "splash");
     EXPECT_EQ(window->ViewSelector(), kViewNone);
     EXPECT_EQ(Web().Address(), u"");
@@ -316,9 +317,9 @@ TEST_F(MainWindowCommandsTest, CommandsThatNeedASessionSayItOrDoNothingWithoutOn
     Commands().news->trigger();
     Pump();
     ASSERT_EQ(responder->seen.size(), 1u);
-    EXPECT_EQ(responder->seen[0].kind, QStringLiteral("box"));
-    EXPECT_EQ(responder->seen[0].text, QStringLiteral("Occorre prima effettuare il login."));
-    EXPECT_EQ(responder->seen[0].title, QStringLiteral("Informazioni"));
+    EXPECT_EQ(responder->seen[0].kind, "box");
+    EXPECT_EQ(responder->seen[0].text, "Occorre prima effettuare il login.");
+    EXPECT_EQ(responder->seen[0].title, "Informazioni");
     EXPECT_EQ(responder->seen[0].icon, QMessageBox::Information);
     EXPECT_EQ(InFront(), "quoteList");
 
@@ -362,12 +363,12 @@ TEST_F(MainWindowCommandsTest, TheServersMessagesShowOneBoxAtATimeWhileTheFeedGo
     EXPECT_TRUE(responder->seen.empty());
     ASSERT_TRUE(PumpUntil([&] { return responder->seen.size() == 2; }));
     Pump();
-    EXPECT_EQ(responder->seen[0].kind, QStringLiteral("box"));
-    EXPECT_EQ(responder->seen[0].title, QStringLiteral("Attenzione !"));
-    EXPECT_EQ(responder->seen[0].text, QStringLiteral("Borsa chiusa alle 17:30"));
+    EXPECT_EQ(responder->seen[0].kind, "box");
+    EXPECT_EQ(responder->seen[0].title, "Attenzione !");
+    EXPECT_EQ(responder->seen[0].text, "Borsa chiusa alle 17:30");
     EXPECT_EQ(responder->seen[0].icon, QMessageBox::Warning);
-    EXPECT_EQ(responder->seen[1].text, QStringLiteral("Seconda comunicazione"));
-    EXPECT_EQ(lastWhileUp, QStringLiteral("12,3"));
+    EXPECT_EQ(responder->seen[1].text, "Seconda comunicazione");
+    EXPECT_EQ(U8(lastWhileUp), "12,3");
     EXPECT_EQ(boxesUpTogether, 1);
     EXPECT_EQ(countBoxes(), 0);
 }

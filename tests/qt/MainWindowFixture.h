@@ -117,6 +117,11 @@ inline void Click(QWidget* widget, QPoint at) {
     QApplication::sendEvent(widget, &release);
 }
 
+// A text as UTF-8, so that a failure prints it readably.
+inline std::string U8(const QString& text) {
+    return text.toStdString();
+}
+
 // A text without its "&" marks (a doubled one stays as one "&").
 inline QString Plain(QString text) {
     text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
@@ -125,13 +130,14 @@ inline QString Plain(QString text) {
     return text;
 }
 
-// What one box, dialog or menu showed as it came up.
+// What one box, dialog or menu showed as it came up, its texts in UTF-8.
 struct Seen {
-    QString kind;       // "box", "dialog" (its objectName after a ":"), "menu"
-    QString title;      // a box's or dialog's window title
-    QString text;       // a box's text
-    QStringList items;  // a menu's items (without "&" marks), "-" for a separator, a greyed one
-                        // in brackets: "[Elimina]"
+    std::string kind;   // "box", "dialog" (its objectName after a ":"), "menu"
+    std::string title;  // a box's or dialog's window title
+    std::string text;   // a box's text
+    // A menu's items (without "&" marks), "-" for a separator, a greyed one in brackets:
+    // "[Elimina]".
+    std::vector<std::string> items;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
 };
 
@@ -220,23 +226,21 @@ private:
     static Seen Describe(QWidget* shown) {
         Seen s;
         if (auto* menu = qobject_cast<QMenu*>(shown)) {
-            s.kind = QStringLiteral("menu");
+            s.kind = "menu";
             for (QAction* action : menu->actions()) {
-                const QString text =
-                    action->isSeparator() ? QStringLiteral("-") : Plain(action->text());
-                s.items << (action->isEnabled() ? text
-                                                : QLatin1Char('[') + text + QLatin1Char(']'));
+                const std::string text = action->isSeparator() ? "-" : U8(Plain(action->text()));
+                s.items.push_back(action->isEnabled() ? text : "[" + text + "]");
             }
             return s;
         }
-        s.title = shown->windowTitle();
+        s.title = U8(shown->windowTitle());
         if (auto* box = qobject_cast<QMessageBox*>(shown)) {
-            s.kind = QStringLiteral("box");
-            s.text = box->text();
+            s.kind = "box";
+            s.text = U8(box->text());
             s.icon = box->icon();
             return s;
         }
-        s.kind = QStringLiteral("dialog:") + shown->objectName();
+        s.kind = "dialog:" + U8(shown->objectName());
         return s;
     }
 

@@ -26,12 +26,15 @@ using windowtest::Plain;
 using windowtest::Pump;
 using windowtest::PumpUntil;
 using windowtest::Responder;
+using windowtest::U8;
+
+using Items = std::vector<std::string>;
 
 // The texts of a menu's items without their "&" marks, "-" for a separator.
-QStringList Items(const QMenu* menu) {
-    QStringList items;
+Items ItemsOf(const QMenu* menu) {
+    Items items;
     for (const QAction* action : menu->actions()) {
-        items << (action->isSeparator() ? QStringLiteral("-") : Plain(action->text()));
+        items.push_back(action->isSeparator() ? "-" : U8(Plain(action->text())));
     }
     return items;
 }
@@ -47,7 +50,7 @@ protected:
 struct VersionCase {
     const char* name;
     std::optional<platform::FileVersion> record;
-    const char16_t* splashText;
+    const char* splashText;
 };
 
 class MainWindowVersionTest : public MainWindowStartTest,
@@ -62,23 +65,22 @@ protected:
 };
 
 TEST_P(MainWindowVersionTest, StartsOnTheSplashWithItsVersionAndOnlyLoginHelpAndExitUsable) {
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("Lirnato"));
+    EXPECT_EQ(U8(window->windowTitle()), "Lirnato");
     EXPECT_EQ(InFront(), "splash");
     ASSERT_NE(Progress(), nullptr);
     EXPECT_TRUE(Progress()->isVisible());
-    EXPECT_EQ(Progress()->text(), QString::fromUtf16(GetParam().splashText));
+    EXPECT_EQ(U8(Progress()->text()), GetParam().splashText);
     // No status text, no logo before a session.
-    EXPECT_EQ(StatusLabel()->text(), QString());
+    EXPECT_EQ(U8(StatusLabel()->text()), "");
     EXPECT_FALSE(Logo()->isVisible());
 
     // One menu, "Strumenti", in the menu's order; only "Login...", "Guida" and "Esci" usable.
     const QList<QAction*> bar = window->menuBar()->actions();
     ASSERT_EQ(bar.size(), 1);
-    EXPECT_EQ(Plain(bar[0]->text()), QStringLiteral("Strumenti"));
-    EXPECT_EQ(Items(Commands().toolsMenu),
-              (QStringList{"Login...", "Tabelle", "News", "Lista Alert", "Guida", "-", "Esci"}));
-    EXPECT_EQ(Items(Commands().tablesMenu),
-              (QStringList{"I Miei Titoli", "Aggiungi titolo...", "-"}));
+    EXPECT_EQ(U8(Plain(bar[0]->text())), "Strumenti");
+    EXPECT_EQ(ItemsOf(Commands().toolsMenu),
+              (Items{"Login...", "Tabelle", "News", "Lista Alert", "Guida", "-", "Esci"}));
+    EXPECT_EQ(ItemsOf(Commands().tablesMenu), (Items{"I Miei Titoli", "Aggiungi titolo...", "-"}));
     EXPECT_TRUE(Commands().login->isEnabled());
     EXPECT_TRUE(Commands().help->isEnabled());
     EXPECT_TRUE(Commands().exit->isEnabled());
@@ -88,21 +90,21 @@ TEST_P(MainWindowVersionTest, StartsOnTheSplashWithItsVersionAndOnlyLoginHelpAnd
 
 INSTANTIATE_TEST_SUITE_P(
     Versions, MainWindowVersionTest,
-    ::testing::Values(VersionCase{"none", std::nullopt, u"Vers. 1.2.3 Build 44"},
+    ::testing::Values(VersionCase{"none", std::nullopt, "Vers. 1.2.3 Build 44"},
                       VersionCase{"record", platform::FileVersion{2, 10, 3, 65535},
-                                  u"Ver. 2.10.3 Build 65535"}),
+                                  "Ver. 2.10.3 Build 65535"}),
     [](const ::testing::TestParamInfo<VersionCase>& shown) { return shown.param.name; });
 
 TEST_F(MainWindowStartTest, TheFirstStartMarkerFillsTablesAndShowsMySecurities) {
     StartSession("11Z=ZETA\n11Y=YPSILON\n");
     // Each table of the feed an item behind the separator, its "&" shown as itself.
-    EXPECT_EQ(Items(Commands().tablesMenu),
-              (QStringList{"I Miei Titoli", "Aggiungi titolo...", "-", "S&P/MIB", "Titoli"}));
-    EXPECT_EQ(TableItem("S&P/MIB")->text(), QStringLiteral("S&&P/MIB"));
+    EXPECT_EQ(ItemsOf(Commands().tablesMenu),
+              (Items{"I Miei Titoli", "Aggiungi titolo...", "-", "S&P/MIB", "Titoli"}));
+    EXPECT_EQ(U8(TableItem("S&P/MIB")->text()), "S&&P/MIB");
     EXPECT_EQ(MenuState(), "1 1101 11");
     EXPECT_EQ(InFront(), "quoteList");
     EXPECT_EQ(window->ViewMode(), kMySecuritiesView);
-    EXPECT_EQ(window->QuoteModel().Title(), QStringLiteral("I Miei Titoli"));
+    EXPECT_EQ(U8(window->QuoteModel().Title()), "I Miei Titoli");
     EXPECT_EQ(ShownCodes(), "11Y 11Z ");
     EXPECT_EQ(TakeSent(), (std::vector<std::string>{"AS-*,+11Y?,11Z?\r\n"}));
     EXPECT_EQ(link.startMarkers, 1);
@@ -126,12 +128,12 @@ TEST_F(MainWindowStartTest, EachTableOfTheFirstStartMarkerIsAnItemThatShowsItsAm
     Dispatch("SUBSET:A&&B:F2=DUE");
     Dispatch("START-MARKER");
     Pump();
-    EXPECT_EQ(Items(Commands().tablesMenu),
-              (QStringList{"I Miei Titoli", "Aggiungi titolo...", "-", "FTSE", "A&&B"}));
-    EXPECT_EQ(TableItem("A&&B")->text(), QStringLiteral("A&&&&B"));
+    EXPECT_EQ(ItemsOf(Commands().tablesMenu),
+              (Items{"I Miei Titoli", "Aggiungi titolo...", "-", "FTSE", "A&&B"}));
+    EXPECT_EQ(U8(TableItem("A&&B")->text()), "A&&&&B");
     TableItem("A&&B")->trigger();
     Pump();
-    EXPECT_EQ(window->QuoteModel().Title(), QStringLiteral("A&&B"));
+    EXPECT_EQ(U8(window->QuoteModel().Title()), "A&&B");
     EXPECT_EQ(ShownCodes(), "F2 ");
 }
 
@@ -139,8 +141,7 @@ TEST_F(MainWindowStartTest, AFirstStartMarkerWithoutTablesAddsNoItems) {
     SessionUp();
     Dispatch("START-MARKER");
     Pump();
-    EXPECT_EQ(Items(Commands().tablesMenu),
-              (QStringList{"I Miei Titoli", "Aggiungi titolo...", "-"}));
+    EXPECT_EQ(ItemsOf(Commands().tablesMenu), (Items{"I Miei Titoli", "Aggiungi titolo...", "-"}));
     EXPECT_EQ(MenuState(), "1 1101 ");
     EXPECT_EQ(InFront(), "quoteList");
     EXPECT_EQ(window->ViewMode(), kMySecuritiesView);
@@ -154,17 +155,17 @@ TEST_F(MainWindowStartTest, TheStatusTextAppearsWithTheFirstSessionAndFollowsThe
     EXPECT_TRUE(PumpUntil(
         [&] { return Progress()->text() == QStringLiteral("Riconnessione tra 5 s..."); }));
     EXPECT_TRUE(Progress()->isVisible());
-    EXPECT_EQ(StatusLabel()->text(), QString());
+    EXPECT_EQ(U8(StatusLabel()->text()), "");
     ReconnectWaiting = false;
 
     SessionUp("Server A");
-    EXPECT_EQ(StatusLabel()->text(), QStringLiteral("Connesso a Server A"));
+    EXPECT_EQ(U8(StatusLabel()->text()), "Connesso a Server A");
     EXPECT_TRUE(Logo()->isVisible());
     EXPECT_FALSE(Logo()->pixmap().isNull());
     // Lost before its first table the session leaves the splash, with no status text.
     IsConnected = false;
     window->ShowConnectionState();
-    EXPECT_EQ(StatusLabel()->text(), QString());
+    EXPECT_EQ(U8(StatusLabel()->text()), "");
     EXPECT_FALSE(Logo()->isVisible());
 
     // From the first table on the status text stays, connected or not.
@@ -205,7 +206,7 @@ TEST_F(MainWindowStartTest, TheStatusTextAppearsWithTheFirstSessionAndFollowsThe
         // Nobody asks: the window's own timer brings the text in step.
         EXPECT_TRUE(PumpUntil([&] { return StatusLabel()->text() == c.text; }, 2000))
             << c.what << ": " << StatusLabel()->text().toStdString();
-        EXPECT_EQ(StatusLabel()->toolTip(), c.text) << c.what;
+        EXPECT_EQ(U8(StatusLabel()->toolTip()), U8(c.text)) << c.what;
     }
 }
 
@@ -215,7 +216,7 @@ TEST_F(MainWindowStartTest, ALongStatusTextIsCutWithDotsInANarrowWindowAndWholeI
     for (const QSize size : {kWideWindow, QSize(240, 320)}) {
         ResizeWindow(size);
         const QString shown = StatusLabel()->text();
-        EXPECT_EQ(StatusLabel()->toolTip(), whole);
+        EXPECT_EQ(U8(StatusLabel()->toolTip()), U8(whole));
         // The text never widens the window, and ends before the logo.
         EXPECT_EQ(window->width(), size.width());
         const QRect text = StatusLabel()->geometry();
@@ -240,13 +241,13 @@ TEST_F(MainWindowStartTest, TheLoginsProgressTextsShowOnTheSplashCutAt1023Charac
     EXPECT_TRUE(Progress()->text().startsWith(QStringLiteral("Login in corso... x")));
     // A text that looks like markup is shown as it is.
     ShowLoginStatus("Connessione a <b>server</b>");
-    EXPECT_EQ(Progress()->text(), QStringLiteral("Connessione a <b>server</b>"));
+    EXPECT_EQ(U8(Progress()->text()), "Connessione a <b>server</b>");
 
     // Once a table has been shown, later logins say nothing on the screen.
     StartSession();
     ShowLoginStatus("Riconnessione...");
     EXPECT_EQ(InFront(), "quoteList");
-    EXPECT_EQ(Progress()->text(), QStringLiteral("Connessione a <b>server</b>"));
+    EXPECT_EQ(U8(Progress()->text()), "Connessione a <b>server</b>");
 }
 
 // The settings file the login dialog would read the remembered credentials from and keep them
@@ -289,12 +290,12 @@ TEST_F(MainWindowStartTest, ASettingsFileThatCannotBeUsedIsSaidBeforeTheLoginDia
         const std::vector<windowtest::Seen>& seen = responder->seen;
         ASSERT_EQ(seen.size(), c.text.isEmpty() ? 1u : 2u);
         if (!c.text.isEmpty()) {
-            EXPECT_EQ(seen[0].kind, QStringLiteral("box"));
-            EXPECT_EQ(seen[0].title, QStringLiteral("Impostazioni"));
-            EXPECT_EQ(seen[0].text, c.text);
+            EXPECT_EQ(seen[0].kind, "box");
+            EXPECT_EQ(seen[0].title, "Impostazioni");
+            EXPECT_EQ(seen[0].text, U8(c.text));
         }
         // The dialog opens all the same; cancelled, no login is asked for.
-        EXPECT_EQ(seen.back().kind, QStringLiteral("dialog:loginDialog"));
+        EXPECT_EQ(seen.back().kind, "dialog:loginDialog");
         EXPECT_FALSE(SessionBusy);
     }
 }
@@ -382,11 +383,11 @@ TEST_F(ProgramStartTest, AServerFileOfTooManyLinesIsSaidOnceAtStart) {
         EXPECT_EQ(ServerList.Count(), std::min(lines, kMaxAccessServers));
         if (lines > kMaxAccessServers) {
             ASSERT_EQ(responder.seen.size(), 1u);
-            EXPECT_EQ(responder.seen[0].kind, QStringLiteral("box"));
+            EXPECT_EQ(responder.seen[0].kind, "box");
             EXPECT_EQ(responder.seen[0].text,
-                      QStringLiteral("Il file LRN-Config.txt elenca troppi server: sono usati "
-                                     "solo i primi 1000."));
-            EXPECT_EQ(responder.seen[0].title, QStringLiteral("Errore di configurazione"));
+                      "Il file LRN-Config.txt elenca troppi server: sono usati solo i primi "
+                      "1000.");
+            EXPECT_EQ(responder.seen[0].title, "Errore di configurazione");
         } else {
             EXPECT_TRUE(responder.seen.empty());
         }

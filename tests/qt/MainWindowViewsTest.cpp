@@ -22,6 +22,7 @@ using windowtest::MainWindowFixture;
 using windowtest::Pump;
 using windowtest::PumpUntil;
 using windowtest::Responder;
+using windowtest::U8;
 
 using Sent = std::vector<std::string>;
 
@@ -171,9 +172,10 @@ TEST_F(MainWindowViewsTest, EscAltLeftAndBackspaceGoBackToTheList) {
 // "Dettagli" from the list, "Chiudi" from the details.
 TEST_F(MainWindowViewsTest, TheInstrumentsMenuOffersWhatTheViewAllows) {
     StartSession("11Z=ZETA\n");
-    const QStringList fromList{"Grafico", "Imposta Alert...", "Dettagli", "Elimina"};
-    const QStringList fromTable{"Grafico", "Imposta Alert...", "Dettagli", "[Elimina]"};
-    const QStringList fromDetails{"Grafico", "Imposta Alert...", "Chiudi"};
+    using Items = std::vector<std::string>;
+    const Items fromList{"Grafico", "Imposta Alert...", "Dettagli", "Elimina"};
+    const Items fromTable{"Grafico", "Imposta Alert...", "Dettagli", "[Elimina]"};
+    const Items fromDetails{"Grafico", "Imposta Alert...", "Chiudi"};
 
     RowMenu("11Z", Responder::Dismiss());
     TableItem("S&P/MIB")->trigger();
@@ -208,6 +210,25 @@ TEST_F(MainWindowViewsTest, TheInstrumentsMenuOffersWhatTheViewAllows) {
     EXPECT_STREQ(DetailsCode(), "11B");
 }
 
+// Beside the list (a wide window showing the list) the details only follow its current row: the
+// list is the view, and the details' menu offers the list's items. The window offers "Grafico",
+// "Imposta Alert...", "Chiudi", and "Chiudi" closes nothing (the list is shown again with the
+// same details beside it, everything subscribed afresh): disabled until the menu follows the view
+// (or "Chiudi" closes the details).
+TEST_F(MainWindowViewsTest, DISABLED_BesideTheListTheDetailsMenuOffersTheListsItems) {
+    StartSession();
+    ResizeWindow(kWideWindow);
+    TableItem("S&P/MIB")->trigger();
+    Pump();
+    ASSERT_STREQ(DetailsCode(), "11A");
+    responder->Then(Responder::Dismiss());
+    Click(DetailsValues()->viewport(), {10, 10});
+    Pump();
+    ASSERT_EQ(responder->seen.size(), 1u);
+    EXPECT_EQ(responder->seen[0].items,
+              (std::vector<std::string>{"Grafico", "Imposta Alert...", "Dettagli", "[Elimina]"}));
+}
+
 TEST_F(MainWindowViewsTest, EliminaAsksThenRemovesSavesAndShowsMySecurities) {
     StartSession("11A=ALFA\n11B=BETA\n");
     OpenDetails("11A");
@@ -220,9 +241,9 @@ TEST_F(MainWindowViewsTest, EliminaAsksThenRemovesSavesAndShowsMySecurities) {
     Pump();
     ASSERT_EQ(responder->seen.size(), 3u);  // the details' menu, this one and its question
     const windowtest::Seen& question = responder->seen[2];
-    EXPECT_EQ(question.kind, QStringLiteral("box"));
-    EXPECT_EQ(question.text, QStringLiteral("Eliminare \"Alfa\" dalla tabella \"I Miei Titoli\"?"));
-    EXPECT_EQ(question.title, QStringLiteral("Confermare"));
+    EXPECT_EQ(question.kind, "box");
+    EXPECT_EQ(question.text, "Eliminare \"Alfa\" dalla tabella \"I Miei Titoli\"?");
+    EXPECT_EQ(question.title, "Confermare");
     EXPECT_EQ(question.icon, QMessageBox::Question);
     EXPECT_EQ(ShownCodes(), "11A 11B ");
     EXPECT_EQ(ReadMySecurities(), "11A=ALFA\n11B=BETA\n");
@@ -234,7 +255,7 @@ TEST_F(MainWindowViewsTest, EliminaAsksThenRemovesSavesAndShowsMySecurities) {
     EXPECT_EQ(ShownCodes(), "11B ");
     EXPECT_EQ(ReadMySecurities(), "11B=BETA\n");
     EXPECT_EQ(InFront(), "quoteList");
-    EXPECT_EQ(window->QuoteModel().Title(), QStringLiteral("I Miei Titoli"));
+    EXPECT_EQ(U8(window->QuoteModel().Title()), "I Miei Titoli");
     EXPECT_EQ(MenuState(), "1 1101 11");
     EXPECT_EQ(TakeSent(), (Sent{"AS-*,+11B?\r\n"}));
     // The market table keeps its own instrument of that code.
@@ -277,9 +298,8 @@ TEST_F(MainWindowViewsTest, DeleteAsksToRemoveTheSelectedRowOfMySecuritiesOnly) 
     Key(&List(), Qt::Key_Delete);
     Pump();
     ASSERT_EQ(responder->seen.size(), 1u);
-    EXPECT_EQ(responder->seen[0].text,
-              QStringLiteral("Eliminare \"Zeta\" dalla tabella \"I Miei Titoli\"?"));
-    EXPECT_EQ(responder->seen[0].title, QStringLiteral("Confermare"));
+    EXPECT_EQ(responder->seen[0].text, "Eliminare \"Zeta\" dalla tabella \"I Miei Titoli\"?");
+    EXPECT_EQ(responder->seen[0].title, "Confermare");
     EXPECT_EQ(ShownCodes(), "11Y 11Z ");
 
     // The details shown, a market table: nothing is asked.
