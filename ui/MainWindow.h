@@ -154,6 +154,8 @@ private:
     // loading text and then its address.
     void ShowPageInWebView(const WebPageRequest& page, bool unsubscribe, bool hideProgress);
     void ShowServerMessages();
+    // The wait cursors of the searches sent and not answered go.
+    void EndSearchWaits();
     void RefreshStatusBar();
 
     Tables* tables_ = nullptr;
@@ -175,6 +177,8 @@ private:
     // The server's messages not shown yet, oldest first, and whether a box shows one now.
     std::deque<QString> pendingMessages_;
     bool messageShowing_ = false;
+    // Messages were dropped since the queue last emptied (said once in the log).
+    bool messagesDropped_ = false;
     // The prices shown are stale; when the last quote line came (none before the first); a session
     // was lost since it.
     bool stale_ = false;
