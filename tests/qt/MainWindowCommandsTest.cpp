@@ -374,9 +374,8 @@ TEST_F(MainWindowCommandsTest, TheServersMessagesShowOneBoxAtATimeWhileTheFeedGo
 }
 
 // A flood of the server's messages while a box is up: the user can't read a thousand boxes, and
-// the queue of those not shown yet must not grow without bound. The window keeps every one and
-// shows a box for each (1001 in all here): disabled until it keeps a bounded number.
-TEST_F(MainWindowCommandsTest, DISABLED_AFloodOfTheServersMessagesQueuesABoundedNumber) {
+// the queue of those not shown yet must not grow without bound: at most a hundred wait.
+TEST_F(MainWindowCommandsTest, AFloodOfTheServersMessagesQueuesABoundedNumber) {
     StartSession();
     responder->Then([](QWidget* box) {
         for (int i = 0; i < 1000; ++i) {
@@ -395,9 +394,8 @@ TEST_F(MainWindowCommandsTest, DISABLED_AFloodOfTheServersMessagesQueuesABounded
 }
 
 // A search sent shows the wait cursor until its answer; a session that goes before the answer
-// takes the search with it, and the cursor must not stay busy. The window keeps the wait cursor
-// after the loss and after a new session: disabled until a lost session ends the searches' wait.
-TEST_F(MainWindowCommandsTest, DISABLED_ASearchWhoseSessionGoesTakesItsWaitCursorWithIt) {
+// takes the search with it, and the cursor does not stay busy.
+TEST_F(MainWindowCommandsTest, ASearchWhoseSessionGoesTakesItsWaitCursorWithIt) {
     StartSession();
     TakeSent();
     responder->Then([](QWidget* dialog) {
