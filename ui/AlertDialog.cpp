@@ -108,13 +108,8 @@ AlertDialog::AlertDialog(AlertSettings& settings, const Instrument& instrument, 
     fields->addRow(recipientLabel, ways);
     fields->addRow(recipientEdit_);
 
-    auto* buttons = new QDialogButtonBox;
-    buttons->setObjectName(QStringLiteral("alertButtons"));
-    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(QStringLiteral("Annulla"), QDialogButtonBox::RejectRole);
-    ok->setDefault(true);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox* buttons =
+        MakeDialogButtons(*this, QStringLiteral("alertButtons"), QStringLiteral("OK"));
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(name);

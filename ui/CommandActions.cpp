@@ -51,6 +51,11 @@ CommandActions::CommandActions(QMenuBar* bar, QWidget* window) : QObject(window)
     back->setShortcuts({QKeySequence(Qt::Key_Escape), QKeySequence(Qt::ALT | Qt::Key_Left),
                         QKeySequence(Qt::Key_Backspace)});
     window->addAction(back);
+    openMenuBar = new QAction(QStringLiteral("Menu"), window);
+    openMenuBar->setShortcut(QKeySequence(Qt::Key_F10));
+    window->addAction(openMenuBar);
+    connect(openMenuBar, &QAction::triggered, bar,
+            [bar, this] { bar->setActiveAction(toolsMenu->menuAction()); });
     // The shortcuts of the menu's items work while the menu is closed, as the window's own.
     window->addActions(toolsMenu->actions());
     window->addActions(tablesMenu->actions());

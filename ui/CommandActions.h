@@ -31,10 +31,12 @@ public:
     QAction* alertList = nullptr;     // "Lista Alert"
     QAction* help = nullptr;          // "Guida" (F1)
     QAction* exit = nullptr;          // "Esci" (Ctrl+Q)
-    // Not in the menu: "Elimina" for the selected row of My Securities (Delete), and back to the
-    // list from the details or a web page (Esc, Alt+Left, Backspace).
+    // Not in the menu: "Elimina" for the selected row of My Securities (Delete), back to the list
+    // from the details or a web page (Esc, Alt+Left, Backspace), and the menu bar (F10).
     QAction* deleteSelected = nullptr;
     QAction* back = nullptr;
+    // F10 opens the menu bar's first menu, as desktop programs do.
+    QAction* openMenuBar = nullptr;
 
     QMenu* toolsMenu = nullptr;   // "Strumenti"
     QMenu* tablesMenu = nullptr;  // "Tabelle"

@@ -22,6 +22,7 @@
 #include "platform/TickCount.h"
 #include "session/LoginSequence.h"
 #include "ui/BookModel.h"
+#include "ui/ColourContrast.h"
 #include "ui/DetailsModel.h"
 #include "ui/DetailsText.h"
 
@@ -29,45 +30,15 @@ namespace {
 
 // The values keep at least this many rows in view when the pane is short; the book keeps all.
 constexpr int kValuesMinimumRows = 3;
-// How readable stale prices stay on the tables' background (WCAG's contrast for body text, with
-// a little room for rounding).
-constexpr double kStaleContrast = 4.6;
 
 QString ToQString(std::u16string_view text) {
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-double Channel(int value) {
-    const double c = value / 255.0;
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
-
-double Luminance(const QColor& colour) {
-    return 0.2126 * Channel(colour.red()) + 0.7152 * Channel(colour.green()) +
-           0.0722 * Channel(colour.blue());
-}
-
-double Contrast(const QColor& a, const QColor& b) {
-    const double la = Luminance(a);
-    const double lb = Luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-// The palette's text colour moved toward its background as far as it stays readable: grey in a
-// light, a dark and a high-contrast palette alike. The text colour itself when even a little grey
-// would not read.
+// The palette's text colour made grey against its background, readable in any palette.
 QColor StaleTextColour(const QPalette& palette) {
-    const QColor text = palette.color(QPalette::Active, QPalette::Text);
-    const QColor base = palette.color(QPalette::Active, QPalette::Base);
-    for (int percent = 50; percent > 0; percent -= 5) {
-        const auto mix = [percent](int from, int to) { return from + (to - from) * percent / 100; };
-        const QColor grey(mix(text.red(), base.red()), mix(text.green(), base.green()),
-                          mix(text.blue(), base.blue()));
-        if (Contrast(grey, base) >= kStaleContrast) {
-            return grey;
-        }
-    }
-    return text;
+    return StaleTextColour(palette.color(QPalette::Active, QPalette::Text),
+                           palette.color(QPalette::Active, QPalette::Base));
 }
 
 QString TwoDigits(int value) {

@@ -2,11 +2,13 @@
 #include "ui/DialogFrame.h"
 
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QString>
 #include <algorithm>
@@ -90,4 +92,16 @@ void FixDialogSize(QDialog& dialog) {
     if (QLayout* layout = dialog.layout()) {
         layout->setSizeConstraint(QLayout::SetFixedSize);
     }
+}
+
+QDialogButtonBox* MakeDialogButtons(QDialog& dialog, const QString& objectName,
+                                    const QString& okText) {
+    auto* buttons = new QDialogButtonBox;
+    buttons->setObjectName(objectName);
+    QPushButton* ok = buttons->addButton(okText, QDialogButtonBox::AcceptRole);
+    buttons->addButton(QStringLiteral("Annulla"), QDialogButtonBox::RejectRole);
+    ok->setDefault(true);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    return buttons;
 }

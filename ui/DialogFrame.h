@@ -4,6 +4,7 @@
 #pragma once
 
 class QDialog;
+class QDialogButtonBox;
 class QString;
 
 // Gives dialog the program's dialog frame and title, and keeps it centred on its parent window
@@ -20,3 +21,8 @@ void SizeDialogToContents(QDialog& dialog);
 // Keeps dialog at its contents' size, as a dialog without a list to grow: the window manager then
 // offers no resizing and no maximise button. Call after SizeDialogToContents. Never fails.
 void FixDialogSize(QDialog& dialog);
+
+// The dialog's buttons: okText, the default, which accepts it, and "Annulla", which rejects it,
+// in a button box named objectName. The caller puts the box into the dialog's layout. Never fails.
+QDialogButtonBox* MakeDialogButtons(QDialog& dialog, const QString& objectName,
+                                    const QString& okText);

@@ -72,13 +72,8 @@ LoginDialog::LoginDialog(std::u16string_view user, std::u16string_view password,
     fields->addRow(QStringLiteral("Password:"), passwordEdit_);
     fields->addRow(rememberBox_);
 
-    auto* buttons = new QDialogButtonBox;
-    buttons->setObjectName(QStringLiteral("loginButtons"));
-    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(QStringLiteral("Annulla"), QDialogButtonBox::RejectRole);
-    ok->setDefault(true);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox* buttons =
+        MakeDialogButtons(*this, QStringLiteral("loginButtons"), QStringLiteral("OK"));
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(head);

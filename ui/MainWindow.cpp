@@ -30,6 +30,7 @@
 #include "feed/Subscriptions.h"
 #include "net/TcpConnection.h"
 #include "platform/CodePage.h"
+#include "platform/Log.h"
 #include "platform/TickCount.h"
 #include "session/DataSession.h"
 #include "session/ExitSequence.h"
@@ -58,6 +59,8 @@ namespace {
 
 // How often the stale prices and the status text are brought in step with the clock.
 constexpr int kLiveRefreshMs = 200;
+// The server's messages waiting for their box beyond the one shown; more are dropped.
+constexpr std::size_t kMaxPendingMessages = 100;
 // A window this many average characters wide shows the details beside the list.
 constexpr int kWideCharacters = 100;
 
@@ -142,6 +145,14 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 }
 
 MainWindow::~MainWindow() {
+    // The children go after this destructor; what they say meanwhile (the table releasing its
+    // Instruments, a view's current row) must not reach a window that is no longer one.
+    for (QObject* part : findChildren<QObject*>()) {
+        disconnect(part, nullptr, this, nullptr);
+    }
+    if (!leaving_ && isVisible()) {
+        RememberWindowGeometry(*this);
+    }
     // The receive loop hands its data to this window's views: it is stopped and joined first.
     TearDownSession();
     SetSocketErrorBox(nullptr);
@@ -217,7 +228,18 @@ void MainWindow::LayOutWorkArea() {
         } else {
             focused->setFocus();
         }
-        Subscribe(false);
+        // Once the loop comes round: a view change that subscribes in full meanwhile leaves it
+        // nothing to send.
+        if (!previewSubscribePending_) {
+            previewSubscribePending_ = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    previewSubscribePending_ = false;
+                    Subscribe(false);
+                },
+                Qt::QueuedConnection);
+        }
     }
     details_->setVisible(preview != nullptr);
     quoteView_->setVisible(true);
@@ -340,9 +362,18 @@ void MainWindow::ShowTable(int n) {
 }
 
 void MainWindow::Back() {
-    if (stack_->currentWidget() == web_ || viewSelector_ == kViewDetails) {
-        ShowTableView();
+    if (stack_->currentWidget() != web_ && viewSelector_ != kViewDetails) {
+        return;
     }
+    // Before the first table (the help read before any login) the way back is to the splash, and
+    // the menu stays as it started.
+    if (ViewMode() == -1) {
+        viewSelector_ = kViewList;
+        web_->Clear();
+        stack_->setCurrentWidget(splash_);
+        return;
+    }
+    ShowTableView();
 }
 
 // --- The commands.
@@ -582,9 +613,7 @@ int MainWindow::ShowAlertDialog(Instrument* instrument) {
 
 void MainWindow::ShowSearchResultsDialog() {
     // Every search waiting for its answer is answered now.
-    for (; searchCursors_ > 0; --searchCursors_) {
-        QApplication::restoreOverrideCursor();
-    }
+    EndSearchWaits();
     SearchResultsDialog dialog(
         SearchResults,
         [this](const std::vector<int>& ticked) {
@@ -615,6 +644,7 @@ void MainWindow::ShowServerMessages() {
         ShowMessageBox(nullptr, text, QStringLiteral("Attenzione !"), QMessageBox::Warning);
     }
     messageShowing_ = false;
+    messagesDropped_ = false;
 }
 
 // --- FeedView.
@@ -666,6 +696,15 @@ void MainWindow::ShowConnectionInfo() {
 }
 
 void MainWindow::ShowServerMessage(std::u16string_view text) {
+    // Nobody reads a thousand boxes: a flood beyond what a person could is dropped, said once.
+    if (pendingMessages_.size() >= kMaxPendingMessages) {
+        if (!messagesDropped_) {
+            messagesDropped_ = true;
+            platform::Log(platform::LogLevel::Warning,
+                          "server messages: too many waiting to be shown; the rest is dropped");
+        }
+        return;
+    }
     pendingMessages_.push_back(FromUtf16(text));
     // Shown once the feed's handling has returned, so that quotes go on arriving meanwhile.
     QMetaObject::invokeMethod(this, &MainWindow::ShowServerMessages, Qt::QueuedConnection);
@@ -734,7 +773,17 @@ void MainWindow::ShowSessionUp(bool newSession) {
 }
 
 void MainWindow::ShowConnectionState() {
+    // A search sent over a session that is gone gets no answer: its wait ends with the session.
+    if (!IsConnected) {
+        EndSearchWaits();
+    }
     RefreshLiveState();
+}
+
+void MainWindow::EndSearchWaits() {
+    for (; searchCursors_ > 0; --searchCursors_) {
+        QApplication::restoreOverrideCursor();
+    }
 }
 
 void MainWindow::CloseWebView() {

@@ -48,8 +48,9 @@ class MainWindow final : public QMainWindow, public FeedView, public SessionView
 
 public:
     explicit MainWindow(QWidget* parent = nullptr);
-    // Remembers the geometry and the list's columns, lets the feed and the session show through
-    // the blank views again, and ends the session's connections (their receive loops joined).
+    // Remembers the geometry (unless the exit sequence did when it hid the window), lets the feed
+    // and the session show through the blank views again, and ends the session's connections
+    // (their receive loops joined). The list's columns are remembered by its view.
     ~MainWindow() override;
 
     // What is shown: ViewSelector, and ViewMode (-1 nothing yet, 0 My Securities, 9000 + n table
@@ -154,6 +155,8 @@ private:
     // loading text and then its address.
     void ShowPageInWebView(const WebPageRequest& page, bool unsubscribe, bool hideProgress);
     void ShowServerMessages();
+    // The wait cursors of the searches sent and not answered go.
+    void EndSearchWaits();
     void RefreshStatusBar();
 
     Tables* tables_ = nullptr;
@@ -175,6 +178,8 @@ private:
     // The server's messages not shown yet, oldest first, and whether a box shows one now.
     std::deque<QString> pendingMessages_;
     bool messageShowing_ = false;
+    // Messages were dropped since the queue last emptied (said once in the log).
+    bool messagesDropped_ = false;
     // The prices shown are stale; when the last quote line came (none before the first); a session
     // was lost since it.
     bool stale_ = false;
@@ -184,4 +189,6 @@ private:
     bool busy_ = false;
     int searchCursors_ = 0;
     bool leaving_ = false;
+    // A subscription of the rows and the details beside them waits for the loop to come round.
+    bool previewSubscribePending_ = false;
 };

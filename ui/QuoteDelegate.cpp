@@ -12,37 +12,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/ColourContrast.h"
 #include "ui/QuoteTableModel.h"
 
 namespace {
-
-double Channel(int value) {
-    const double c = value / 255.0;
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
-
-// WCAG's relative luminance and contrast ratio.
-double Luminance(const QColor& colour) {
-    return 0.2126 * Channel(colour.red()) + 0.7152 * Channel(colour.green()) +
-           0.0722 * Channel(colour.blue());
-}
-
-double Contrast(const QColor& a, const QColor& b) {
-    const double la = Luminance(a);
-    const double lb = Luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-// What text needs against its background; stale text keeps a little more, for the antialiased
-// strokes of a grey.
-constexpr double kTextContrast = 4.5;
-constexpr double kStaleContrast = 4.6;
-
-QColor Blend(const QColor& from, const QColor& to, double share) {
-    auto mix = [share](int a, int b) { return static_cast<int>(std::lround(a + (b - a) * share)); };
-    return QColor(mix(from.red(), to.red()), mix(from.green(), to.green()),
-                  mix(from.blue(), to.blue()));
-}
 
 QColor ToQColor(FadeColour colour) {
     return QColor(colour.red, colour.green, colour.blue);
@@ -115,25 +88,6 @@ const FadeTables& QuoteDelegate::TablesFor(const QColor& background) const {
     return tables_;
 }
 
-QColor QuoteDelegate::ReadableOn(const QColor& background) {
-    const QColor black(0, 0, 0);
-    const QColor white(255, 255, 255);
-    return Contrast(black, background) >= Contrast(white, background) ? black : white;
-}
-
-QColor QuoteDelegate::StaleText(const QColor& text, const QColor& background) {
-    const QColor start =
-        Contrast(text, background) >= kStaleContrast ? text : ReadableOn(background);
-    // From half way towards the background back to the text itself, the first that still reads.
-    for (int step = 10; step > 0; --step) {
-        const QColor grey = Blend(start, background, step * 0.05);
-        if (Contrast(grey, background) >= kStaleContrast) {
-            return grey;
-        }
-    }
-    return start;
-}
-
 QRect QuoteDelegate::TextRect(const QStyleOptionViewItem& option) {
     const QStyle* style = option.widget != nullptr ? option.widget->style() : QApplication::style();
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option.widget) + 1;
@@ -159,11 +113,11 @@ void QuoteDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
         text = ReadableOn(background);
     }
     // A palette whose own pair reads poorly (a light Highlight under white) gets black or white.
-    if (Contrast(text, background) < kTextContrast) {
+    if (ContrastRatio(text, background) < kTextContrast) {
         text = ReadableOn(background);
     }
     if (stale) {
-        text = StaleText(text, background);
+        text = StaleTextColour(text, background);
     }
     painter->fillRect(option.rect, background);
 
@@ -175,8 +129,9 @@ void QuoteDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
         const QColor colour =
             stale          ? text
             : trend == '+' ? ToQColor(kRiseColour)
-            : trend == '-' ? ToQColor(kFallColour)
-                           : StaleText(option.palette.color(group, QPalette::Text), background);
+            : trend == '-'
+                ? ToQColor(kFallColour)
+                : StaleTextColour(option.palette.color(group, QPalette::Text), background);
         DrawTrend(painter, box, trend, colour);
         return;
     }

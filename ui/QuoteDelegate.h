@@ -32,13 +32,6 @@ public:
     // differs from the last one (a new palette). Cannot fail.
     const FadeTables& TablesFor(const QColor& background) const;
 
-    // The colour of stale text over background: text moved towards background as far as a
-    // contrast of 4.6 allows, never below it (black or white where text itself reads worse).
-    static QColor StaleText(const QColor& text, const QColor& background);
-
-    // Black or white, whichever has the higher contrast with background (at least 4.58).
-    static QColor ReadableOn(const QColor& background);
-
 private:
     // The text area of a cell: its rectangle less the item margins.
     static QRect TextRect(const QStyleOptionViewItem& option);

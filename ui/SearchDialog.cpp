@@ -111,13 +111,8 @@ SearchDialog::SearchDialog(SearchSettings& settings, const KeyedList& exchanges,
     fields->addRow(QStringLiteral("Denominazione:"), nameEdit_);
     fields->addRow(QStringLiteral("Codice:"), codeEdit_);
 
-    auto* buttons = new QDialogButtonBox;
-    buttons->setObjectName(QStringLiteral("searchButtons"));
-    QPushButton* search = buttons->addButton(QStringLiteral("Cerca"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(QStringLiteral("Annulla"), QDialogButtonBox::RejectRole);
-    search->setDefault(true);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox* buttons =
+        MakeDialogButtons(*this, QStringLiteral("searchButtons"), QStringLiteral("Cerca"));
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(intro);

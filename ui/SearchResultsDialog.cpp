@@ -1,6 +1,7 @@
 // The results dialog.
 #include "ui/SearchResultsDialog.h"
 
+#include <QAbstractButton>
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -127,18 +128,13 @@ SearchResultsDialog::SearchResultsDialog(const KeyedList& results, AddResults ad
                                                  QItemSelectionModel::NoUpdate);
     }
 
-    auto* buttons = new QDialogButtonBox;
-    buttons->setObjectName(QStringLiteral("searchResultsButtons"));
-    QPushButton* add = buttons->addButton(QStringLiteral("Aggiungi"), QDialogButtonBox::AcceptRole);
-    QPushButton* cancel =
-        buttons->addButton(QStringLiteral("Annulla"), QDialogButtonBox::RejectRole);
-    add->setDefault(true);
+    QDialogButtonBox* buttons = MakeDialogButtons(*this, QStringLiteral("searchResultsButtons"),
+                                                  QStringLiteral("Aggiungi"));
     // Space on a focused button would press it: the focus stays on the list, Enter and Escape
     // reach the buttons.
-    add->setFocusPolicy(Qt::NoFocus);
-    cancel->setFocusPolicy(Qt::NoFocus);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    for (QAbstractButton* button : buttons->buttons()) {
+        button->setFocusPolicy(Qt::NoFocus);
+    }
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(intro);

@@ -21,6 +21,8 @@ constexpr std::u16string_view kMaximizedValue = u"WindowMaximized";
 constexpr int kLargestSide = 16384;
 constexpr int kFarthestPlace = 1 << 20;
 constexpr int kMissing = INT32_MIN;
+// The width of a window manager's border, as room kept for it beside a restored window.
+constexpr int kFrameBorder = 4;
 
 QList<QRect> AvailableScreens() {
     QList<QRect> areas;
@@ -71,7 +73,7 @@ bool SaveWindowGeometry(const SavedGeometry& geometry) {
 }
 
 std::optional<QRect> FittedToScreens(const QRect& area, const QList<QRect>& availableScreens,
-                                     QSize frameMargins) {
+                                     QMargins frame) {
     // The screen that shows most of the window takes it.
     const QRect* best = nullptr;
     long long bestShown = 0;
@@ -86,8 +88,8 @@ std::optional<QRect> FittedToScreens(const QRect& area, const QList<QRect>& avai
     if (best == nullptr) {
         return std::nullopt;
     }
-    // Room for the window manager's frame: the title bar above the client area stays on screen.
-    const QRect room = best->adjusted(0, frameMargins.height(), 0, 0);
+    // Room for the window manager's frame: its borders and the title bar stay on screen.
+    const QRect room = best->marginsRemoved(frame);
     QRect fitted = area;
     fitted.setWidth(std::min(area.width(), std::max(room.width(), kMinimumWindowWidth)));
     fitted.setHeight(std::min(area.height(), std::max(room.height(), kMinimumWindowHeight)));
@@ -114,8 +116,10 @@ void RestoreWindowGeometry(QWidget& window) {
     if (!saved) {
         return;
     }
-    // A title bar of about two lines of the desktop font.
-    const QSize frame(0, 2 * QFontMetrics(window.font()).height());
+    // The frame the window manager will give it, known only once it is shown: a title bar of
+    // about two lines of the desktop font and thin borders.
+    const QMargins frame(kFrameBorder, 2 * QFontMetrics(window.font()).height(), kFrameBorder,
+                         kFrameBorder);
     if (const std::optional<QRect> fitted =
             FittedToScreens(saved->frame, AvailableScreens(), frame)) {
         window.setGeometry(*fitted);

@@ -3,6 +3,8 @@
 // new scale changes nothing, and "WindowMaximized"), and the size a first start gets.
 #pragma once
 
+#include <QList>
+#include <QMargins>
 #include <QRect>
 #include <QSize>
 #include <optional>
@@ -27,11 +29,12 @@ std::optional<SavedGeometry> LoadWindowGeometry();
 bool SaveWindowGeometry(const SavedGeometry& geometry);
 
 // Where a remembered client area may go on screens whose available areas are given: the whole
-// area inside the screen that shows most of it, moved in and shrunk to fit when it reaches past
-// its edges (never with its top above the screen's: the title bar stays reachable). Nothing when
-// no screen shows any of it; the window manager places the window then.
+// window, the window manager's frame around the area (frame) included, inside the screen that
+// shows most of the area, moved in and shrunk to fit when it reaches past its edges (so the title
+// bar stays reachable). Nothing when no screen shows any of it; the window manager places the
+// window then.
 std::optional<QRect> FittedToScreens(const QRect& area, const QList<QRect>& availableScreens,
-                                     QSize frameMargins);
+                                     QMargins frame);
 
 // The first start's size for a window showing font's text: about 110 average characters by 38
 // lines (room for the list and the details beside it), at least the minimum, at most the

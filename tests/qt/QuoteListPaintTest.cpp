@@ -13,6 +13,7 @@
 
 #include "tests/qt/Contrast.h"
 #include "tests/qt/QuoteListFixture.h"
+#include "ui/ColourContrast.h"
 #include "ui/QuoteDelegate.h"
 #include "ui/QuoteSortModel.h"
 
@@ -95,7 +96,7 @@ TEST_F(QuoteListPaintTest, ChangedPricesFlashInTheirTrendsColourThenFadeToTheBas
     EXPECT_EQ(shot.pixel(percent.left() + 2, percent.bottom() - 2), kCream.rgb());
 
     // Each row's trend picture: green up, red down, a grey equals sign, nothing without one.
-    const QRgb grey = QuoteDelegate::StaleText(view->palette().color(QPalette::Text), kCream).rgb();
+    const QRgb grey = StaleTextColour(view->palette().color(QPalette::Text), kCream).rgb();
     EXPECT_GE(TrendPixels(shot, 0, Rgb(kFallColour)), 4);
     EXPECT_EQ(TrendPixels(shot, 0, Rgb(kRiseColour)), 0);
     EXPECT_GE(TrendPixels(shot, 1, Rgb(kRiseColour)), 4);
