@@ -150,9 +150,6 @@ MainWindow::~MainWindow() {
     for (QObject* part : findChildren<QObject*>()) {
         disconnect(part, nullptr, this, nullptr);
     }
-    if (!leaving_ && isVisible()) {
-        RememberWindowGeometry(*this);
-    }
     // The receive loop hands its data to this window's views: it is stopped and joined first.
     TearDownSession();
     SetSocketErrorBox(nullptr);
@@ -181,8 +178,11 @@ void MainWindow::ConnectCommands() {
             [this](Instrument* instrument, const QPoint& at) {
                 ShowInstrumentMenu(instrument, at, false);
             });
-    connect(details_, &DetailsPane::InstrumentMenuRequested, this,
-            [this](const QPoint& at) { ShowInstrumentMenu(details_->Shown(), at, true); });
+    // Beside the list, following its row, the details offer what the row offers; asked for with
+    // "Dettagli" they offer "Chiudi".
+    connect(details_, &DetailsPane::InstrumentMenuRequested, this, [this](const QPoint& at) {
+        ShowInstrumentMenu(details_->Shown(), at, viewSelector_ == kViewDetails);
+    });
     // Rows that come into view (a scroll, a larger window, a sort) are asked for at once.
     connect(quoteView_, &QuoteTableView::VisibleRowsChanged, this, [] { Subscribe(false); });
     // The details beside the list follow its current row.

@@ -48,9 +48,9 @@ class MainWindow final : public QMainWindow, public FeedView, public SessionView
 
 public:
     explicit MainWindow(QWidget* parent = nullptr);
-    // Remembers the geometry (unless the exit sequence did when it hid the window), lets the feed
-    // and the session show through the blank views again, and ends the session's connections
-    // (their receive loops joined). The list's columns are remembered by its view.
+    // Lets the feed and the session show through the blank views again and ends the session's
+    // connections (their receive loops joined). The geometry is remembered when the exit sequence
+    // hides the window; the list's columns by its view.
     ~MainWindow() override;
 
     // What is shown: ViewSelector, and ViewMode (-1 nothing yet, 0 My Securities, 9000 + n table

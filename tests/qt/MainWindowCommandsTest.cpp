@@ -237,11 +237,10 @@ TEST_F(MainWindowCommandsTest, HelpBeforeAnyLoginTouchesNeitherMenuNorServer) {
 }
 
 // Back from the help shown before any login: there is no list to go back to, so the window
-// shows its splash again and the menu stays as it started. The window shows an empty list
-// instead and enables "News", "Lista Alert" and "I Miei Titoli" ("0 1110 "), whose Ctrl+M then
-// shows an empty My Securities as the first table (later handshakes ask for no exchange list):
-// disabled until it goes back to the splash.
-TEST_F(MainWindowCommandsTest, DISABLED_BackFromTheHelpBeforeAnyLoginLeavesTheMenuAsItStarted) {
+// shows its splash again and the menu stays as it started (an empty list with "News", "Lista
+// Alert" and "I Miei Titoli" enabled would let Ctrl+M show an empty My Securities as the first
+// table, and later handshakes ask for no exchange list).
+TEST_F(MainWindowCommandsTest, BackFromTheHelpBeforeAnyLoginLeavesTheMenuAsItStarted) {
     PointPagesAtTheServer();
     Commands().help->trigger();
     Pump();

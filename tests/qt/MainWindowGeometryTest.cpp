@@ -17,7 +17,7 @@ TEST(FittedToScreensTest, AnAreaGoesWholeOntoTheScreenThatShowsMostOfIt) {
     const QRect left(0, 0, 1920, 1080);
     const QRect right(1920, 0, 1280, 1024);
     const QRect tiny(0, 0, 200, 300);
-    const QSize frame(0, 30);  // the title bar above the client area
+    const QMargins frame(0, 30, 0, 0);  // the title bar above the client area
     struct Case {
         const char* what;
         QRect area;
@@ -135,8 +135,8 @@ TEST_F(MainWindowGeometryTest, ARememberedGeometryOffTheScreensOrTooLargeComesBa
     };
     const Case cases[] = {
         {"off every screen", {-5000, -5000, 500, 400}, std::nullopt},
-        // As large as the screen less the title bar's room.
-        {"larger than the screen", {100, 100, 5000, 3000}, Available().size()},
+        // As large as the screen less the room of the frame's borders and title bar.
+        {"larger than the screen", {100, 100, 5000, 3000}, Available().size() - QSize(8, 4)},
         {"past the screen's corner", {700, 700, 500, 400}, QSize(500, 400)},
         {"narrower than the smallest window", {10, 40, 100, 400}, std::nullopt},
         {"taller than any screen", {10, 40, 500, 100000}, std::nullopt},
@@ -164,12 +164,10 @@ TEST_F(MainWindowGeometryTest, ARememberedGeometryOffTheScreensOrTooLargeComesBa
     }
 }
 
-// The whole window, its frame's borders too, comes back inside the screen. The fitting leaves
-// room for the title bar only: under the offscreen platform's 2-pixel borders a window remembered
-// larger than the 800x800 screen comes back with its frame at 0,26 804x776 (the client area at
-// 2,28 800x772), and one remembered past the screen's corner at 298,398 504x404. Disabled until
-// the fitting counts the frame's borders (the window's own frame margins once it has them).
-TEST_F(MainWindowGeometryTest, DISABLED_TheWholeFrameOfARememberedWindowComesBackOnTheScreen) {
+// The whole window, its frame's borders too, comes back inside the screen (under the offscreen
+// platform's 2-pixel borders): one remembered larger than the 800x800 screen, and one remembered
+// past the screen's corner.
+TEST_F(MainWindowGeometryTest, TheWholeFrameOfARememberedWindowComesBackOnTheScreen) {
     for (const QRect saved : {QRect(100, 100, 5000, 3000), QRect(700, 700, 500, 400)}) {
         ASSERT_TRUE(SaveWindowGeometry({saved, false}));
         Restart();

@@ -112,11 +112,10 @@ TEST_F(MainWindowViewsTest, InAWideWindowTheDetailsFollowTheListsCurrentRow) {
     EXPECT_EQ(Details().Shown(), nullptr);
 }
 
-// A table command asks for its rows once, in full. In a wide window the details of the new
-// table's first row come beside the list during the refill, and their change goes out on its own
-// first: {"AS-11Z,+11A!,11B?", "AS-*,+11A!,11B?"}. Disabled until the window sends only the full
-// subscription.
-TEST_F(MainWindowViewsTest, DISABLED_InAWideWindowATableCommandSendsOneFullSubscription) {
+// A table command asks for its rows once, in full, also in a wide window where the details of the
+// new table's first row come beside the list during the refill (their change must not go out on
+// its own first).
+TEST_F(MainWindowViewsTest, InAWideWindowATableCommandSendsOneFullSubscription) {
     StartSession();
     ResizeWindow(kWideWindow);
     TakeSent();
@@ -211,11 +210,8 @@ TEST_F(MainWindowViewsTest, TheInstrumentsMenuOffersWhatTheViewAllows) {
 }
 
 // Beside the list (a wide window showing the list) the details only follow its current row: the
-// list is the view, and the details' menu offers the list's items. The window offers "Grafico",
-// "Imposta Alert...", "Chiudi", and "Chiudi" closes nothing (the list is shown again with the
-// same details beside it, everything subscribed afresh): disabled until the menu follows the view
-// (or "Chiudi" closes the details).
-TEST_F(MainWindowViewsTest, DISABLED_BesideTheListTheDetailsMenuOffersTheListsItems) {
+// list is the view, and the details' menu offers the list's items ("Chiudi" would close nothing).
+TEST_F(MainWindowViewsTest, BesideTheListTheDetailsMenuOffersTheListsItems) {
     StartSession();
     ResizeWindow(kWideWindow);
     TableItem("S&P/MIB")->trigger();
