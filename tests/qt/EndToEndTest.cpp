@@ -340,8 +340,10 @@ TEST_F(EndToEndTest, TheWatchdogProbesASilentFeedAndDeclaresItLost) {
     WatchdogTick();
     ASSERT_TRUE(PumpUntil([&] { return Logged("data", "?"); }));
     EXPECT_TRUE(IsConnected);
-    // The status bar says how long the feed has been silent, the prices turn stale.
+    // The status bar says how long the feed has been silent, the prices turn stale (the clock
+    // kept 16 s after the last line, should one more have come meanwhile).
     EXPECT_TRUE(PumpUntil([] {
+        platform::SetTickCountForTesting(LastFeedTick + kSilenceProbeMs + 1000);
         return Window()->StatusText() == QStringLiteral("Nessun dato da 16 s") &&
                Window()->QuoteModel().IsStale();
     })) << Window()->StatusText().toStdString();
