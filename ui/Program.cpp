@@ -30,8 +30,10 @@ constexpr std::u16string_view kInstanceName = u"LIRNATO";
 }  // namespace
 
 RunningProgram::~RunningProgram() {
-    // The window goes first: its session's receive loop is joined with it.
+    // The window goes first: its session's receive loop is joined with it. Then nothing shows
+    // the feed's tables any more, and they are released.
     window_.reset();
+    ResetFeedState();
     StopSocketLayer();
     ServerList.Clear();
     platform::ReleaseSingleInstance();

@@ -9,7 +9,8 @@
 class MainWindow;
 
 // What InitInstance started, ended in order by the destructor: the window first (its session's
-// connections joined with it), then the socket layer, the access servers and the instance's claim.
+// connections joined with it), then the feed's tables and lists, the socket layer, the access
+// servers and the instance's claim.
 class RunningProgram {
 public:
     RunningProgram(const RunningProgram&) = delete;

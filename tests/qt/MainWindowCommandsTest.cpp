@@ -245,7 +245,7 @@ TEST_F(MainWindowCommandsTest, BackFromTheHelpBeforeAnyLoginLeavesTheMenuAsItSta
     Commands().help->trigger();
     Pump();
     ASSERT_EQ(InFront(), "webPane");
-    Key(QApplication::focusWidget(), Qt::Key_Escape);
+    Key(Focused(), Qt::Key_Escape);
     Pump();
     EXPECT_EQ(MenuState(), "0 0000 ");
     EXPECT_EQ(InFront(), "splash");

@@ -469,6 +469,13 @@ protected:
         return Details().Shown() != nullptr ? Details().Shown()->Code() : "";
     }
 
+    // The widget the keyboard goes to in the window: its focus, also while the offscreen platform
+    // leaves the window inactive after a menu or a box over it closed; the window without one.
+    QWidget* Focused() const {
+        QWidget* focused = window->focusWidget();
+        return focused != nullptr ? focused : window.get();
+    }
+
     // The focus is in widget or one of its children.
     static bool HasFocusIn(const QWidget& widget) {
         const QWidget* focused = QApplication::focusWidget();

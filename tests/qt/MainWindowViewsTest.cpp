@@ -65,7 +65,7 @@ TEST_F(MainWindowViewsTest, TheDetailsTakeTheListsPlaceWhenNarrowAndSitBesideItW
             ResizeWindow(c.size + QSize(20, 20));
             EXPECT_EQ(List().isVisible(), c.listShown);
             EXPECT_TRUE(Details().isVisible());
-            Key(QApplication::focusWidget(), Qt::Key_Escape);
+            Key(Focused(), Qt::Key_Escape);
             Pump();
         }
     }
@@ -150,7 +150,7 @@ TEST_F(MainWindowViewsTest, EscAltLeftAndBackspaceGoBackToTheList) {
                 ASSERT_EQ(InFront(), "detailsPane");
             }
             TakeSent();
-            Key(QApplication::focusWidget(), way.key, way.modifiers);
+            Key(Focused(), way.key, way.modifiers);
             Pump();
             EXPECT_EQ(InFront(), "quoteList");
             EXPECT_EQ(window->ViewSelector(), kViewList);
@@ -228,7 +228,7 @@ TEST_F(MainWindowViewsTest, BesideTheListTheDetailsMenuOffersTheListsItems) {
 TEST_F(MainWindowViewsTest, EliminaAsksThenRemovesSavesAndShowsMySecurities) {
     StartSession("11A=ALFA\n11B=BETA\n");
     OpenDetails("11A");
-    Key(QApplication::focusWidget(), Qt::Key_Escape);
+    Key(Focused(), Qt::Key_Escape);
     Pump();
     TakeSent();
     responder->Then(Responder::Choose(QStringLiteral("Elimina")))
