@@ -72,34 +72,24 @@ protected:
     // A short folder name: the single-instance socket lies in it, and a socket's path is short.
     ProgramProcessTest() : ProgramTest("lirnato-process", false) {}
 
-    // leakCheck false turns a sanitizer build's leak report at the program's end off.
-    void Start(QProcess& program, const QStringList& arguments, bool display = true,
-               bool leakCheck = true) {
+    void Start(QProcess& program, const QStringList& arguments, bool display = true) {
         // The runtime folder, as the desktop's, is the user's alone.
         std::filesystem::permissions(Folder(), std::filesystem::perms::owner_all);
         std::filesystem::create_directories(Folder() / "data");
         std::filesystem::create_directories(Folder() / "config");
-        QProcessEnvironment environment = ProgramEnvironment(Folder(), display);
-        if (!leakCheck) {
-            const QString asan = environment.value(QStringLiteral("ASAN_OPTIONS"));
-            environment.insert(QStringLiteral("ASAN_OPTIONS"),
-                               asan + (asan.isEmpty() ? "" : ":") + "detect_leaks=0");
-        }
-        program.setProcessEnvironment(environment);
+        program.setProcessEnvironment(ProgramEnvironment(Folder(), display));
         program.start(QStringLiteral(LIRNATO_PROGRAM_EXECUTABLE), arguments);
     }
 
     // Starts the program on a direct session with the simulator's data server (a fresh ticket
     // on standard input, where no other user can read it) and waits until its first table
-    // subscribes its rows; leakCheck as for Start.
-    void StartDirectSession(QProcess& program, bool leakCheck) {
+    // subscribes its rows.
+    void StartDirectSession(QProcess& program) {
         const std::string ticket = TicketFrom(simulator_.Ports().access);
         ASSERT_FALSE(ticket.empty());
         const std::string address = "127.0.0.1:" + std::to_string(simulator_.Ports().data);
-        Start(program,
-              {"--documents", QString::fromStdString((Folder() / "documents").string()),
-               "--connect", QString::fromStdString(address), "--ticket", "-"},
-              true, leakCheck);
+        Start(program, {"--documents", QString::fromStdString((Folder() / "documents").string()),
+                        "--connect", QString::fromStdString(address), "--ticket", "-"});
         program.write(QByteArray::fromStdString(ticket + "\n"));
         program.closeWriteChannel();
         const bool subscribed = PumpUntil(
@@ -163,11 +153,11 @@ TEST_F(ProgramProcessTest, QtOptionsAreTakenBesideOursAndOurAnswersStayAsTheyWer
 TEST_F(ProgramProcessTest, ADirectSessionSendsTheProgramsVersionGoesLiveAndEndsInOrder) {
     StartSimulator(20);
     QProcess program;
-    // What the program leaves in memory at its end is looked at by its own test below.
-    ASSERT_NO_FATAL_FAILURE(StartDirectSession(program, false));
+    ASSERT_NO_FATAL_FAILURE(StartDirectSession(program));
     EXPECT_TRUE(Logged("data", "LATEST-VERSION " LIRNATO_VERSION " (LRN)"));
     // Told to end, as the desktop's session end does, it leaves in order: the subscriptions
-    // dropped, the logout sent, the code 0.
+    // dropped, the logout sent, the code 0 (built with the sanitizers, also nothing left
+    // unreleased: LeakSanitizer would make it 1).
     program.terminate();
     const Finished run = RunToEnd(program);
     ASSERT_TRUE(run.ended) << run.err;
@@ -176,22 +166,6 @@ TEST_F(ProgramProcessTest, ADirectSessionSendsTheProgramsVersionGoesLiveAndEndsI
     ASSERT_GE(last.size(), 2u);
     EXPECT_EQ(last[last.size() - 2], "YS-*");
     EXPECT_EQ(last.back(), "LOGOUT");
-}
-
-// Disabled: built with the sanitizers (scripts/test.sh asan), the program ended this way is told
-// by LeakSanitizer that the tables the feed filled (HandleMarketTable's lists and Instruments) were
-// never released, and ends with code 1. The program's end releases the window, the socket layer,
-// the access servers and the instance's claim, but not the feed's state. Without the sanitizers
-// there is nothing to see here.
-TEST_F(ProgramProcessTest, DISABLED_TheProgramsEndReleasesWhatTheFeedFilled) {
-    StartSimulator(20);
-    QProcess program;
-    ASSERT_NO_FATAL_FAILURE(StartDirectSession(program, true));
-    program.terminate();
-    const Finished run = RunToEnd(program);
-    ASSERT_TRUE(run.ended) << run.err;
-    EXPECT_EQ(run.err.find("LeakSanitizer"), std::string::npos) << run.err;
-    EXPECT_EQ(run.code, 0);
 }
 
 TEST_F(ProgramProcessTest, ASecondStartBringsTheMinimisedFirstWindowToTheFrontAndSaysSo) {
