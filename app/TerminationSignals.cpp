@@ -7,7 +7,8 @@
 #include <QSocketNotifier>
 #include <csignal>
 
-#include "core/MainWindow.h"
+#include "platform/MainLoop.h"
+#include "session/ExitSequence.h"
 
 namespace {
 
@@ -26,8 +27,8 @@ void OnSignal(int) {
 }  // namespace
 
 void RequestExitSequence() {
-    if (!MainWindow || !platform::PostMessage(MainWindow, WM_EXIT_APP, 0, 0)) {
-        platform::PostQuitMessage(0);
+    if (!platform::PostToUiThread([] { ExitSequence(); })) {
+        platform::QuitMainLoop(0);
     }
 }
 

@@ -11,6 +11,6 @@
 // handlers can't be set up.
 bool InstallTerminationSignals(unsigned forceAfterSeconds);
 
-// What a termination request does on the UI thread: WM_EXIT_APP to the MainWindow, or the quit
-// message while there is no MainWindow yet. Also the desktop session's end (commitDataRequest).
+// What a termination request does on the UI thread: the exit sequence, posted to the main loop (or
+// the loop's quit when nothing can be posted). Also the desktop session's end (commitDataRequest).
 void RequestExitSequence();

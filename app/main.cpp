@@ -1,9 +1,8 @@
 // The program: its version record and identity (name, version, desktop file, window icon, Qt's
 // Italian translations), the
 // command line with Qt's own options beside ours, the Qt application object, the demo's simulator
-// and settings, then the system's entry point. The window system is ended before the
-// QApplication goes. The build gives the version (LIRNATO_VERSION, LIRNATO_VERSION_MAJOR, ...)
-// and the application id (LIRNATO_APP_ID).
+// and settings, then the program's start (ui/Program.h). The build gives the version (LIRNATO_VERSION, LIRNATO_VERSION_MAJOR, ...)
+// and the application id (LIRNATO_APP_ID). The main loop is ended before the QApplication goes.
 #include <QApplication>
 #include <QIcon>
 #include <QLocale>
@@ -15,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -27,14 +27,15 @@
 #include "platform/Documents.h"
 #include "platform/Log.h"
 #include "platform/ProgramVersion.h"
+#include "platform/MainLoop.h"
 #include "platform/Registry.h"
-#include "platform/Window.h"
 #include "session/DataSession.h"
 #include "session/LoginSequence.h"
 #include "session/SettingsStore.h"
+#include "session/SystemReset.h"
 #include "sim/Simulator.h"
-#include "ui/ApplicationShell.h"
-#include "ui/Commands.h"
+#include "ui/MainWindow.h"
+#include "ui/Program.h"
 
 namespace {
 
@@ -121,9 +122,9 @@ bool PrepareDemo(const sim::Simulator& simulator, const ProgramOptions& options)
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Every process-wide value from its start, with the shell's views and the data session's link
+    // Every process-wide value of the system from its start, with the data session's link
     // installed, before the options set theirs.
-    ResetProgramState();
+    ResetSystemState();
     platform::SetProgramVersion({LIRNATO_VERSION_MAJOR, LIRNATO_VERSION_MINOR,
                                  LIRNATO_VERSION_PATCH, LIRNATO_VERSION_BUILD});
 
@@ -210,25 +211,27 @@ int main(int argc, char** argv) {
         }
     }
 
+    std::function<void(MainWindow&)> started;
     if (!options.connectAddress.empty()) {
         // Once the loop runs, the session is made as the login's success would make it.
-        QTimer::singleShot(0, [address = options.connectAddress, ticket = options.ticket] {
-            if (!StartDataSession(address.c_str(), ticket.c_str())) {
-                std::fprintf(stderr, "lirnato: no data-server session with %s\n", address.c_str());
-            }
-        });
+        started = [address = options.connectAddress, ticket = options.ticket](MainWindow& window) {
+            QTimer::singleShot(0, &window, [address, ticket] {
+                if (!StartDataSession(address.c_str(), ticket.c_str())) {
+                    std::fprintf(stderr, "lirnato: no data-server session with %s\n",
+                                 address.c_str());
+                }
+            });
+        };
     } else if (options.demo || options.autoLogin) {
         // The demo opens the login dialog at once, as "Login..." would; --auto-login confirms it
         // when it opens filled with remembered credentials.
         AcceptRememberedLogin = options.autoLogin;
-        QTimer::singleShot(0, [] {
-            if (MainWindow) {
-                platform::PostMessage(MainWindow, platform::WM_COMMAND, kCommandLogin, 0);
-            }
-        });
+        started = [](MainWindow& window) {
+            QTimer::singleShot(0, &window, &MainWindow::Login);
+        };
     }
-    const int code = LirnatoMain();
-    platform::ShutdownWindowSystem();
+    const int code = LirnatoMain(started);
+    platform::ShutdownMainLoop();
     if (simulator) {
         simulator->Stop();
     }

@@ -7,19 +7,21 @@
 cmake_minimum_required(VERSION 3.25)
 
 # What each folder may include, lowest layer first. The system's layers are platform, core, net,
-# feed, session, ui; resources sit on platform only; app sits on everything, the simulator too,
-# which it embeds for its demo mode. The simulator stands alone: it shares no code with the client.
+# feed, session, ui; app sits on everything, the simulator too, which it embeds for its demo mode.
+# resources hold the program's icons and no code: nothing includes them, and a header or source
+# put there may include nothing of ours. The simulator stands alone: it shares no code with the
+# client.
 set(may_include_platform  platform)
 set(may_include_core      core platform)
 set(may_include_net       net core platform)
 set(may_include_feed      feed net core platform)
-set(may_include_session   session feed net core platform resources)
-set(may_include_ui        ui session feed net core platform resources)
-set(may_include_resources resources platform)
-set(may_include_app       app ui session feed net core platform resources sim)
+set(may_include_session   session feed net core platform)
+set(may_include_ui        ui session feed net core platform)
+set(may_include_resources "")
+set(may_include_app       app ui session feed net core platform sim)
 set(may_include_sim       sim)
 
-# The window system and the services behind the platform interface stay out of sight of everything
+# The main loop and the services behind the platform interface stay out of sight of everything
 # outside platform/: the build picks a back-end by what it links. Inside platform/:
 #   platform/*.h             other interface headers, no back-end interface (*Backend.h)
 #   platform/*.cpp           the interface headers and the back-end interface headers

@@ -23,7 +23,7 @@ std::unique_ptr<char[]> CopyText(std::string_view text) {
     return copy;
 }
 
-// Letters of the device code page (Windows-1252), classified without the C library so that the
+// Letters of the program's code page (Windows-1252), classified without the C library so that the
 // process locale cannot change them.
 bool IsUpper1252(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || c == 0x8A || c == 0x8C || c == 0x8E || c == 0x9F ||

@@ -222,7 +222,7 @@ const char* KeyedList::ValuePartAt(int index) const {
 }
 
 bool KeyedList::LoadLines(const std::string& path, int limit, std::size_t maxBytes) {
-    // Binary mode: the device read these files in text mode, which turned CR LF into LF; removing
+    // Binary mode: the files' writers read them in text mode, which turned CR LF into LF; removing
     // every trailing CR and LF below gives the same lines from files written either way.
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {

@@ -1,4 +1,4 @@
-// Number text: FormatNumber and the device separators, ToWide, SpacesToPlus, TrimSpaces.
+// Number text: FormatNumber and the locale's separators, ToWide, SpacesToPlus, TrimSpaces.
 #include "core/NumberText.h"
 
 #include <algorithm>

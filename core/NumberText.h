@@ -1,4 +1,4 @@
-// Number text: the one formatter of every number the user sees (device separators, sign,
+// Number text: the one formatter of every number the user sees (the locale's separators, sign,
 // grouping and zero flags), and the small text routines of the user interface: 8-bit to 16-bit
 // conversion, trimming of spaces, spaces to "+". Results live in areas shared by all callers,
 // valid until the next call of the same routine. Reaches the platform's locale and code page.
@@ -12,7 +12,7 @@ inline constexpr std::uint16_t kShowZero = 1;     // keep "0", "+0" and "-0" ins
 inline constexpr std::uint16_t kShowPlus = 2;     // write "+" before a value that is not negative
 inline constexpr std::uint16_t kPlainDigits = 4;  // integer digits without sign or separators
 
-// The device's separators, each one character and its terminator. "," and "." until
+// The locale's separators, each one character and its terminator. "," and "." until
 // LoadLocaleSeparators has run.
 extern char16_t DecimalSeparator[2];
 extern char16_t ThousandSeparator[2];
@@ -32,8 +32,8 @@ void ResetSeparators();
 // is in a 64-character area shared by all calls, valid until the next call.
 const char16_t* FormatNumber(double value, std::uint16_t flags, int decimals);
 
-// text (device code page) as 16-bit text, cut to 511 characters, in a 512-character area shared
-// by all calls and valid until the next call.
+// text (the program's code page) as 16-bit text, cut to 511 characters, in a 512-character area
+// shared by all calls and valid until the next call.
 const char16_t* ToWide(std::string_view text);
 
 // A copy of text in which every space (code 32) is "+", cut to 511 characters (what ToWide gives

@@ -7,6 +7,7 @@ class BlankDataLink final : public DataLink {
 public:
     void SendCommand(const char*) override {}
     bool IsSessionUp() override { return false; }
+    void StartMarkerReached() override {}
 };
 
 BlankDataLink Blank;

@@ -6,12 +6,12 @@
 #include <string_view>
 
 #include "core/Instrument.h"
-#include "core/MainWindow.h"
 #include "core/NumberText.h"
 #include "feed/DataLink.h"
 #include "feed/FeedView.h"
 #include "feed/LzwDecoder.h"
 #include "feed/Subscriptions.h"
+#include "platform/MainLoop.h"
 #include "platform/SystemTime.h"
 #include "platform/TickCount.h"
 
@@ -108,7 +108,7 @@ void HandleTime(std::string_view text) {
     time.minute = DecimalField(text.substr(10, 2));
     time.second = DecimalField(text.substr(12, 2));
     time.milliseconds = 0;
-    // The server's clock only sets the program's device clock; a value it refuses is dropped.
+    // The server's clock only sets the program's own clock; a value it refuses is dropped.
     (void)platform::SetSystemTime(time);
 }
 
@@ -120,8 +120,12 @@ void HandleEcho(std::string_view text) {
     SendCommand(reply);
 }
 
-void HandleStartMarker(platform::WindowHandle mainWindow) {
-    CurrentFeedView().ShowStartMarker(mainWindow);
+// The handshake has been answered: the first marker of the run fills the screen, every one tells
+// the session (its watchdog and reconnection schedule start again), then the shown rows are
+// subscribed in full.
+void HandleStartMarker() {
+    CurrentFeedView().ShowStartMarker();
+    CurrentDataLink().StartMarkerReached();
     Subscribe(true);
 }
 
@@ -179,7 +183,7 @@ void HandleShowMessage(std::string_view text) {
     CurrentFeedView().ShowServerMessage(ToWide(text));
 }
 
-void DispatchText(platform::WindowHandle mainWindow, char* line, std::string_view text) {
+void DispatchText(char* line, std::string_view text) {
     if (text.empty()) {
         return;
     }
@@ -199,13 +203,14 @@ void DispatchText(platform::WindowHandle mainWindow, char* line, std::string_vie
     } else if (StartsWith(text, "ECHO ")) {
         HandleEcho(text.substr(5));
     } else if (StartsWith(text, "START-MARKER")) {
-        HandleStartMarker(mainWindow);
+        HandleStartMarker();
     } else if (StartsWith(text, "EXLIST:")) {
         HandleExchangeList(text.substr(7));
     } else if (StartsWith(text, "ILIST-BEGIN")) {
         SearchResults.Clear();
     } else if (StartsWith(text, "ILIST-END")) {
-        platform::PostMessage(mainWindow, WM_SHOW_SEARCH_RESULTS, 0, 0);
+        // Shown once this line's handling (and the receive thread's wait) is over.
+        platform::PostToUiThread([] { CurrentFeedView().ShowSearchResults(); });
     } else if (StartsWith(text, "ILIST:")) {
         HandleSearchItems(text.substr(6));
     } else if (StartsWith(text, "SUBSET:")) {
@@ -217,7 +222,7 @@ void DispatchText(platform::WindowHandle mainWindow, char* line, std::string_vie
 
 }  // namespace
 
-void FeedDispatcher(platform::WindowHandle mainWindow, char* line, int length) {
+void FeedDispatcher(char* line, int length) {
     if (line == nullptr || length <= 0 || line[0] == '\0') {
         return;
     }
@@ -230,20 +235,17 @@ void FeedDispatcher(platform::WindowHandle mainWindow, char* line, int length) {
         }
         // The unpacked text is never a frame again, whatever it begins with.
         const std::size_t textEnd = ::strnlen(text, static_cast<std::size_t>(textLength));
-        DispatchText(mainWindow, text, std::string_view(text, textEnd));
+        DispatchText(text, std::string_view(text, textEnd));
         return;
     }
     // A zero byte ends the line's text, as it would for the C routines the server expects.
     const std::size_t end = ::strnlen(line, static_cast<std::size_t>(length));
-    DispatchText(mainWindow, line, std::string_view(line, end));
+    DispatchText(line, std::string_view(line, end));
 }
 
-FeedLineSink MakeDispatcherSink(platform::WindowHandle* mainWindow) {
-    return FeedLineSink{[](void* context, char* line, int length) {
-                            FeedDispatcher(*static_cast<platform::WindowHandle*>(context), line,
-                                           length);
-                        },
-                        mainWindow};
+FeedLineSink MakeDispatcherSink() {
+    return FeedLineSink{[](void*, char* line, int length) { FeedDispatcher(line, length); },
+                        nullptr};
 }
 
 void ReleaseTableList() {

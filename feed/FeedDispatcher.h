@@ -3,8 +3,9 @@
 // clock, probe, echo, start marker, exchange list, search answers, market tables, messages for
 // the user) are handled here. Holds LastFeedTick, ConnectionInfoText and the lists the feed fills:
 // TableList, SearchResults, ExchangeList. Sends replies with SendCommand (feed/DataLink.h), shows
-// what the lines change through feed/FeedView.h, posts to the MainWindow and sets the program's
-// device clock (never the system's). UI thread only, but for LastFeedTick.
+// what the lines change through feed/FeedView.h (the end of a search answer posted to the UI
+// thread's loop) and sets the program's own clock (never the system's). UI thread only, but for
+// LastFeedTick.
 #pragma once
 
 #include <atomic>
@@ -12,12 +13,11 @@
 
 #include "core/KeyedList.h"
 #include "feed/FrameFeedLines.h"
-#include "platform/Window.h"
 
 // Tick count at which the last non-empty line was dispatched; 0 at start. Atomic: the tunnel's
 // receive thread notes its requests here too, and the watchdog reads it on the UI thread.
 extern std::atomic<std::uint32_t> LastFeedTick;
-// (empty) The data server's INFO text, shown after "Connesso a" in the status strip; at most 127
+// (empty) The data server's INFO text, shown after "Connesso a" in the status line; at most 127
 // characters. The login and the reconnection put their own marks here meanwhile.
 inline constexpr int kConnectionInfoSize = 128;
 extern char ConnectionInfoText[kConnectionInfoSize];
@@ -41,11 +41,10 @@ inline constexpr int kMaxShowMessage = 511;  // SHOWMSG: box text
 // into, as FeedLineBuffer is). A null or empty line does nothing; any other line sets
 // LastFeedTick first. Unknown lines, frames that can't be unpacked and malformed list items are
 // ignored; nothing is reported.
-void FeedDispatcher(platform::WindowHandle mainWindow, char* line, int length);
+void FeedDispatcher(char* line, int length);
 
-// A sink for FrameFeedLines that hands each line to FeedDispatcher with mainWindow (held by the
-// caller for the sink's life).
-FeedLineSink MakeDispatcherSink(platform::WindowHandle* mainWindow);
+// A sink for FrameFeedLines that hands each line to FeedDispatcher.
+FeedLineSink MakeDispatcherSink();
 
 // Deletes the Instruments of every table, the tables' lists and the TableList's entries.
 void ReleaseTableList();

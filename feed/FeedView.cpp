@@ -9,9 +9,11 @@ public:
     RowRange VisibleRows() override { return {}; }
     Instrument* RowInstrument(int) override { return nullptr; }
     Instrument* ShownDetailsInstrument() override { return nullptr; }
-    void ShowStartMarker(platform::WindowHandle) override {}
+    bool RowsShownWithDetails() override { return false; }
+    void ShowStartMarker() override {}
     void ShowConnectionInfo() override {}
     void ShowServerMessage(std::u16string_view) override {}
+    void ShowSearchResults() override {}
 };
 
 BlankFeedView Blank;

@@ -1,7 +1,7 @@
 // FrameFeedLines: framing of received feed bytes into lines, one cursor per pass.
 //
 // The cursor (ReceiveBuffer::framed) lives in the buffer rather than in a local, and every value is
-// read back from the buffer after each dispatch: a dispatch may run a nested message loop in which
+// read back from the buffer after each dispatch: a dispatch may run a nested loop in which
 // the same buffer is framed again or cleared, and the outer pass must then neither dispatch a line
 // twice nor move bytes that are gone. The unframed rest moves to the front once, at the end of the
 // pass, instead of after every line.

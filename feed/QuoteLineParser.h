@@ -4,8 +4,8 @@
 // This file holds the window-free core: number and pair expansion, the record grammar, the order
 // book decoder and the effect of one record on an Instrument and the book. It reports which details
 // fields and list columns changed; finding rows, writing cells and refreshing the details view is
-// the caller's: QuoteLineParser (feed/FeedView.h), which the quote list defines. Nothing here
-// allocates or writes into the caller's line. UI thread only.
+// the caller's: the window's FeedView::ShowQuoteLine (feed/FeedView.h). Nothing here allocates or
+// writes into the caller's line. UI thread only.
 #pragma once
 
 #include <cstring>

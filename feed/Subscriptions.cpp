@@ -24,13 +24,17 @@ void ResetSubscriptions() {
     SubscribeTickCount = 0;
 }
 
+char SubscriptionSuffix(const KeyedList& set, int index) {
+    const auto* suffix = static_cast<const char*>(set.ObjectAt(index));
+    return suffix != nullptr ? *suffix : kRowSuffix;
+}
+
 void UnsubscribeAll() {
     SendCommand("YS-*\r\n");
 }
 
 std::vector<std::string> BuildSubscribeCommands(const std::vector<std::string>& removed,
-                                                const std::vector<std::string>& added, char suffix,
-                                                bool full) {
+                                                const std::vector<std::string>& added, bool full) {
     std::vector<std::string> commands;
     // Each command is built in an area of 256 bytes: at most 255 characters with its CR LF.
     constexpr std::size_t kRoom = kMaxSubscribeCommand - 2;
@@ -57,9 +61,6 @@ std::vector<std::string> BuildSubscribeCommands(const std::vector<std::string>& 
             text += adding ? '+' : '-';
         }
         text += code;
-        if (adding) {
-            text += suffix;
-        }
         return text;
     };
     auto append = [&](std::string_view code, bool adding) {
@@ -98,27 +99,33 @@ void Subscribe(bool full) {
     }
     WantedCodes->Clear();
     FeedView& view = CurrentFeedView();
+    int index = -1;
+    auto want = [&index](const char* code, const char* suffix) {
+        if (code != nullptr && code[0] != '\0' && !WantedCodes->TryFind(code, index)) {
+            WantedCodes->Append(code, const_cast<char*>(suffix));
+        }
+    };
     const Instrument* details = view.ShownDetailsInstrument();
     if (details != nullptr) {
-        if (details->Code() != nullptr) {
-            WantedCodes->Append(details->Code());
-        }
-    } else {
+        want(details->Code(), &kDetailsSuffix);
+    }
+    if (details == nullptr || view.RowsShownWithDetails()) {
         const RowRange rows = view.VisibleRows();
         for (int row = rows.first; row < rows.end; ++row) {
-            const Instrument* instrument = view.RowInstrument(row);
-            if (instrument != nullptr && instrument->Code() != nullptr) {
-                WantedCodes->Append(instrument->Code());
+            if (const Instrument* instrument = view.RowInstrument(row)) {
+                want(instrument->Code(), &kRowSuffix);
             }
         }
     }
 
     std::vector<std::string> added;
     std::vector<std::string> removed;
-    int index = -1;
     for (int i = 0; i < WantedCodes->Count(); ++i) {
-        if (!SubscribedCodes->TryFind(WantedCodes->KeyAt(i), index)) {
-            added.emplace_back(WantedCodes->KeyAt(i));
+        const char suffix = SubscriptionSuffix(*WantedCodes, i);
+        // New, or asked for with the other suffix before: (again) with this one.
+        if (!SubscribedCodes->TryFind(WantedCodes->KeyAt(i), index) ||
+            SubscriptionSuffix(*SubscribedCodes, index) != suffix) {
+            added.push_back(std::string(WantedCodes->KeyAt(i)) + suffix);
         }
     }
     for (int i = 0; i < SubscribedCodes->Count(); ++i) {
@@ -130,8 +137,7 @@ void Subscribe(bool full) {
         return;
     }
     std::swap(SubscribedCodes, WantedCodes);
-    const char suffix = details != nullptr ? '!' : '?';
-    for (const std::string& command : BuildSubscribeCommands(removed, added, suffix, full)) {
+    for (const std::string& command : BuildSubscribeCommands(removed, added, full)) {
         SendCommand(command.c_str());
     }
 }

@@ -1,11 +1,14 @@
-// Fuzzes the remembered column widths as the settings text brings them (ParseColumnWidths).
-// Checked: at most kMaxRememberedColumns widths, each within 0 to kMaxColumnWidth, and the widths
-// written back (FormatColumnWidths) read as the same widths.
+// Fuzzes a list's header state as the settings texts bring it (ui/HeaderState.h). Checked: at
+// most kMaxRememberedColumns widths, each within 0 to kMaxColumnWidth, the widths written back
+// read as the same widths; a sort read from the text names a column of the list, and written
+// back reads as itself.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
+#include <vector>
 
-#include "ui/ColumnWidths.h"
+#include "ui/HeaderState.h"
 
 namespace {
 
@@ -25,5 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
         Check(width >= 0 && width <= kMaxColumnWidth);
     }
     Check(ParseColumnWidths(FormatColumnWidths(widths)) == widths);
+
+    const int columns = size > 0 ? input[0] % (kMaxRememberedColumns + 2) : 4;
+    if (const std::optional<SortState> sort = ParseSortState(text, columns)) {
+        Check(sort->column >= 0 && sort->column < columns);
+        Check(ParseSortState(FormatSortState(*sort), columns) == sort);
+    }
     return 0;
 }

@@ -1,39 +1,26 @@
-// Arbitrary feed lines into the dispatcher of a running shell on the null window system, with the
-// quote list (twenty rows to a page) and the details view behind it: every kind of control line,
-// compressed frames and quote lines, in any order. Nothing may crash, read or write out of bounds,
-// hang or keep growing from one input to the next. The input is cut into lines at LF, as the
-// framing would hand them over (writable and zero-terminated).
+// Arbitrary feed lines into the dispatcher of the data session on the blank views (no window):
+// every kind of control line, compressed frames and quote lines, in any order. Nothing may crash,
+// read or write out of bounds, hang or keep growing from one input to the next. The input is cut
+// into lines at LF, as the framing would hand them over (writable and zero-terminated).
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <string>
 #include <vector>
 
 #include "feed/FeedDispatcher.h"
-#include "platform/Documents.h"
-#include "platform/null/NullMessageBox.h"
-#include "platform/null/NullPaint.h"
-#include "platform/null/NullReportList.h"
-#include "platform/null/NullWindowBackend.h"
+#include "platform/MainLoop.h"
+#include "platform/TickCount.h"
+#include "platform/null/NullMainLoop.h"
 #include "session/DataSession.h"
-#include "ui/ApplicationShell.h"
-#include "ui/DetailsView.h"
-#include "ui/QuoteListView.h"
-#include "ui/Tables.h"
+#include "session/SystemReset.h"
 
 namespace {
 
-bool StartShell() {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / "lirnato-feed-dispatcher-fuzz";
-    std::filesystem::create_directories(folder);
-    platform::SetDocumentsFolder(folder);
-    if (InitInstance(false) != 1) {
-        std::abort();
-    }
-    platform::null::SetRowsPerPage(QuoteListView, 20);
-    // A session without a socket: replies and subscriptions are built but go nowhere.
+bool StartSession() {
+    ResetSystemState();
+    // The clock stands still: the watchdog the start marker starts never finds the feed silent,
+    // so no reconnection (and no network bring-up) runs inside the fuzzer.
+    platform::SetTickCountForTesting(1'000'000);
+    // A session without a connection object: replies and subscriptions are built but go nowhere.
     IsConnected = true;
     return true;
 }
@@ -41,7 +28,7 @@ bool StartShell() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool started = StartShell();
+    static const bool started = StartSession();
     (void)started;
     std::vector<char> line;
     std::size_t start = 0;
@@ -53,17 +40,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 : size;
         line.assign(data + start, data + end);
         line.push_back('\0');
-        FeedDispatcher(MainWindow, line.data(), static_cast<int>(end - start));
+        FeedDispatcher(line.data(), static_cast<int>(end - start));
         start = end + 1;
     }
-    // Leave nothing behind for the next input: the messages that were posted, what the null
-    // back-end recorded, and the feed's state (its tables, lists and texts). The shell stays up
-    // for the next input, so only the feed's own reset runs.
+    // Leave nothing behind for the next input: the calls that were posted (the end of a search
+    // answer), the watchdog a start marker started, and the feed's state (its tables, lists and
+    // texts).
     platform::null::RunUntilIdle();
-    platform::null::TakeShownMessageBoxes();
-    platform::null::TakeInvalidations(MainWindow);
-    platform::null::TakeInvalidations(QuoteListView);
-    ShowDetails(nullptr);
+    platform::StopTimer(kWatchdogTimer);
     ResetFeedState();
     IsConnected = true;
     return 0;

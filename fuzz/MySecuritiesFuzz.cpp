@@ -15,7 +15,6 @@
 #include "core/Instrument.h"
 #include "core/KeyedList.h"
 #include "ui/MySecuritiesText.h"
-#include "ui/Tables.h"
 
 namespace {
 

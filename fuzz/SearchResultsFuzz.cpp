@@ -2,15 +2,19 @@
 // byte: before it, "|"-separated ILIST items as the feed delivers them, each parsed into a
 // results row and into the code=name an Instrument is made of; after it, two typed texts
 // (16-bit, split at the first 0xFFFF unit) for the IFIND2 request, with the first item's text as
-// the exchange id. The request never exceeds its area, always ends "|\r\n", and carries no CR,
-// LF or "|" that came from a typed text.
+// the exchange id, also as the id of the settings' exchange entry. The request never exceeds its
+// area, always ends "|\r\n", and carries no CR, LF or "|" that came from a typed text.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include <vector>
+
 #include "core/Instrument.h"
+#include "core/KeyedList.h"
+#include "platform/CodePage.h"
 #include "ui/InstrumentSearch.h"
 
 namespace {
@@ -96,6 +100,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         split < texts.size() ? std::u16string_view(texts).substr(split + 1) : std::u16string_view();
     const std::int32_t category = static_cast<std::int32_t>(size % 7) - 1;
     const std::string request = BuildSearchRequest(category, first, name, code);
+    // The same exchange named by its entry: the id is the entry's text before its "=".
+    KeyedList exchanges;
+    exchanges.Append(first);
+    const SearchSettings settings{category, 0, std::u16string(name), std::u16string(code)};
+    const std::string_view firstId = first.substr(0, first.find('='));
+    Check(SearchExchangeId(exchanges, 0) == firstId);
+    Check(BuildSearchRequest(settings, exchanges) ==
+          BuildSearchRequest(category, firstId, name, code));
     if (request.empty()) {
         // Only an exchange id that leaves no room for the fields gives no request.
         Check(first.size() > 90);

@@ -1,92 +1,30 @@
-// Fuzz target for the web addresses: the chart template's substitution, the alert list's and the
-// SetAlert page's composition, and the encoding of the values put into them, with arbitrary
-// templates, values and area sizes. Checks: nothing is written past the area (each area is a heap
-// block of exactly its size), the result is terminated or refused whole, the template's own text
-// and the fixed parts are kept, every value stands in its own place with only [A-Za-z0-9-._~%+]
-// characters, and decodes back to the UTF-8 bytes of the value.
+// Fuzz target for the web pages' addresses and loading texts: the chart template's substitution,
+// the alert list's composition and the encoding of the values put into them, with arbitrary
+// templates, values and area sizes, and the chart's loading text with an arbitrary name. Checks:
+// nothing is written past the area (each area is a heap block of exactly its size), the result is
+// terminated or refused whole, the template's own text and the fixed parts are kept, every value
+// stands in its own place with only [A-Za-z0-9-._~%] characters and decodes back to the UTF-8
+// bytes of the value; the page requests carry exactly these addresses (or none and the too-long
+// text); the name in the loading text holds no markup.
 //
-// Input: one byte of area size, one of condition and flags, sixteen bytes of thresholds, then
-// fields separated by NUL: template, webCode, name, ticket (device code page) and the recipient
-// (16-bit, two bytes a character).
+// Input: one byte of area size, then fields separated by NUL in the program's code page: template,
+// webCode, name, ticket.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "ui/AlertSetup.h"
-#include "ui/WebViews.h"
+#include "fuzz/EncodedValue.h"
+#include "ui/WebPages.h"
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition) {
-        __builtin_trap();
-    }
-}
-
-// The UTF-8 bytes of 16-bit text, a half surrogate pair as U+FFFD (written here again, apart
-// from the program's encoder).
-std::string Utf8Of(std::u16string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        std::uint32_t c = text[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00u);
-        } else if (c >= 0xD800 && c < 0xE000) {
-            c = 0xFFFD;
-        }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
-int HexValue(char16_t c) {
-    if (c >= u'0' && c <= u'9') {
-        return c - u'0';
-    }
-    return c >= u'A' && c <= u'F' ? c - u'A' + 10 : -1;
-}
-
-// Checks that an encoded value holds only its allowed characters and decodes to value's bytes.
-void CheckEncoded(std::u16string_view encoded, std::u16string_view value, bool plus) {
-    std::string bytes;
-    for (std::size_t i = 0; i < encoded.size(); ++i) {
-        const char16_t c = encoded[i];
-        const bool unreserved = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') ||
-                                (c >= u'0' && c <= u'9') || c == u'-' || c == u'.' || c == u'_' ||
-                                c == u'~';
-        if (unreserved) {
-            bytes += static_cast<char>(c);
-        } else if (c == u'+') {
-            Check(plus);
-            bytes += ' ';
-        } else {
-            Check(c == u'%' && i + 2 < encoded.size() && HexValue(encoded[i + 1]) >= 0 &&
-                  HexValue(encoded[i + 2]) >= 0);
-            bytes += static_cast<char>(HexValue(encoded[i + 1]) * 16 + HexValue(encoded[i + 2]));
-            i += 2;
-        }
-    }
-    Check(bytes == Utf8Of(value));
-}
+using fuzzcheck::Check;
+using fuzzcheck::CheckEncoded;
 
 // The template with "%%" as "%", split at its first "%s" (the whole text when it has none).
 struct Split {
@@ -127,52 +65,53 @@ bool Composed(std::size_t size, Compose compose, std::u16string* text) {
     return true;
 }
 
-std::u16string Wide(std::string_view bytes) {
-    const std::string text(bytes);
-    return WideText(text.c_str());
+// A request carries the composed address and its loading text, or no address and the too-long
+// text.
+void CheckRequest(const WebPageRequest& request, bool fits, const std::u16string& address,
+                  std::u16string_view loadingHtml) {
+    Check(request.address.has_value() == fits);
+    if (fits) {
+        Check(*request.address == address);
+        Check(request.loadingHtml == loadingHtml);
+    } else {
+        Check(request.loadingHtml == kAddressTooLongText);
+    }
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size < 18) {
+    if (size < 1) {
         return 0;
     }
     const std::size_t area = static_cast<std::size_t>(data[0]) * 9;
-    const std::int32_t condition = data[1] & 7;
-    const bool bySms = (data[1] & 8) != 0;
-    double lower = 0;
-    double upper = 0;
-    std::memcpy(&lower, data + 2, sizeof lower);
-    std::memcpy(&upper, data + 10, sizeof upper);
-    std::vector<std::string_view> fields;
-    std::string_view rest(reinterpret_cast<const char*>(data + 18), size - 18);
+    std::vector<std::string> fields;
+    std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
     while (fields.size() < 4) {
         const std::size_t end = rest.find('\0');
-        fields.push_back(rest.substr(0, end));
+        fields.emplace_back(rest.substr(0, end));
         rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
     }
-    std::u16string recipient;
-    for (std::size_t i = 0; i + 1 < rest.size() && recipient.size() < kAlertRecipientSize - 1;
-         i += 2) {
-        recipient += static_cast<char16_t>(static_cast<std::uint8_t>(rest[i]) |
-                                           (static_cast<std::uint8_t>(rest[i + 1]) << 8));
-    }
-    const std::u16string urlTemplate = Wide(fields[0]);
-    const std::u16string webCode = Wide(fields[1]);
-    const std::u16string name = Wide(fields[2]);
-    const std::u16string ticket = Wide(fields[3]);
+    const std::u16string urlTemplate = WideText(fields[0].c_str());
+    const std::u16string webCode = WideText(fields[1].c_str());
+    const std::u16string name = WideText(fields[2].c_str());
+    const std::u16string ticket = WideText(fields[3].c_str());
     const std::u16string code = webCode.empty() ? webCode : webCode.substr(1);
 
     // The chart: the template's text around the code, kept.
     std::u16string text;
     for (const std::size_t chartArea : {area, static_cast<std::size_t>(kChartAddressArea)}) {
-        if (!Composed(
-                chartArea,
-                [&](std::span<char16_t> out) {
-                    return ComposeChartAddress(urlTemplate, webCode, out);
-                },
-                &text)) {
+        const bool fits = Composed(
+            chartArea,
+            [&](std::span<char16_t> out) { return ComposeChartAddress(urlTemplate, webCode, out); },
+            &text);
+        if (chartArea == static_cast<std::size_t>(kChartAddressArea)) {
+            const WebPageRequest request =
+                ChartPageRequest(fields[0].c_str(), fields[1].c_str(), fields[2].c_str());
+            CheckRequest(request, fits, text, ChartLoadingText(name));
+            Check(request.flags == kWebPageFlags && request.fitPicture);
+        }
+        if (!fits) {
             continue;
         }
         const Split split = SplitTemplate(urlTemplate);
@@ -181,61 +120,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(text.compare(text.size() - split.after.size(), split.after.size(), split.after) == 0);
         const std::u16string_view middle = std::u16string_view(text).substr(
             split.before.size(), text.size() - split.before.size() - split.after.size());
-        CheckEncoded(middle, split.hasValue ? std::u16string_view(code) : std::u16string_view(),
-                     false);
+        CheckEncoded(middle, split.hasValue ? std::u16string_view(code) : std::u16string_view());
     }
 
     // The alert list.
     const std::u16string listPrefix = u"http://alert.test/ListAlert_ppc.html?eu=";
-    if (Composed(
-            area,
+    for (const std::size_t listArea : {area, static_cast<std::size_t>(kAlertListAddressArea)}) {
+        const bool fits = Composed(
+            listArea,
             [&](std::span<char16_t> out) {
                 return ComposeAlertListAddress("alert.test", ticket, out);
             },
-            &text)) {
-        Check(text.compare(0, listPrefix.size(), listPrefix) == 0);
-        CheckEncoded(std::u16string_view(text).substr(listPrefix.size()), ticket, false);
+            &text);
+        if (listArea == static_cast<std::size_t>(kAlertListAddressArea)) {
+            CheckRequest(AlertListPageRequest("alert.test", fields[3].c_str()), fits, text,
+                         kAlertListLoadingText);
+        }
+        if (fits) {
+            Check(text.compare(0, listPrefix.size(), listPrefix) == 0);
+            CheckEncoded(std::u16string_view(text).substr(listPrefix.size()), ticket);
+        }
     }
 
-    // SetAlert: the query splits at "&" into exactly its eight parameters, in order.
-    SetAlertRequest request;
-    request.host = "alert.test";
-    request.webCode = webCode;
-    request.name = name;
-    request.ticket = ticket;
-    request.condition = condition;
-    request.lower = lower;
-    request.upper = upper;
-    request.bySms = bySms;
-    request.recipient = recipient;
-    for (const std::size_t alertArea : {area, static_cast<std::size_t>(kSetAlertAddressArea)}) {
-        if (!Composed(
-                alertArea,
-                [&](std::span<char16_t> out) { return ComposeSetAlertAddress(request, out); },
-                &text)) {
-            continue;
-        }
-        const std::u16string prefix = u"http://alert.test/SetAlert_ppc.html?";
-        Check(text.compare(0, prefix.size(), prefix) == 0);
-        std::vector<std::u16string_view> parameters;
-        std::u16string_view query = std::u16string_view(text).substr(prefix.size());
-        for (std::size_t end; (end = query.find(u'&')) != std::u16string_view::npos;) {
-            parameters.push_back(query.substr(0, end));
-            query.remove_prefix(end + 1);
-        }
-        parameters.push_back(query);
-        Check(parameters.size() == 8);
-        const char16_t* keys[] = {u"cod=", u"dsc=", u"eu=", u"chk=", u"mn=", u"mx=", u"n=", u"d="};
-        const std::u16string checkValue = Wide(AlertCheckValue(condition));
-        const std::u16string mn = Wide(FixedText(lower, 6));
-        const std::u16string mx = Wide(FixedText(upper, 6));
-        const std::u16string_view values[] = {
-            code, name, ticket, checkValue, mn, mx, bySms ? u"1" : u"0", recipient};
-        for (std::size_t i = 0; i < 8; ++i) {
-            const std::u16string_view key = keys[i];
-            Check(parameters[i].substr(0, key.size()) == key);
-            CheckEncoded(parameters[i].substr(key.size()), values[i], i == 1);
-        }
-    }
+    // The chart's loading text: the format around the name, and the name without markup.
+    const std::u16string loading = ChartLoadingText(name);
+    const Split format = SplitTemplate(kChartLoadingFormat);
+    Check(loading.size() >= format.before.size() + format.after.size());
+    Check(loading.compare(0, format.before.size(), format.before) == 0);
+    Check(loading.compare(loading.size() - format.after.size(), format.after.size(),
+                          format.after) == 0);
+    const std::u16string_view shownName = std::u16string_view(loading).substr(
+        format.before.size(), loading.size() - format.before.size() - format.after.size());
+    Check(shownName.find_first_of(u"<>\"") == std::u16string_view::npos);
     return 0;
 }

@@ -1,18 +1,20 @@
 // Fuzzes the checks that links and redirects of web pages pass before anything is fetched or
-// started: the viewer's address check (a followed link is navigated only when it passes), its
-// check of a server's redirect, and the check before the desktop's browser is started. Input:
-// two 16-bit texts (two bytes a character), split at the first 0xFFFF. Compared with plain
-// models written apart from the checks: "http://" or "https://" in any case, then a host (not
-// "/", "?", "#" or white space); for the browser no control character, space or C1 character
-// anywhere and at most 4096 characters; a redirect only to a fetchable address and never from
-// https to http.
+// started: the pane's address check, its check of a server's redirect, what a followed link does,
+// and the check before the desktop's browser is started. Input: two 16-bit texts (two bytes a
+// character), split at the first 0xFFFF: a page's address and a link's or redirect's. Compared
+// with plain models written apart from the checks: "http://" or "https://" in any case, then a
+// host (not "/", "?", "#" or white space); for the browser no control character, space or C1
+// character anywhere and at most 4096 characters; a redirect only to a fetchable address and never
+// from https to http; a link to the page itself with a fragment (or a bare fragment) scrolls, one
+// to a fetchable address is followed, every other is refused.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "platform/Browser.h"
-#include "platform/HtmlViewBackend.h"
+#include "ui/WebPageText.h"
 
 namespace {
 
@@ -68,6 +70,21 @@ bool ModelBrowsable(std::u16string_view address) {
     return true;
 }
 
+LinkAction ModelLink(std::u16string_view page, std::u16string_view target) {
+    const std::size_t hash = target.find(u'#');
+    if (hash == 0) {
+        return LinkAction::kScrollToAnchor;
+    }
+    if (hash != std::u16string_view::npos && !page.empty()) {
+        const std::u16string_view pageWithout =
+            page.substr(0, std::min(page.find(u'#'), page.size()));
+        if (target.substr(0, hash) == pageWithout) {
+            return LinkAction::kScrollToAnchor;
+        }
+    }
+    return ModelFetchable(target) ? LinkAction::kFollow : LinkAction::kRefuse;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -81,10 +98,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         split < text.size() ? std::u16string_view(text).substr(split + 1) : std::u16string_view();
 
     for (const std::u16string_view address : {from, to}) {
-        Check(platform::htmlview::IsFetchableAddress(address) == ModelFetchable(address));
+        Check(IsFetchableAddress(address) == ModelFetchable(address));
         Check(platform::IsBrowsableAddress(address) == ModelBrowsable(address));
     }
     const bool downgrade = WebScheme(from) == 8 && WebScheme(to) == 7;
-    Check(platform::htmlview::IsAllowedRedirect(from, to) == (ModelFetchable(to) && !downgrade));
+    Check(IsAllowedRedirect(from, to) == (ModelFetchable(to) && !downgrade));
+    Check(ActionForLink(from, to) == ModelLink(from, to));
     return 0;
 }

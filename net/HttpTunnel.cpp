@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/Log.h"
+#include "platform/MainLoop.h"
 #include "platform/TickCount.h"
 
 namespace {
@@ -28,6 +29,14 @@ void SleepMs(int ms) {
         return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// Hands a notice to the UI thread and waits until it has been handled there, as the plain
+// connection's loop does; dropped when no main loop runs or there is no handler.
+void Notify(const FeedNoticeHandler& handle, FeedNotice what) {
+    if (handle) {
+        platform::SendToUiThread([&handle, what] { handle(what); });
+    }
 }
 
 bool IsAsciiAlnum(unsigned char c) {
@@ -553,7 +562,7 @@ bool HttpTunnel::StartReceiveThread(platform::Thread::Routine routine) {
     return receiveThread_ != nullptr;
 }
 
-void HttpTunnel::ReceiveLoop(platform::WindowHandle window, platform::Message message,
+void HttpTunnel::ReceiveLoop(const FeedNoticeHandler& handle,
                              std::atomic<std::uint32_t>* activity) {
     if (hostText[0] == '\0') {
         stopFlag.store(1);
@@ -576,7 +585,7 @@ void HttpTunnel::ReceiveLoop(platform::WindowHandle window, platform::Message me
     // A refused host text ends the loop as a connection that can't be made does.
     if (HostPart(host)) {
         ConnectAddress(host, address);
-        while (stopFlag.load() == 0 && Poll(window, message, host, address)) {
+        while (stopFlag.load() == 0 && Poll(handle, host, address)) {
         }
     }
     innerConnection->Close();
@@ -587,15 +596,13 @@ void HttpTunnel::ReceiveLoop(platform::WindowHandle window, platform::Message me
     }
     innerConnection->UnlockBuffer();
     if (!stopRequested_.load()) {
-        platform::SendMessage(window, message, kFeedLossNotice,
-                              reinterpret_cast<platform::LParam>(this));
+        Notify(handle, kFeedLossNotice);
         SleepMs(10);
     }
     receiving_.store(false);
 }
 
-bool HttpTunnel::Poll(platform::WindowHandle window, platform::Message message, const char* host,
-                      const char* address) {
+bool HttpTunnel::Poll(const FeedNoticeHandler& handle, const char* host, const char* address) {
     if (!innerConnection->Connect(address)) {
         if (!stopRequested_.load()) {
             platform::Log(platform::LogLevel::Warning,
@@ -653,10 +660,7 @@ bool HttpTunnel::Poll(platform::WindowHandle window, platform::Message message, 
             activityTime->store(platform::GetTickCount(), std::memory_order_relaxed);
         }
     };
-    auto notify = [&] {
-        platform::SendMessage(window, message, kFeedDataNotice,
-                              reinterpret_cast<platform::LParam>(this));
-    };
+    auto notify = [&] { Notify(handle, kFeedDataNotice); };
 
     while (buffer != nullptr && stopFlag.load() == 0 && innerConnection->NoExceptionPending()) {
         if (buffer->fill >= buffer->capacity) {

@@ -1,9 +1,9 @@
 // HttpTunnel: the conversation with the data server as a series of HTTP/1.0 GET requests, each on
 // a fresh connection of its inner TcpConnection. Commands ride escaped in the query of the next
 // request; the feed comes back in the response bodies, which the receive loop (on the receive
-// thread) puts into the inner connection's ReceiveBuffer and hands on with a synchronous
-// WM_FEED_DATA, as the plain connection does. The server ties the requests together by the session
-// id that a response header hands out and every request carries back.
+// thread) puts into the inner connection's ReceiveBuffer and hands on to the UI thread with a
+// notice it waits for, as the plain connection does. The server ties the requests together by the
+// session id that a response header hands out and every request carries back.
 //
 // Safety: a host text or a query that holds a byte that may not stand in a request line or
 // header (control bytes, CR, LF, space, DEL), or a host part longer than kTunnelHostSize - 1, is
@@ -13,7 +13,7 @@
 // every connection goes to the proxy; the request line is in the absolute form a proxy expects.
 //
 // Stopping: Stop, Exchange and the destructor stop a running receive loop and join its thread
-// (handling the WM_FEED_DATA it may be blocked in) before the inner connection is touched. A loop
+// (handling the notice it may be blocked in) before the inner connection is touched. A loop
 // ended that way sends nothing more: neither bytes nor the loss notice, so its end starts no
 // reconnection. A loop ended because no connection could be made, or because the server answered a
 // poll with a status other than 200 (the session is gone: 410, or any failure), sends the loss
@@ -30,7 +30,6 @@
 #include "platform/Lock.h"
 #include "platform/Socket.h"
 #include "platform/Thread.h"
-#include "platform/Window.h"
 
 // Room for the escaped commands waiting for the next request, NUL included.
 inline constexpr int kTunnelPendingSize = 4096;
@@ -159,7 +158,7 @@ public:
     // No host, nothing pending, session id 0, no loop; a new inner connection.
     HttpTunnel();
     // Stops and joins a running loop, then deletes the inner connection (closing its socket).
-    // Must not run inside the handling of a message that the loop sent: that thread can't be
+    // Must not run inside the handling of a notice that the loop sent: that thread can't be
     // joined there.
     ~HttpTunnel();
 
@@ -194,23 +193,23 @@ public:
     int HandleResponse(char* reply, int total, int capacity);
 
     // Stops the receive loop: sets stopFlag, wakes the loop's waits, joins the receive thread
-    // (handling the messages it sends meanwhile) and closes the inner connection. Returns true
+    // (handling the notices it sends meanwhile) and closes the inner connection. Returns true
     // when no loop is left. Called on the receive thread itself or inside the handling of a
-    // message it sent, the join can't be made: the loop is left asked to stop (it closes the
+    // notice it sent, the join can't be made: the loop is left asked to stop (it closes the
     // connection itself when it notices) and false is returned.
     bool Stop();
 
-    // The polling loop, on the receive thread, with the main window, WM_FEED_DATA and where to
-    // note the time feed bytes last arrived (or null): only bytes of a response's body count, so
+    // The polling loop, on the receive thread, with the handler of its notices (run on the UI
+    // thread while the loop waits, as the plain connection's are) and where to note the time feed
+    // bytes last arrived (or null): only bytes of a response's body count, so
     // that a dead session's empty answers don't keep the watchdog content. Ends when it is
     // stopped (silently), when no connection can be made or when a poll is answered with a
-    // status other than 200 that is not the carrier's page (with the loss notice, wParam
-    // kFeedLossNotice, lParam this tunnel; that response's bytes are dropped). After a response
+    // status other than 200 that is not the carrier's page (with kFeedLossNotice; that response's
+    // bytes are dropped). After a response
     // that carried body bytes the next poll goes out at once; after an empty or failed one the
     // loop pauses kTunnelPauseMs unless commands are pending. Without a host it returns at once
     // with stopFlag set and sends nothing.
-    virtual void ReceiveLoop(platform::WindowHandle window, platform::Message message,
-                             std::atomic<std::uint32_t>* activity);
+    virtual void ReceiveLoop(const FeedNoticeHandler& handle, std::atomic<std::uint32_t>* activity);
 
     // Starts the receive thread of this tunnel with routine (which queues the handshake and runs
     // ReceiveLoop). A finished earlier thread is joined first. Returns false when a receive thread
@@ -248,8 +247,7 @@ private:
     bool StopReceiveThread();
     // One poll of the loop; false when no connection could be made or the server ended the
     // session (a status other than 200 that is not the carrier's page).
-    bool Poll(platform::WindowHandle window, platform::Message message, const char* host,
-              const char* address);
+    bool Poll(const FeedNoticeHandler& handle, const char* host, const char* address);
 
     // Guards pendingText_, pendingLength_ and sessionId.
     platform::Lock lock_;

@@ -19,7 +19,7 @@ public:
     ReceiveBuffer(const ReceiveBuffer&) = delete;
     ReceiveBuffer& operator=(const ReceiveBuffer&) = delete;
 
-    // Enters the buffer's lock; the owning thread may enter again (a nested message loop on the UI
+    // Enters the buffer's lock; the owning thread may enter again (a nested loop on the UI
     // thread can frame while an outer pass is dispatching). Never fails.
     void Lock();
     // Leaves the lock once.

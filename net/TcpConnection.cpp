@@ -10,7 +10,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/Log.h"
-#include "platform/MessageBox.h"
+#include "platform/MainLoop.h"
 
 namespace {
 
@@ -35,6 +35,9 @@ std::uint16_t PortFromText(const char* text) {
 // The connection whose receive thread this is, so that the thread's own Close leaves the thread
 // object alone (only the UI thread touches it).
 thread_local const TcpConnection* receiveThreadOf = nullptr;
+
+// The window's box for the socket layer's failures; none at start.
+std::atomic<SocketErrorBox> socketErrorBox{nullptr};
 
 }  // namespace
 
@@ -210,12 +213,13 @@ void TcpConnection::UnlockBuffer() {
     }
 }
 
-void TcpConnection::Notify(platform::WindowHandle window, platform::Message message,
-                           platform::WParam what) {
-    platform::SendMessage(window, message, what, reinterpret_cast<platform::LParam>(this));
+void TcpConnection::Notify(const FeedNoticeHandler& handle, FeedNotice what) {
+    if (handle) {
+        platform::SendToUiThread([&handle, what] { handle(what); });
+    }
 }
 
-void TcpConnection::ReceiveLoop(platform::WindowHandle window, platform::Message message) {
+void TcpConnection::ReceiveLoop(const FeedNoticeHandler& handle) {
     receiving_.store(true);
     // stopFlag is not cleared here but by Connect: a stop requested between the connection and
     // the start of the loop must still end it.
@@ -262,7 +266,7 @@ void TcpConnection::ReceiveLoop(platform::WindowHandle window, platform::Message
         }
         bool holding = buffer != nullptr && buffer->fill > 0;
         if (holding && (received || failed)) {
-            Notify(window, message, kFeedDataNotice);
+            Notify(handle, kFeedDataNotice);
             SleepMs(0);
             continue;
         }
@@ -281,12 +285,12 @@ void TcpConnection::ReceiveLoop(platform::WindowHandle window, platform::Message
         }
         if (waited == platform::SocketWait::TimedOut && holding && !stopRequested_.load()) {
             // Once per idle pass, so that a buffer the UI thread could not empty is offered again.
-            Notify(window, message, kFeedDataNotice);
+            Notify(handle, kFeedDataNotice);
         }
     }
 
     if (!stopRequested_.load()) {
-        Notify(window, message, kFeedLossNotice);
+        Notify(handle, kFeedLossNotice);
         SleepMs(10);
     }
     receiving_.store(false);
@@ -349,10 +353,16 @@ void ReportSocketError(const char* name) {
     char text[256];
     std::snprintf(text, sizeof text, "%s code=%d", name != nullptr ? name : "",
                   platform::GetSocketLastError());
+    platform::Log(platform::LogLevel::Error, std::string("socket layer: ") + text);
+    const SocketErrorBox box = socketErrorBox.load();
+    if (box == nullptr || !platform::IsUiThread()) {
+        return;
+    }
     char16_t wide[256];
-    int length = platform::MultiByteToWide(text, wide, 256);
-    platform::MessageBox(
-        platform::kNoWindow,
-        std::u16string_view(wide, static_cast<std::size_t>(length > 0 ? length : 0)), u"Error",
-        platform::MB_OK);
+    const int length = platform::MultiByteToWide(text, wide, 256);
+    box(std::u16string_view(wide, static_cast<std::size_t>(length > 0 ? length : 0)), u"Error");
+}
+
+void SetSocketErrorBox(SocketErrorBox box) {
+    socketErrorBox.store(box);
 }

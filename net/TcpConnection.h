@@ -1,33 +1,37 @@
 // TcpConnection: the plain TCP client connection (IPv4) and its receive loop, which runs on the
-// receive thread and hands received bytes to the UI thread with a synchronous WM_FEED_DATA; and
-// the start and shutdown of the socket layer.
+// receive thread and hands each notice of received bytes to the UI thread with
+// platform::SendToUiThread, waiting until the UI thread has handled it; and the start and shutdown
+// of the socket layer.
 //
 // Stopping: a loop runs on a connection until its socket reports an exceptional condition, the
 // peer ends the stream or resets it, a read fails, or a stop is requested (RequestStop,
 // StopReceiveThread, and Connect, Close and the destructor through StopReceiveThread). A loop ended
 // on request sends nothing more: neither bytes nor the loss notice, so its end starts no
-// reconnection. A loop ended by its socket sends the bytes it holds (wParam kFeedDataNotice) and
-// then the loss notice (kFeedLossNotice). Before the object is connected again, closed from the UI
+// reconnection. A loop ended by its socket sends the bytes it holds (kFeedDataNotice) and then the
+// loss notice (kFeedLossNotice). Before the object is connected again, closed from the UI
 // thread or deleted, the receive thread started with StartReceiveThread is asked to stop, woken
-// from any wait, and joined; the join keeps handling the WM_FEED_DATA that the loop may be blocked
-// in, so neither thread waits for the other forever.
+// from any wait, and joined; the join keeps handling the notice that the loop may be blocked in,
+// so neither thread waits for the other forever.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string_view>
 
 #include "net/ReceiveBuffer.h"
 #include "platform/Socket.h"
 #include "platform/Thread.h"
-#include "platform/Window.h"
 
 // The socket field of a connection without one.
 inline constexpr platform::SocketHandle kNoSocket = -1;
 
-// wParam of the receive loop's message: bytes are in the buffer; the loop has ended by itself.
-inline constexpr platform::WParam kFeedDataNotice = 1;
-inline constexpr platform::WParam kFeedLossNotice = 1001;
+// What a receive loop tells the UI thread: bytes are in the buffer; the loop has ended by itself.
+enum FeedNotice : int { kFeedDataNotice = 1, kFeedLossNotice = 1001 };
+
+// Handles a notice on the UI thread while the receive thread waits for it to return.
+using FeedNoticeHandler = std::function<void(FeedNotice)>;
 
 // The idle cadence of the receive loop: a pass without new bytes waits this long for some.
 inline constexpr int kReceiveIdleMs = 300;
@@ -46,7 +50,7 @@ public:
     // No socket; a ReceiveBuffer of kReceiveBufferSize bytes (none when it can't be allocated).
     TcpConnection();
     // Stops and joins the receive thread (StopReceiveThread), closes the socket, deletes the
-    // buffer. Must not run inside the handling of a message that this connection's receive
+    // buffer. Must not run inside the handling of a notice that this connection's receive
     // thread sent: that thread can't be joined there.
     ~TcpConnection();
 
@@ -99,24 +103,24 @@ public:
     void UnlockBuffer();
     ReceiveBuffer* Buffer() { return receiveBuffer.get(); }
 
-    // The receive loop, run on the receive thread with the main window and WM_FEED_DATA. Puts
-    // the socket in non-blocking mode, empties the buffer and passes until it ends (see the top
-    // of this file): new bytes are handed on at once with a synchronous message (wParam
-    // kFeedDataNotice, lParam this connection); a pass without new bytes waits at most
-    // kReceiveIdleMs for some, and offers bytes still held once more when none came. Without a
-    // socket it idles one pass per kReceiveIdleMs until stopped. The caller closes the
-    // connection afterwards.
-    virtual void ReceiveLoop(platform::WindowHandle window, platform::Message message);
+    // The receive loop, run on the receive thread. Puts the socket in non-blocking mode, empties
+    // the buffer and passes until it ends (see the top of this file): new bytes are handed on at
+    // once, handle(kFeedDataNotice) running on the UI thread while the loop waits; a pass without
+    // new bytes waits at most kReceiveIdleMs for some, and offers bytes still held once more when
+    // none came. Without a socket it idles one pass per kReceiveIdleMs until stopped. A notice
+    // that can't reach the UI thread (no main loop runs) is dropped; an empty handler gets none.
+    // The caller closes the connection afterwards.
+    virtual void ReceiveLoop(const FeedNoticeHandler& handle);
 
     // Starts the receive thread of this connection with routine (the handshake and then
     // ReceiveLoop). A finished earlier thread is joined first. Returns false when a receive
     // thread still runs on this connection or no thread can be started.
     bool StartReceiveThread(platform::Thread::Routine routine);
 
-    // Asks the loop to stop, wakes it and joins the receive thread, handling the messages it
+    // Asks the loop to stop, wakes it and joins the receive thread, handling the notices it
     // sends meanwhile. Returns true when no receive thread is left; false, with the thread still
     // running (its loop asked to stop), when called on the receive thread itself or inside the
-    // handling of a message it sent.
+    // handling of a notice it sent.
     bool StopReceiveThread();
 
     // Whether ReceiveLoop is running on this connection now. Any thread.
@@ -129,7 +133,7 @@ public:
 
 private:
     void SignalStop();
-    void Notify(platform::WindowHandle window, platform::Message message, platform::WParam what);
+    void Notify(const FeedNoticeHandler& handle, FeedNotice what);
 
     std::unique_ptr<ReceiveBuffer> receiveBuffer;
     // Set with stopFlag by a stop on request (not by a failed read): the loop then stays silent.
@@ -147,7 +151,13 @@ bool StartSocketLayer();
 // "WSACleanup" and false; the program goes on.
 bool StopSocketLayer();
 
-// Shows a message box without owner: "<name> code=<the socket layer's last error>" (at most 255
-// characters), caption "Error", an OK button, no icon. Waits until it is closed. Shows nothing
-// off the UI thread.
+// Reports a failure of the socket layer: "<name> code=<the socket layer's last error>" (at most 255
+// characters) is logged as an error and handed to the installed box with the caption "Error" (the
+// window shows it without owner, an OK button and no icon, and returns when it is closed). Without
+// a box, or off the UI thread, only the log line is written.
 void ReportSocketError(const char* name);
+
+// Where ReportSocketError's box goes: a function the window installs (nullptr, the start, for
+// none). Kept until the next call.
+using SocketErrorBox = void (*)(std::u16string_view text, std::u16string_view caption);
+void SetSocketErrorBox(SocketErrorBox box);

@@ -1,5 +1,5 @@
-// The device code page (Windows-1252) and the conversions of 8-bit texts to and from the 16-bit
-// texts of windows. Implemented in platform/posix/CodePage.cpp.
+// The program's code page (Windows-1252) and the conversions of 8-bit texts to and from the
+// 16-bit texts the window shows. Implemented in platform/posix/CodePage.cpp.
 #pragma once
 
 #include <string>
@@ -7,15 +7,15 @@
 
 namespace platform {
 
-// Converts text from the device code page into out (room for capacity 16-bit characters). Writes
+// Converts text from the program's code page into out (room for capacity 16-bit characters). Writes
 // at most capacity - 1 characters and always a terminating zero when capacity > 0; a text that
 // does not fit is cut. Returns the number of characters written, without the terminator.
 int MultiByteToWide(std::string_view text, char16_t* out, int capacity);
 
-// The whole of text converted from the device code page, never cut.
+// The whole of text converted from the program's code page, never cut.
 std::u16string MultiByteToWide(std::string_view text);
 
-// Converts 16-bit text into the device code page into out (room for capacity bytes). Characters
+// Converts 16-bit text into the program's code page into out (room for capacity bytes). Characters
 // that the code page lacks become "?". Same cutting and result as MultiByteToWide.
 int WideToMultiByte(std::u16string_view text, char* out, int capacity);
 

@@ -1,5 +1,5 @@
 // The Connection Manager and dial-up front end: checks pointers and record sizes, sizes the
-// enumeration buffer the device's way and copies the back-end's answers into the device's
+// enumeration buffer the services' way and copies the back-end's answers into the services'
 // records, cutting texts to their fields. The back-end is the Linux one unless a test set another.
 #include "platform/ConnectionManager.h"
 

@@ -1,4 +1,4 @@
-// The device's Connection Manager and dial-up services as the network bring-up uses them: the
+// The Connection Manager and dial-up services as the network bring-up uses them: the
 // ready event, the mapping of a URL to the network that reaches it, a synchronous connection
 // request with a time-out, its release, and the active dial-up connections with their states.
 //
@@ -9,7 +9,7 @@
 // connection request dials nothing and succeeds once a route to the destination exists. Tests put
 // a scripted back-end in their place (platform/ConnectionManagerBackend.h).
 //
-// Results are the device's codes, returned, never thrown. UI thread only.
+// Results are the services' own codes, returned, never thrown. UI thread only.
 #pragma once
 
 #include <array>
@@ -35,7 +35,7 @@ struct NetworkId {
     friend bool operator==(const NetworkId&, const NetworkId&) = default;
 };
 
-// The connection request, laid out as the device's 64-byte record.
+// The connection request, laid out as the services' 64-byte record.
 struct ConnectionInfoRecord {
     std::uint32_t size = 0;        // 64
     std::uint32_t parameters = 0;  // which optional fields are given
@@ -114,7 +114,7 @@ inline constexpr int kMaxEntryName = 20;
 inline constexpr int kMaxDeviceType = 16;
 inline constexpr int kMaxDeviceName = 32;
 
-// One active connection, laid out as the device's 52-byte record.
+// One active connection, laid out as the services' 52-byte record.
 struct ActiveConnectionRecord {
     std::uint32_t size = 0;  // 52, set by the caller
     std::uint32_t connection = 0;
@@ -123,7 +123,7 @@ struct ActiveConnectionRecord {
 static_assert(sizeof(ActiveConnectionRecord) == 52);
 inline constexpr std::uint32_t kActiveConnectionRecordSize = 52;
 
-// The status of one connection, laid out as the device's 112-byte record.
+// The status of one connection, laid out as the services' 112-byte record.
 struct ConnectionStatusRecord {
     std::uint32_t size = 0;  // 112, set by the caller
     std::uint32_t state = 0;

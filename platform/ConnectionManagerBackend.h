@@ -1,7 +1,7 @@
 // The private interface between the Connection Manager front end (platform/ConnectionManager.cpp)
 // and its back-ends: the Linux one (platform/posix/ConnectionManagerLinux.cpp) and the scripted
 // one of the unit tests (platform/null/NullConnectionManager.h). The front end checks the
-// arguments and the record sizes and fills the device's records; a back-end only answers.
+// arguments and the record sizes and fills the services' records; a back-end only answers.
 #pragma once
 
 #include <cstdint>

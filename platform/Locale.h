@@ -1,4 +1,4 @@
-// The user's locale as the device reports it: the items the number formatter asks for.
+// The user's locale as the system reports it: the items the number formatter asks for.
 // Implemented in platform/posix/Locale.cpp; tests replace the answers with SetUserLocaleForTesting.
 #pragma once
 
@@ -8,8 +8,8 @@
 namespace platform {
 
 enum class LocaleItem {
-    DecimalSeparator,   // the device's LOCALE_SDECIMAL
-    ThousandSeparator,  // the device's LOCALE_STHOUSAND
+    DecimalSeparator,   // LOCALE_SDECIMAL
+    ThousandSeparator,  // LOCALE_STHOUSAND
 };
 
 // Copies the user-default locale's item, with a terminating zero, into out, which has room for

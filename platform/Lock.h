@@ -1,4 +1,4 @@
-// platform::Lock, the device's critical section: a mutual-exclusion lock that the owning thread
+// platform::Lock, a critical section: a mutual-exclusion lock that the owning thread
 // may enter again (each Enter is matched by one Leave), and LockGuard, which holds one for a scope.
 #pragma once
 

@@ -1,6 +1,6 @@
 // Waits that keep the window alive: while a KeepWindowAlive lives on the UI thread, the socket
-// layer's waits on that thread (connect, readability, name lookup) and its pauses run the window
-// system's loop, so that the window paints and answers input during a login. Everywhere else
+// layer's waits on that thread (connect, readability, name lookup) and its pauses run the main
+// loop, so that the window paints and answers input during a login. Everywhere else
 // (other threads, no scope, a back-end without a display) the same waits just poll.
 //
 // Implemented in platform/PumpedWait.cpp; the back-end linked into the program supplies the
@@ -14,7 +14,7 @@ enum class WaitFor { Readable, Writable };
 enum class PumpedWaitResult {
     Ready,        // the descriptor became readable (or writable)
     TimedOut,     // the time passed
-    Interrupted,  // InterruptPumpedWaits, or the window system's quit ended the wait
+    Interrupted,  // InterruptPumpedWaits, or the main loop's quit ended the wait
     Failed,       // the wait itself failed (a bad descriptor, a negative time)
 };
 
@@ -32,7 +32,7 @@ public:
 bool KeepsWindowAlive();
 
 // Waits at most timeoutMs (0: looks) until descriptor is ready for what; descriptor -1 waits for
-// the time alone. Inside a KeepWindowAlive on the UI thread the window system's loop runs
+// the time alone. Inside a KeepWindowAlive on the UI thread the main loop runs
 // meanwhile. Failed for a negative time-out; Interrupted at once while waits are interrupted.
 PumpedWaitResult WaitForDescriptor(int descriptor, WaitFor what, int timeoutMs);
 

@@ -13,7 +13,7 @@ class PumpedWaitBackend {
 public:
     virtual ~PumpedWaitBackend() = default;
 
-    // True when the calling thread runs the window system's loop and it can be run nested now.
+    // True when the calling thread runs the main loop and it can be run nested now.
     virtual bool CanPump() const = 0;
 
     // Runs the loop until descriptor (-1: none) is ready for what or timeoutMs (> 0) pass; a loop

@@ -1,10 +1,10 @@
-// The device's socket layer as the connections use it: IPv4 stream sockets, blocking and
+// The socket layer as the connections use it: IPv4 stream sockets, blocking and
 // non-blocking mode, TCP_NODELAY, connect, waits for readability and for an exceptional
 // condition, bytes available, receive, send, close, name resolution and dotted addresses.
 // Implemented over POSIX sockets in platform/posix/Socket.cpp.
 //
-// Errors are reported the device's way: a failing call returns its failure value and sets the
-// calling thread's last error (GetSocketLastError) to one of the device's codes below, mapped
+// Errors are reported the socket layer's way: a failing call returns its failure value and sets the
+// calling thread's last error (GetSocketLastError) to one of the codes below, mapped
 // from the operating system's error. Nothing throws. Any thread; one sender and one reader may
 // use a socket at the same time.
 #pragma once
@@ -17,7 +17,7 @@ namespace platform {
 using SocketHandle = std::int32_t;
 inline constexpr SocketHandle kInvalidSocket = -1;
 
-// The device's socket error codes.
+// The socket layer's error codes (Winsock's numbers).
 inline constexpr int WSAEINTR = 10004;
 inline constexpr int WSAEBADF = 10009;
 inline constexpr int WSAEACCES = 10013;
@@ -56,7 +56,7 @@ int GetSocketLastError();
 // resolved). Never fails.
 void SetSocketLastError(int code);
 
-// The device's code for an operating-system errno value; WSAEINVAL for one without its own.
+// The socket layer's code for an operating-system errno value; WSAEINVAL for one without its own.
 int SocketErrorFromErrno(int error);
 
 // Starts the socket layer for the asked version (major in the low byte, minor in the high byte,
@@ -79,7 +79,7 @@ bool CloseSocket(SocketHandle socket);
 // Switches TCP_NODELAY on or off. Returns false and sets the last error on failure.
 bool SetSocketNoDelay(SocketHandle socket, bool on);
 
-// Switches non-blocking mode on or off (the device's FIONBIO). Returns false and sets the last
+// Switches non-blocking mode on or off (FIONBIO). Returns false and sets the last
 // error on failure (WSAENOTSOCK for a handle that is not a socket).
 bool SetSocketNonBlocking(SocketHandle socket, bool on);
 
@@ -142,12 +142,12 @@ enum class SocketWait {
 // Failed with WSAEINTR.
 SocketWait WaitUntilReadable(SocketHandle socket, int timeoutMs, const SocketWakeup* wakeup);
 
-// The device's select for an exceptional condition (urgent data) with a time-out in
+// select for an exceptional condition (urgent data) with a time-out in
 // microseconds. Returns 1 when the socket reports one, 0 when the time passed, -1 with the last
 // error set when the wait fails (WSAENOTSOCK for kInvalidSocket or a closed handle).
 int SelectException(SocketHandle socket, int timeoutUs);
 
-// Bytes that can be read at once (the device's FIONREAD). Returns false and sets the last error
+// Bytes that can be read at once (FIONREAD). Returns false and sets the last error
 // when the query fails, leaving count alone.
 bool SocketBytesAvailable(SocketHandle socket, std::uint32_t* count);
 

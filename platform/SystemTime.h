@@ -1,4 +1,4 @@
-// The device clock in universal time. Setting it keeps an offset inside the program; the
+// The program's clock in universal time. Setting it keeps an offset inside the program; the
 // operating system's clock is never changed. Implemented in platform/posix/SystemTime.cpp.
 #pragma once
 
@@ -17,21 +17,21 @@ struct SystemTime {
     std::uint16_t milliseconds = 0;  // 0 to 999
 };
 
-// The current universal time of the device clock (the system clock plus the offset that
+// The current universal time of the program's clock (the system clock plus the offset that
 // SetSystemTime left). Never fails.
 SystemTime GetSystemTime();
 
-// The local time (the system's time zone, summer time included) that the device clock read
+// The local time (the system's time zone, summer time included) that the program's clock read
 // millisecondsAgo before now: what the user is shown. Falls back to universal time where the zone
 // can't be told.
 SystemTime GetLocalTime(std::uint32_t millisecondsAgo = 0);
 
-// Makes the device clock read time from now on. Returns false, changing nothing, when a field is
+// Makes the program's clock read time from now on. Returns false, changing nothing, when a field is
 // out of its range or the day does not exist in that month (30 February, 29 February of a year
 // that is not a leap year).
 bool SetSystemTime(const SystemTime& time);
 
-// Lets the device clock follow the system clock again (drops the offset).
+// Lets the program's clock follow the system clock again (drops the offset).
 void ResetSystemTimeForTesting();
 
 }  // namespace platform

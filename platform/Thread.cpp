@@ -1,10 +1,10 @@
-// The thread object. Its join on the UI thread waits through the window system, which handles
-// cross-thread sends while waiting (platform/Window.cpp).
+// The thread object. Its join on the UI thread waits through the main loop, which runs the
+// cross-thread sends while waiting (platform/MainLoop.cpp).
 #include "platform/Thread.h"
 
 #include <system_error>
 
-#include "platform/WindowBackend.h"
+#include "platform/MainLoopBackend.h"
 
 namespace platform {
 
@@ -18,7 +18,7 @@ std::unique_ptr<Thread> Thread::Start(Routine routine) {
             int code = routine(shared->stop.get_token());
             shared->exitCode.store(code);
             shared->finished.store(true);
-            windowsystem::WakeSendWaiters();
+            mainloop::WakeSendWaiters();
         });
     } catch (const std::system_error&) {
         return nullptr;  // no resources for another thread
@@ -54,11 +54,11 @@ bool Thread::Join() {
     if (thread_.get_id() == std::this_thread::get_id()) {
         return false;
     }
-    if (windowsystem::IsHandlingSendFrom(thread_.get_id())) {
+    if (mainloop::IsHandlingSendFrom(thread_.get_id())) {
         return false;
     }
-    // Off the UI thread, or before the window system has started, this only waits.
-    windowsystem::HandleSendsUntil([shared = shared_] { return shared->finished.load(); });
+    // Off the UI thread, or without a main loop, this only waits.
+    mainloop::HandleSendsUntil([shared = shared_] { return shared->finished.load(); });
     thread_.join();
     return true;
 }

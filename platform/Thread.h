@@ -1,6 +1,7 @@
 // platform::Thread, the system's second thread: started with an entry routine, asked to stop,
-// joined. Joining on the UI thread keeps handling the messages that threads send to the UI
-// thread meanwhile, so a thread that is blocked in SendMessage can finish and be joined.
+// joined. Joining on the UI thread keeps running the calls that threads send to the UI thread
+// meanwhile (platform/MainLoop.h), so a thread that is blocked in SendToUiThread can finish and
+// be joined.
 #pragma once
 
 #include <atomic>
@@ -36,10 +37,10 @@ public:
     // Whether the routine has returned.
     bool Finished() const;
 
-    // Waits until the routine has returned. On the UI thread, messages sent to windows from
-    // other threads are handled while it waits (posted messages and timers are not). Returns true
+    // Waits until the routine has returned. On the UI thread, calls sent from other threads are
+    // run while it waits (posted calls and timers are not). Returns true
     // once joined (also when joined before). Returns false at once, without waiting, when called on
-    // the thread itself, or on the UI thread inside the handling of a message that this thread
+    // the thread itself, or on the UI thread inside the running of a call that this thread
     // sent: that thread waits for the handling to end, which would wait for it.
     bool Join();
 

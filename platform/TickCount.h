@@ -1,4 +1,4 @@
-// The device's tick count: milliseconds of a monotonic clock, wrapping at 32 bits (about every
+// The program's tick count: milliseconds of a monotonic clock, wrapping at 32 bits (about every
 // 49.7 days), so that intervals are always taken as unsigned differences. Tests can drive it.
 // Implemented in platform/posix/TickCount.cpp.
 #pragma once

@@ -16,6 +16,7 @@ packages=(
   tinyproxy-bin
   imagemagick xvfb x11-utils
   librsvg2-bin lintian desktop-file-utils appstream openbox xdotool
+  adwaita-qt6
   locales
 )
 

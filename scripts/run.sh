@@ -5,7 +5,8 @@ cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 cmake --preset release >/dev/null
-cmake --build --preset release
+# Only the program itself (and the simulator it embeds), not the tests or the benchmarks.
+cmake --build --preset release --target lirnato
 
 if [ -x build/release/lirnato ]; then
   exec build/release/lirnato --demo "$@"

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# Takes the README's pictures of the real program: `lirnato --demo --auto-login` in a window of
-# its own on a private Xvfb screen with a window manager (openbox), with its demo files in a
-# temporary folder, so that nothing of the user's (settings, keyring, documents, display) is
-# touched. Writes docs/lista.png (the window at 900×700) and docs/lista-piccola.png (at the
-# pocket screen's 240×320); the end-to-end tests then bring up the details view, the search, a
-# web page and the login under a dark desktop palette in the real windows against the simulator
-# and leave docs/dettagli.png, ricerca.png, risultati.png, grafico.png, alert.png and
-# tema-scuro.png.
-#
-# A session with the simulator as a process of its own, whose feed is then silenced, leaves
-# docs/dati-fermi.png (stale data).
+# Takes the README's pictures of the real program, driven as a person would with xdotool, on a
+# private Xvfb screen with a window manager (openbox), with its demo files in a temporary folder,
+# so that nothing of the user's (settings, keyring, documents, display) is touched:
+#   docs/lista.png          the list with the current row's details beside it, 1280×760
+#   docs/dettagli.png       the details in the list's place, a narrow window
+#   docs/grafico.png        the chart page
+#   docs/ricerca.png        the search dialog, docs/risultati.png its results
+#   docs/alert.png          the alert dialog
+#   docs/lista-piccola.png  the window at its smallest, 240×320
+#   docs/tema-scuro.png     the same program under a dark desktop style (Adwaita-Dark)
+#   docs/scala-2.png        at scale 2 (QT_SCALE_FACTOR=2), half of it
+#   docs/dati-fermi.png     stale prices: a session with the simulator as a process whose feed
+#                           is then silenced past the watchdog's first probe
 #
 # Usage: scripts/screenshots.sh [path/to/lirnato]   (default: build/release/lirnato, built here)
 set -euo pipefail
@@ -19,18 +21,15 @@ program=${1:-}
 if [ -z "$program" ]; then
   bash scripts/install-deps.sh
   cmake --preset release >/dev/null
-  cmake --build --preset release >/dev/null
+  cmake --build --preset release --target lirnato lirnato-sim >/dev/null
   program=build/release/lirnato
 fi
 [ -x "$program" ] || { echo "screenshots: no program at $program" >&2; exit 1; }
 
 source scripts/lib/private-screen.sh
-start_private_screen 1024x768
+start_private_screen 2600x1700
 use_private_home
-
 mkdir -p docs
-"$program" --demo --auto-login >"$work/lirnato.log" 2>&1 &
-pids+=($!)
 
 # The program's top-level window, once it is mapped, into $window; $1 is the program's log.
 find_window() {
@@ -44,26 +43,95 @@ find_window() {
   cat "$1" >&2
   exit 1
 }
-find_window "$work/lirnato.log"
 
-# The login, the first table and a few price changes with their flashes, at a desktop size and at
-# the pocket screen's. The window manager's frame is part of the picture.
+# The window with its window manager's frame as docs/$1, or the active dialog's with $2 = dialog.
 shoot() {
-  xdotool windowsize --sync "$window" "$1" "$2" 2>/dev/null ||
-    xdotool windowsize "$window" "$1" "$2"
-  sleep "${SCREENSHOT_WAIT:-6}"
-  frame=$(xwininfo -id "$window" -children | awk '/Parent window id:/ { print $4 }')
-  case "$frame" in 0x*) ;; *) frame=$window ;; esac
-  import -window "$frame" -strip "docs/$3"
-  echo "screenshots: docs/$3"
+  sleep "${SCREENSHOT_WAIT:-3}"
+  local target=$window
+  [ "${2:-}" = dialog ] && target=$(xdotool getactivewindow)
+  frame=$(xwininfo -id "$target" -children | awk '/Parent window id:/ { print $4 }')
+  case "$frame" in 0x*) ;; *) frame=$target ;; esac
+  import -window "$frame" -strip "docs/$1"
+  echo "screenshots: docs/$1"
 }
-shoot 900 700 lista.png
-shoot 240 320 lista-piccola.png
+
+place() {
+  xdotool windowmove "$window" 40 40
+  xdotool windowsize --sync "$window" "$1" "$2" 2>/dev/null || xdotool windowsize "$window" "$1" "$2"
+}
+
+# Opens the instrument menu of the list's first row (a click on it, below the menu bar and the
+# header) and picks item $1.
+row_menu() {
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  xdotool mousemove $((X + 60)) $((Y + 50)) click 1
+  sleep 0.7
+  for _ in $(seq "$1"); do xdotool key Down; done
+  xdotool key Return
+}
+
+# A demo run: the program with its login confirmed, started with the given environment.
+start_demo() {
+  env "$@" "$program" --demo --auto-login >"$work/lirnato.log" 2>&1 &
+  pids+=($!)
+  find_window "$work/lirnato.log"
+  sleep 4
+}
+
+stop_last() {
+  kill "${pids[-1]}" 2>/dev/null || true
+  wait "${pids[-1]}" 2>/dev/null || true
+}
+
+start_demo
+place 1280 760
+shoot lista.png
+row_menu 3            # "Dettagli"
+place 520 700
+shoot dettagli.png
+xdotool key Escape
+place 1000 700
+row_menu 1            # "Grafico"
+SCREENSHOT_WAIT=5 shoot grafico.png
+xdotool key ctrl+m
+place 1000 700
+sleep 1
+xdotool key ctrl+f    # "Aggiungi titolo..."
+sleep 1
+xdotool type --delay 40 "BANCA"
+shoot ricerca.png dialog
+xdotool key Return
+SCREENSHOT_WAIT=4 shoot risultati.png dialog
+xdotool key Escape
+sleep 1
+row_menu 2            # "Imposta Alert..."
+shoot alert.png dialog
+xdotool key Escape
+place 240 320
+shoot lista-piccola.png
+stop_last
+
+if [ -e /usr/lib/x86_64-linux-gnu/qt6/plugins/styles/adwaita.so ] ||
+   ls /usr/lib/*/qt6/plugins/styles/adwaita.so >/dev/null 2>&1; then
+  start_demo QT_STYLE_OVERRIDE=Adwaita-Dark
+  place 1280 760
+  shoot tema-scuro.png
+  stop_last
+else
+  echo "screenshots: no dark desktop style (adwaita-qt6): docs/tema-scuro.png left as it was" >&2
+fi
+
+start_demo QT_SCALE_FACTOR=2
+place 2400 1500
+shoot scala-2-intera.png
+convert "docs/scala-2-intera.png" -crop 50%x50%+0+0 +repage "docs/scala-2.png"
+rm -f docs/scala-2-intera.png
+echo "screenshots: docs/scala-2.png (the top left quarter)"
+stop_last
 
 # Stale data: a session of its own with the simulator as a process, whose feed is then silenced
-# past the watchdog's first probe (15 s): the strip says how long nothing came, the prices grey.
-kill "${pids[-1]}" 2>/dev/null || true
-wait "${pids[-1]}" 2>/dev/null || true
+# past the watchdog's first probe (15 s): the status bar says how long nothing came, the prices
+# grey.
 sim="$(dirname "$program")/sim/lirnato-sim"
 [ -x "$sim" ] || sim="$(dirname "$program")/lirnato-sim"
 [ -x "$sim" ] || { echo "screenshots: no simulator beside $program" >&2; exit 1; }
@@ -86,19 +154,10 @@ mkdir -p "$work/documents"
 printf '%s\n' "$ticket" | "$program" --documents "$work/documents" --connect "127.0.0.1:$data" --ticket - >"$work/stale.log" 2>&1 &
 pids+=($!)
 find_window "$work/stale.log"
-xdotool windowsize "$window" 900 700
+place 1000 700
 sleep 5
 exec 3<>"/dev/tcp/127.0.0.1/$control"
 printf 'SILENT on\n' >&3
 IFS= read -r -t 5 answer <&3 || true
 exec 3>&-
-SCREENSHOT_WAIT=20 shoot 900 700 dati-fermi.png
-
-# The other views: the end-to-end tests that show them save their pictures when told where.
-tests="$(dirname "$program")/tests/lirnato_qt_tests"
-[ -x "$tests" ] || { echo "screenshots: no Qt tests at $tests" >&2; exit 1; }
-LIRNATO_SCREENSHOT_DIR="$PWD/docs" QT_QPA_PLATFORM=offscreen "$tests" \
-  --gtest_filter='EndToEndTest.MySecurities*:SearchEndToEnd*:WebPagesEndToEnd*:*ShellLookEndToEndTest*scuro' \
-  >"$work/tests.log" 2>&1 ||
-  { echo "screenshots: the end-to-end tests failed" >&2; cat "$work/tests.log" >&2; exit 1; }
-echo "screenshots: docs/dettagli.png ricerca.png risultati.png grafico.png alert.png tema-scuro.png"
+SCREENSHOT_WAIT=20 shoot dati-fermi.png

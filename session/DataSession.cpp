@@ -2,18 +2,22 @@
 // thread's routine, the watchdog and SendCommand.
 #include "session/DataSession.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 #include <utility>
 
-#include "core/MainWindow.h"
+#include "core/NumberText.h"
 #include "feed/FeedDispatcher.h"
 #include "feed/Subscriptions.h"
 #include "net/HttpTunnel.h"
 #include "net/TcpConnection.h"
 #include "platform/Log.h"
+#include "platform/ProgramVersion.h"
 #include "platform/TickCount.h"
 #include "session/LoginSequence.h"
+#include "session/ReconnectSchedule.h"
+#include "session/SessionCommands.h"
 #include "session/SessionView.h"
 
 TcpConnection* DataConnection = nullptr;
@@ -47,6 +51,12 @@ public:
         }
     }
     bool IsSessionUp() override { return IsConnected; }
+    void StartMarkerReached() override {
+        // The session answered its handshake: a later loss starts the reconnections afresh, and
+        // the watchdog (stopped when it declared the last session lost) watches this one.
+        ResetReconnectSchedule();
+        RestartWatchdogTimer();
+    }
 };
 
 SessionDataLink Link;
@@ -62,6 +72,19 @@ void ResetDataSession() {
     ExitPending = false;
     VersionText = u"Vers. 1.2.3 Build 44";
     VersionNumberText[0] = '\0';
+}
+
+void FormatVersionTexts() {
+    platform::FileVersion version;
+    if (!platform::ReadProgramVersion(&version)) {
+        return;
+    }
+    char text[kVersionNumberSize];
+    std::snprintf(text, sizeof text, "Ver. %u.%u.%u Build %u", unsigned{version.major},
+                  unsigned{version.minor}, unsigned{version.patch}, unsigned{version.build});
+    VersionText = ToWide(text);
+    std::snprintf(VersionNumberText, kVersionNumberSize, "%u.%u.%u.%u", unsigned{version.major},
+                  unsigned{version.minor}, unsigned{version.patch}, unsigned{version.build});
 }
 
 void CreateDataConnections() {
@@ -110,7 +133,7 @@ bool EnterConnectedState(bool newSession) {
         ReleaseTableList();
     }
     CurrentSessionView().ShowSessionUp(newSession);
-    if (StartReceiveThreadMain(MainWindow)) {
+    if (StartReceiveThread()) {
         platform::Log(platform::LogLevel::Info, std::string("session: connected to ") +
                                                     DataServerAddress +
                                                     (UseTunnel ? " through the tunnel" : ""));
@@ -192,9 +215,10 @@ void WatchdogTick() {
         platform::GetTickCount() - LastFeedTick.load(std::memory_order_relaxed);
     if (silence > kSilenceLostMs && !IsLeaving) {
         platform::Log(platform::LogLevel::Warning, "connection lost: no data for 40 s");
-        platform::KillTimer(MainWindow, kWatchdogTimer);
+        platform::StopTimer(kWatchdogTimer);
         IsConnected = false;
-        platform::PostMessage(MainWindow, WM_RECONNECT, 0, 0);
+        CurrentSessionView().ShowConnectionState();
+        PostReconnect();
         SubscribeTickCount = 0;
     } else if (silence > kSilenceProbeMs) {
         platform::Log(platform::LogLevel::Debug, "watchdog: the feed is silent, probing");
@@ -228,8 +252,7 @@ std::vector<std::string> HandshakeCommands() {
     return commands;
 }
 
-int ReceiveThreadMain(platform::WindowHandle mainWindow, const std::vector<std::string>& handshake,
-                      bool throughTunnel) {
+int ReceiveThreadMain(const std::vector<std::string>& handshake, bool throughTunnel) {
     if (throughTunnel) {
         HttpTunnel* tunnel = DataTunnel;
         if (tunnel == nullptr) {
@@ -242,7 +265,7 @@ int ReceiveThreadMain(platform::WindowHandle mainWindow, const std::vector<std::
             tunnel->QueueCommand(command.c_str(), reset);
             reset = false;
         }
-        tunnel->ReceiveLoop(mainWindow, WM_FEED_DATA, &LastFeedTick);
+        tunnel->ReceiveLoop(HandleFeedNotice, &LastFeedTick);
         return 0;
     }
     TcpConnection* connection = DataConnection;
@@ -252,15 +275,14 @@ int ReceiveThreadMain(platform::WindowHandle mainWindow, const std::vector<std::
     for (const std::string& command : handshake) {
         connection->SendText(command.c_str());
     }
-    connection->ReceiveLoop(mainWindow, WM_FEED_DATA);
+    connection->ReceiveLoop(HandleFeedNotice);
     connection->Close();
     return 0;
 }
 
-bool StartReceiveThreadMain(platform::WindowHandle mainWindow) {
-    auto routine = [mainWindow, handshake = HandshakeCommands(),
-                    throughTunnel = UseTunnel](std::stop_token) {
-        return ReceiveThreadMain(mainWindow, handshake, throughTunnel);
+bool StartReceiveThread() {
+    auto routine = [handshake = HandshakeCommands(), throughTunnel = UseTunnel](std::stop_token) {
+        return ReceiveThreadMain(handshake, throughTunnel);
     };
     if (UseTunnel) {
         return DataTunnel != nullptr && DataTunnel->StartReceiveThread(routine);
@@ -269,4 +291,8 @@ bool StartReceiveThreadMain(platform::WindowHandle mainWindow) {
         return false;
     }
     return DataConnection->StartReceiveThread(routine);
+}
+
+bool RestartWatchdogTimer() {
+    return platform::StartTimer(kWatchdogTimer, kWatchdogPeriodMs, WatchdogTick);
 }

@@ -1,9 +1,11 @@
 // The data session: the program's two connection objects and the flags of its session, the one
 // routine that enters the connected state (after a login, a reconnection or a direct session
 // alike), the handshake and the receive thread's routine, the watchdog that notices a silent
-// feed, and the feed's DataLink (feed/DataLink.h): SendCommand over whichever connection is
-// active (the DataConnection in plain mode, the DataTunnel's queue with UseTunnel). UI thread only,
-// but for ReceiveThreadMain, which runs on the receive thread and reads only what it was handed.
+// feed and its timer, the program's version texts, and the feed's DataLink (feed/DataLink.h):
+// SendCommand over whichever connection is active (the DataConnection in plain mode, the
+// DataTunnel's queue with UseTunnel), and the start marker that restarts the watchdog and the
+// reconnection schedule. UI thread only, but for ReceiveThreadMain, which runs on the receive
+// thread and reads only what it was handed.
 #pragma once
 
 #include <cstdint>
@@ -11,13 +13,13 @@
 #include <vector>
 
 #include "feed/DataLink.h"
-#include "platform/Window.h"
+#include "platform/MainLoop.h"
 
 class HttpTunnel;
 class TcpConnection;
 
-// The program's TcpConnection: made by CreateDataConnections (WM_CREATE; not connected), deleted
-// by DeleteDataConnections (WM_DESTROY); nullptr outside that span.
+// The program's TcpConnection: made by CreateDataConnections (when the window is made; not
+// connected), deleted by DeleteDataConnections (when it goes); nullptr outside that span.
 extern TcpConnection* DataConnection;
 // The program's HttpTunnel, for a profile that reaches the data server through HTTP: made next to
 // the DataConnection (no host, no loop), stopped and deleted with it; nullptr outside that span.
@@ -32,9 +34,9 @@ extern bool IsLeaving;    // (false) the exit sequence has begun
 extern bool LoginRunning;
 // (false) the exit was asked for while LoginRunning; the login's caller runs it when it returns
 extern bool ExitPending;
-// ("Vers. 1.2.3 Build 44") the version shown in the StatusLabel at start; the MainWindow's
-// WM_CREATE makes it "Ver. <major>.<minor>.<patch> Build <build>" from the program file's version
-// record when there is one.
+// ("Vers. 1.2.3 Build 44") the version shown over the splash at start; FormatVersionTexts makes it
+// "Ver. <major>.<minor>.<patch> Build <build>" from the program's version record when there is
+// one.
 extern std::u16string VersionText;
 // (empty) the dotted program version, sent in the handshake and compared by the update offer;
 // "<major>.<minor>.<patch>.<build>" from the same record.
@@ -45,19 +47,32 @@ extern char VersionNumberText[kVersionNumberSize];
 inline constexpr std::uint32_t kSilenceProbeMs = 15000;
 inline constexpr std::uint32_t kSilenceLostMs = 40000;
 
+// The session's timers (platform/MainLoop.h): the watchdog and subscription tick (WatchdogTick),
+// and the reconnection's wait counting down (ReconnectTick, session/SessionCommands.h). Id 2 is
+// the window's fade timer.
+inline constexpr platform::TimerId kWatchdogTimer = 1;
+inline constexpr std::uint32_t kWatchdogPeriodMs = 2000;
+inline constexpr platform::TimerId kReconnectTimer = 3;
+inline constexpr std::uint32_t kReconnectTickMs = 200;
+
 // Puts the flags and the version texts back to their start values and makes the data session the
-// feed's DataLink. The connection objects are left alone: they live from WM_CREATE to
-// WM_DESTROY. The program's start and the tests.
+// feed's DataLink. The connection objects are left alone: they live as long as the window. The
+// program's start and the tests.
 void ResetDataSession();
 
-// WM_CREATE: a new DataConnection and DataTunnel (an earlier pair is not deleted: there is none
-// while no MainWindow lives), IsConnected clear.
+// VersionText "Ver. <major>.<minor>.<patch> Build <build>" and VersionNumberText
+// "<major>.<minor>.<patch>.<build>" from the program's version record (platform/ProgramVersion.h);
+// without one both keep what they hold. The window's start.
+void FormatVersionTexts();
+
+// The window is made: a new DataConnection and DataTunnel (an earlier pair is not deleted: there
+// is none while no window lives), IsConnected clear.
 void CreateDataConnections();
 
-// WM_DESTROY: the DataTunnel stopped and, once its loop has been joined, deleted; the
+// The window goes: the DataTunnel stopped and, once its loop has been joined, deleted; the
 // DataConnection asked to stop and, once its loop has been joined, deleted. An object whose loop
-// can't be joined (the window goes inside the handling of a message that loop sent) is left
-// stopped to the end of the process rather than deleted under it; both pointers are cleared.
+// can't be joined (called inside the handling of a notice that loop sent) is left stopped to the
+// end of the process rather than deleted under it; both pointers are cleared.
 void DeleteDataConnections();
 
 // Before a login runs again: the tunnel's loop stopped and, when a session was up, IsConnected
@@ -91,21 +106,25 @@ bool StartDataSession(const char* address, const char* ticket, int timeoutMs = 1
 std::vector<std::string> HandshakeCommands();
 
 // The receive thread's routine, in the mode the UI thread read from UseTunnel when it started the
-// thread. Plain mode: sends the handshake over the DataConnection, then runs its receive loop for
-// mainWindow with WM_FEED_DATA and closes the connection when the loop ends. Tunnel mode: queues
-// the handshake into the DataTunnel (emptying what was pending) and runs the tunnel's polling
-// loop, which notes each request's time in LastFeedTick. Returns 0 (at once without the
-// connection object of the mode).
-int ReceiveThreadMain(platform::WindowHandle mainWindow, const std::vector<std::string>& handshake,
-                      bool throughTunnel = false);
+// thread. Plain mode: sends the handshake over the DataConnection, then runs its receive loop,
+// each notice handled on the UI thread by HandleFeedNotice (session/SessionCommands.h), and closes
+// the connection when the loop ends. Tunnel mode: queues the handshake into the DataTunnel
+// (emptying what was pending) and runs the tunnel's polling loop the same way, which notes the
+// time of feed bytes in LastFeedTick. Returns 0 (at once without the connection object of the
+// mode).
+int ReceiveThreadMain(const std::vector<std::string>& handshake, bool throughTunnel = false);
 
 // Starts the receive thread of the active connection (the DataTunnel with UseTunnel, else the
-// DataConnection) with ReceiveThreadMain(mainWindow, HandshakeCommands()). False when there is no
-// such connection or a receive thread still runs on it.
-bool StartReceiveThreadMain(platform::WindowHandle mainWindow);
+// DataConnection) with ReceiveThreadMain(HandshakeCommands()). False when there is no such
+// connection or a receive thread still runs on it.
+bool StartReceiveThread();
 
-// Timer 1: probes a feed silent for more than kSilenceProbeMs with "?\r\n"; after kSilenceLostMs
-// (unless IsLeaving) stops timer 1, clears IsConnected, posts WM_RECONNECT and resets
-// SubscribeTickCount; then counts SubscribeTickCount and subscribes (in full at 0). Nothing
-// without IsConnected.
+// Timer 1 (kWatchdogTimer): probes a feed silent for more than kSilenceProbeMs with "?\r\n";
+// after kSilenceLostMs (unless IsLeaving) stops timer 1, clears IsConnected (ShowConnectionState),
+// posts Reconnect and resets SubscribeTickCount; then counts SubscribeTickCount and subscribes (in
+// full at 0). Nothing without IsConnected.
 void WatchdogTick();
+
+// Starts timer 1 again with kWatchdogPeriodMs and WatchdogTick: every start marker does, and the
+// window may with each new table it shows. False off the UI thread or without a main loop.
+bool RestartWatchdogTimer();

@@ -2,10 +2,10 @@
 // connection and the teardown of the connection objects.
 #include "session/ExitSequence.h"
 
-#include "core/MainWindow.h"
 #include "feed/Subscriptions.h"
 #include "net/HttpTunnel.h"
 #include "net/TcpConnection.h"
+#include "platform/MainLoop.h"
 #include "platform/PumpedWait.h"
 #include "session/DataSession.h"
 #include "session/LoginSequence.h"
@@ -32,7 +32,7 @@ void Logout() {
 }
 
 void ExitSequence() {
-    // Hiding the MainWindow below calls this again; that call ends here.
+    // Hiding the window below may call this again; that call ends here.
     if (IsLeaving) {
         return;
     }
@@ -44,36 +44,32 @@ void ExitSequence() {
         return;
     }
     IsLeaving = true;
-    if (MainWindow) {
-        platform::ShowWindow(MainWindow, false);
-    }
+    CurrentSessionView().HideWindow();
     if (IsConnected) {
         UnsubscribeAll();
         Logout();
     }
     CurrentSessionView().CloseWebView();
     if (CmConnection != 0) {
-        if (MainWindow && platform::PostMessage(MainWindow, WM_RELEASE_AND_QUIT, 0, 0)) {
+        if (platform::PostToUiThread(ReleaseAndQuit)) {
             return;
         }
-        // Without a window to post to, the release is made here.
+        // Without a loop to post to, the release is made here.
         ReleaseAndQuit();
         return;
     }
-    platform::PostQuitMessage(0);
+    platform::QuitMainLoop(0);
 }
 
 void ReleaseAndQuit() {
     if (CmConnection != 0) {
         ReleaseCmConnection();
     }
-    platform::PostQuitMessage(0);
+    platform::QuitMainLoop(0);
 }
 
-void TearDownMainWindow(platform::WindowHandle window) {
-    platform::KillTimer(window, kWatchdogTimer);
-    platform::KillTimer(window, kReconnectTimer);
+void TearDownSession() {
+    platform::StopTimer(kWatchdogTimer);
+    platform::StopTimer(kReconnectTimer);
     DeleteDataConnections();
-    CurrentSessionView().DestroyShellControls();
-    platform::PostQuitMessage(0);
 }

@@ -1,23 +1,20 @@
 // Logout and shutdown: the exit sequence that tells the data server the user leaves (over the
 // plain connection or the HTTP tunnel), gives the Connection Manager's connection back and ends
-// the message loop, and the teardown of the two connection objects when the MainWindow goes.
-// Acts on the data session, the session values and CmConnection, and on the window through
-// session/SessionView.h. UI thread only.
+// the main loop, and the teardown of the session when the window goes. Acts on the data session,
+// the session values and CmConnection, and on the window through session/SessionView.h. UI thread
+// only.
 #pragma once
-
-#include "platform/Window.h"
 
 // Reply room and per-read wait of the tunnel's logout exchange.
 inline constexpr int kLogoutReplySize = 256;
 inline constexpr int kLogoutReadTimeoutMs = 2500;
 
-// The normal end ("Esci", WM_EXIT_APP, the MainWindow hidden): IsLeaving set, the MainWindow
-// hidden, "YS-*" and the logout while a session is up, the WebView destroyed, then
-// WM_RELEASE_AND_QUIT posted when a Connection Manager connection is held, else the quit message
-// (code 0). Returns at once while leaving already. While LoginRunning it only sets ExitPending and
-// interrupts the login's waits; the login's caller calls it again when the sequence returns. A
-// logout that can't be delivered is not
-// reported; the exit goes on.
+// The normal end ("Esci", a termination signal, the window closed): IsLeaving set, the window
+// hidden (HideWindow), "YS-*" and the logout while a session is up, the web page closed, then
+// ReleaseAndQuit posted when a Connection Manager connection is held, else the main loop asked to
+// quit (code 0). Returns at once while leaving already. While LoginRunning it only sets
+// ExitPending and interrupts the login's waits; the login's caller calls it again when the
+// sequence returns. A logout that can't be delivered is not reported; the exit goes on.
 void ExitSequence();
 
 // Tells the data server the session ends. Tunnel mode: the poll loop is stopped and joined, then
@@ -27,14 +24,14 @@ void ExitSequence();
 // joined from here.
 void Logout();
 
-// WM_RELEASE_AND_QUIT: releases CmConnection with no time kept alive (it is cleared when that
-// succeeds and kept when it fails), then posts the quit message with code 0 all the same.
+// Posted by the exit: releases CmConnection with no time kept alive (it is cleared when that
+// succeeds and kept when it fails), then asks the main loop to quit with code 0 all the same.
 void ReleaseAndQuit();
 
-// WM_DESTROY of the MainWindow, in this order: timer 1 killed; the DataTunnel stopped and, once its
-// loop has been joined, deleted; the DataConnection asked to stop and, once its loop has been
-// joined, deleted; the MenuBar and the QuoteListView destroyed; the quit message (code 0). No
-// logout and no release. A connection object whose loop can't be joined (the window goes inside
-// the handling of a message that loop sent) is left stopped to the end of the process rather than
-// deleted under it; the pointer is cleared either way.
-void TearDownMainWindow(platform::WindowHandle window);
+// The window goes (its close, or the end of the program after the loop), in this order: the
+// watchdog's and the reconnection's timers stopped; the DataTunnel stopped and, once its loop has
+// been joined, deleted; the DataConnection asked to stop and, once its loop has been joined,
+// deleted. No logout, no release and no quit: the window decides. A connection object whose loop
+// can't be joined (called inside the handling of a notice that loop sent) is left stopped to the
+// end of the process rather than deleted under it; the pointer is cleared either way.
+void TearDownSession();

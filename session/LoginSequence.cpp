@@ -1,5 +1,5 @@
-// The login dialog, the login sequence over the access server and the data server, the welcome
-// reply, the profile and the session values.
+// The typed credentials, the login sequence over the access server and the data server, the
+// welcome reply, the profile and the session values.
 #include "session/LoginSequence.h"
 
 #include <algorithm>
@@ -8,8 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "core/MainWindow.h"
-#include "core/NumberText.h"
 #include "feed/FeedDispatcher.h"
 #include "feed/Subscriptions.h"
 #include "net/HttpTunnel.h"
@@ -17,10 +15,9 @@
 #include "platform/CodePage.h"
 #include "platform/DataProtection.h"
 #include "platform/Log.h"
-#include "platform/MessageBox.h"
+#include "platform/MainLoop.h"
 #include "platform/PumpedWait.h"
 #include "platform/TickCount.h"
-#include "resources/Resources.h"
 #include "session/DataSession.h"
 #include "session/NetworkBringUp.h"
 #include "session/SessionView.h"
@@ -43,8 +40,8 @@ static_assert(kPasswordSize == kUserNameSize);
 
 namespace {
 
-// The copies of the password on its way from the dialog to the access server, in a page of their
-// own (see LockPasswordAreas). UI thread only.
+// The copies of the password on its way from the login dialog to the access server, in a page of
+// their own (see LockPasswordAreas). UI thread only.
 struct alignas(platform::kSecretAreaAlignment) PasswordCopies {
     char dialogText[kPasswordSize];
     char user[kUserNameSize];
@@ -96,20 +93,10 @@ long DecimalValue(const char* text) {
     return value;
 }
 
-// Progress for the user while the splash is up; later logins run silently but for the log.
+// Progress for the user while the splash is up; later logins run silently but for the log. An
+// unrecognised reply is shown as it came, cut to what the status area takes.
 void Status(const char* text) {
-    platform::Log(platform::LogLevel::Info, std::string("login: ") + text);
-    if (!CurrentSessionView().FirstTableShown() && MainWindow) {
-        platform::SendMessage(MainWindow, WM_SET_STATUS, 0,
-                              reinterpret_cast<platform::LParam>(text));
-    }
-}
-
-// An unrecognised reply is shown as it came, cut to what the status area takes.
-void StatusOfReply(const char* reply) {
-    char shown[kStatusTextArea];
-    CopyCut(shown, kStatusTextArea, reply, ::strnlen(reply, kStatusTextArea));
-    Status(shown);
+    ShowLoginStatus(std::string_view(text, ::strnlen(text, kStatusTextArea)));
 }
 
 // Both servers' replies are read here, one sequence at a time.
@@ -168,7 +155,7 @@ LoginResult AccessServerPhase(TcpConnection* connection) {
         return kLoginFailed;
     }
     if (!BeginsWith(ReplyArea, "welcome ")) {
-        StatusOfReply(ReplyArea);
+        Status(ReplyArea);
         return kLoginFailed;
     }
     if (const char* fault = ParseWelcomeReply(ReplyArea)) {
@@ -322,18 +309,15 @@ bool OfferUpdate() {
         return false;
     }
     UpdateOffered = true;
-    const int answer = platform::MessageBox(
-        MainWindow,
-        u"E' disponibile un aggiornamento dell'applicazione.\nVuoi eseguire l'aggiornamento ora ?",
-        u"Confermare", platform::MB_YESNO | platform::MB_ICONQUESTION);
-    if (answer != platform::IDYES) {
+    if (!CurrentSessionView().AskYesNo(u"E' disponibile un aggiornamento dell'applicazione.\nVuoi "
+                                       u"eseguire l'aggiornamento ora ?",
+                                       u"Confermare")) {
         return false;
     }
-    if (!CurrentSessionView().OpenPageInBrowser(platform::kNoWindow,
-                                                UserProfile.ValueOf("_LrnUpdateUrl"))) {
+    if (!CurrentSessionView().OpenPageInBrowser(UserProfile.ValueOf("_LrnUpdateUrl"))) {
         return false;
     }
-    platform::PostQuitMessage(0);
+    platform::QuitMainLoop(0);
     return true;
 }
 
@@ -382,59 +366,23 @@ LoginResult RunLoginSequence(TcpConnection* connection, HttpTunnel* tunnel) {
     return result;
 }
 
-platform::LResult RunLoginDialog(platform::WindowHandle owner) {
-    auto procedure = [](platform::WindowHandle dialog, platform::Message message,
-                        platform::WParam wParam, platform::LParam) -> platform::LResult {
-        if (message == platform::WM_INITDIALOG) {
-            platform::ShellInitDialog(dialog, platform::SHIDIF_DONEBUTTON |
-                                                  platform::SHIDIF_SIZEDLGFULLSCREEN |
-                                                  platform::SHIDIF_SIPDOWN);
-            platform::SetDlgItemText(dialog, kLoginUserEdit, ToWide(UserName));
-            std::u16string shown = ToWide(Password);
-            platform::SetDlgItemText(dialog, kLoginPasswordEdit, shown);
-            std::fill(shown.begin(), shown.end(), u'\0');
-            platform::CheckDlgButton(
-                dialog, kLoginRememberBox,
-                RememberPassword ? platform::BST_CHECKED : platform::BST_UNCHECKED);
-            // Only the first dialog after start is confirmed unseen; what it shows is already
-            // in UserName and Password, so nothing is read back.
-            const bool accept = AcceptRememberedLogin && UserName[0] != '\0' && Password[0] != '\0';
-            AcceptRememberedLogin = false;
-            if (accept) {
-                platform::EndDialog(dialog, platform::IDOK);
-            }
-            return 1;
-        }
-        if (message != platform::WM_COMMAND) {
-            return 0;
-        }
-        const int id = static_cast<int>(wParam & 0xFFFFu);
-        if (id == platform::IDOK) {
-            // One line each: the edits drop CR and LF, and so does the copy for the command.
-            char* text = Copies.dialogText;
-            std::u16string wide =
-                platform::GetDlgItemText(dialog, kLoginUserEdit, kUserNameSize - 1);
-            int count = platform::WideToMultiByte(wide, text, kUserNameSize);
-            text[std::clamp(count, 0, kUserNameSize - 1)] = '\0';
-            SingleLineInto(UserName, kUserNameSize, text);
-            wide = platform::GetDlgItemText(dialog, kLoginPasswordEdit, kPasswordSize - 1);
-            count = platform::WideToMultiByte(wide, text, kPasswordSize);
-            text[std::clamp(count, 0, kPasswordSize - 1)] = '\0';
-            SingleLineInto(Password, kPasswordSize, text);
-            platform::WipeMemory(Copies.dialogText, sizeof Copies.dialogText);
-            std::fill(wide.begin(), wide.end(), u'\0');
-            RememberPassword =
-                platform::IsDlgButtonChecked(dialog, kLoginRememberBox) == platform::BST_CHECKED;
-            platform::EndDialog(dialog, platform::IDOK);
-            return 1;
-        }
-        if (id == platform::IDCANCEL) {
-            platform::EndDialog(dialog, platform::IDCANCEL);
-            return 1;
-        }
-        return 0;
-    };
-    return platform::DialogBox(LoadDialogTemplate(IDD_LOGIN), owner, procedure, 0);
+void TakeTypedCredentials(std::u16string_view user, std::u16string_view password, bool remember) {
+    // One line each: CR and LF go, here and again in the copy for the command.
+    char* text = Copies.dialogText;
+    int count = platform::WideToMultiByte(user.substr(0, kUserNameSize - 1), text, kUserNameSize);
+    text[std::clamp(count, 0, kUserNameSize - 1)] = '\0';
+    SingleLineInto(UserName, kUserNameSize, text);
+    count = platform::WideToMultiByte(password.substr(0, kPasswordSize - 1), text, kPasswordSize);
+    text[std::clamp(count, 0, kPasswordSize - 1)] = '\0';
+    SingleLineInto(Password, kPasswordSize, text);
+    platform::WipeMemory(Copies.dialogText, sizeof Copies.dialogText);
+    RememberPassword = remember;
+}
+
+bool TakeAcceptRememberedLogin() {
+    const bool accept = AcceptRememberedLogin && UserName[0] != '\0' && Password[0] != '\0';
+    AcceptRememberedLogin = false;
+    return accept;
 }
 
 LoginResult RunLoginSequence() {

@@ -1,17 +1,16 @@
-// The login: the dialog that asks for the credentials, the two-phase sequence over the access
-// server and the data server (plain TCP or the HTTP tunnel, as the profile says), the welcome
-// reply's grammar, the user profile and the session values it sets, and the update offer. The
-// values are read by the feed, the details view and the web pages. UI thread only.
+// The login: the credentials the window's login dialog hands over, the two-phase sequence over the
+// access server and the data server (plain TCP or the HTTP tunnel, as the profile says), the
+// welcome reply's grammar, the user profile and the session values it sets, and the update offer.
+// The values are read by the feed, the details and the web pages. UI thread only.
 //
 // Secrets: the user name, the password and the ticket never reach the trace hook or a log; the
 // credentials command is built without CR or LF from either field and wiped after sending.
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "core/KeyedList.h"
-#include "platform/Window.h"
-#include "resources/ResourceIds.h"
 
 class HttpTunnel;
 class TcpConnection;
@@ -47,8 +46,8 @@ extern bool ShowBook;
 // The update question was asked in this run of the program (false at start; never cleared).
 extern bool UpdateOffered;
 // The next login dialog is confirmed as it opens when it was filled with a remembered user name
-// and password (for kiosks and automation; false at start). Cleared by that dialog either way, so
-// a later "Login..." asks again.
+// and password (for kiosks and automation; false at start). Cleared by that dialog
+// (TakeAcceptRememberedLogin) either way, so a later "Login..." asks again.
 extern bool AcceptRememberedLogin;
 // The profile of the last welcome reply: "key=value" items without objects.
 extern KeyedList UserProfile;
@@ -57,9 +56,9 @@ extern KeyedList UserProfile;
 // login's copies of the password are wiped.
 void ResetSessionValues();
 
-// Keeps the areas that hold the password (Password, the login dialog's copy, the credentials
-// command) in memory that is never swapped out nor written into a core dump. Once, at the
-// program's start; a lock the system refuses (RLIMIT_MEMLOCK) leaves them ordinary memory,
+// Keeps the areas that hold the password (Password, the copy of what the dialog handed over, the
+// credentials command) in memory that is never swapped out nor written into a core dump. Once, at
+// the program's start; a lock the system refuses (RLIMIT_MEMLOCK) leaves them ordinary memory,
 // silently. UnlockPasswordAreas wipes them and gives them back, at the end.
 void LockPasswordAreas();
 void UnlockPasswordAreas();
@@ -74,8 +73,8 @@ enum LoginResult : int {
 // The whole login after the callers have stopped the tunnel and closed a session: the network
 // bring-up (its failure gives kLoginAbandoned), the access server's reply, the profile, the update
 // offer and the data server's greeting, over connection (the access server, and the data server
-// in plain mode) and tunnel. Status texts go to the MainWindow as WM_SET_STATUS only until
-// the first table is shown (FirstTableShown). On kLoggedIn the connection (plain) or the tunnel
+// in plain mode) and tunnel. Status texts go to the window (ShowLoginStatus) only until the first
+// table is shown (FirstTableShown). On kLoggedIn the connection (plain) or the tunnel
 // holds the data-server session, LastFeedTick is now and SubscribeTickCount 0. Without a connection
 // the result is kLoginFailed (no tunnel in tunnel mode likewise).
 LoginResult RunLoginSequence(TcpConnection* connection, HttpTunnel* tunnel);
@@ -98,7 +97,7 @@ const char* ParseWelcomeReply(const char* reply);
 void ApplyUserProfile();
 
 // HelpUrl = the built-in help page: the help host of the settings and "/lrn/help/index.html".
-// InitInstance and ResetSessionValues call it; the profile may name another page.
+// The program's start and ResetSessionValues call it; the profile may name another page.
 void ResetHelpUrl();
 
 // The built-in chart address template: the chart host of the settings and the chart path.
@@ -106,12 +105,18 @@ const char* BuiltInChartUrlTemplate();
 
 // The update offer: once per run, when the profile's newest version is not empty and differs
 // from VersionNumberText in more than letter case, asks the user; on Yes opens the profile's
-// update page in the browser. Returns true (after posting the quit message) when the browser
-// started, so that the login is abandoned; false when the login goes on.
+// update page in the browser. Returns true (after asking the main loop to quit with 0) when the
+// browser started, so that the login is abandoned; false when the login goes on (No, no window
+// to ask in, or no browser started).
 bool OfferUpdate();
 
-// Runs the login dialog modally over owner with UserName, Password and RememberPassword; OK
-// stores the fields back (at most 127 characters each, CR and LF dropped) and returns IDOK.
-// Cancel changes nothing and returns IDCANCEL; -1 when the dialog can't be shown. With
-// AcceptRememberedLogin and both fields filled it ends with IDOK at once, changing nothing.
-platform::LResult RunLoginDialog(platform::WindowHandle owner);
+// What the login dialog's OK stored: the typed user name and password into UserName and Password,
+// each converted to the program's code page, at most 127 characters, CR and LF dropped (one line
+// each), through the locked areas, whose copies are wiped afterwards; RememberPassword as ticked.
+// Characters the code page lacks become "?". Never fails.
+void TakeTypedCredentials(std::u16string_view user, std::u16string_view password, bool remember);
+
+// Whether the login dialog that opens now is to be confirmed unseen: AcceptRememberedLogin is set
+// and UserName and Password are filled (what it shows is then in them already). Clears
+// AcceptRememberedLogin either way.
+bool TakeAcceptRememberedLogin();

@@ -10,10 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/MainWindow.h"
 #include "platform/CodePage.h"
-#include "platform/MessageBox.h"
-#include "platform/Window.h"
 #include "session/SessionView.h"
 #include "session/SettingsStore.h"
 
@@ -32,16 +29,14 @@ constexpr std::u16string_view kNoNetworkText =
 constexpr const char* kEstablishFailedText = "Couldnt establish a connection";
 
 // The enumeration asks for room for more records only up to this size: a larger answer is not
-// a list of connections that a device could have, and the bring-up goes on as if none were
+// a list of connections that a computer could have, and the bring-up goes on as if none were
 // active.
 constexpr std::uint32_t kMostEnumerationBytes = 64 * 1024;
 
 // Progress while the splash is up; later logins run silently and only trace the step.
 void ShowDialingStatus() {
-    static constexpr char kDialing[] = "Composizione...";
     if (!CurrentSessionView().FirstTableShown()) {
-        platform::SendMessage(MainWindow, WM_SET_STATUS, 0,
-                              reinterpret_cast<platform::LParam>(kDialing));
+        ShowLoginStatus("Composizione...");
     } else {
         TraceHook("RasDial ...", 0);
     }
@@ -193,8 +188,8 @@ bool BringUpNetwork(std::string_view firstAccessServer) {
         const bool signalled = ready->Wait(kConnectionManagerReadyTimeoutMs);
         ready.reset();
         if (!signalled) {
-            CurrentSessionView().ShowMessage(MainWindow, kNotReadyText, kConfigurationCaption,
-                                             platform::MB_ICONWARNING);
+            CurrentSessionView().ShowMessage(kNotReadyText, kConfigurationCaption,
+                                             MessageKind::kWarning);
             return false;
         }
     }
@@ -207,8 +202,8 @@ bool BringUpNetwork(std::string_view firstAccessServer) {
                                                     static_cast<int>(firstAccessServer.size()) + 1);
     url.resize(7 + static_cast<std::size_t>(std::max(converted, 0)));
     if (platform::MapUrlToDestinationNetwork(url, &DestinationNetwork) == platform::E_FAIL) {
-        CurrentSessionView().ShowMessage(MainWindow, kNoNetworkText, kConfigurationCaption,
-                                         platform::MB_ICONWARNING);
+        CurrentSessionView().ShowMessage(kNoNetworkText, kConfigurationCaption,
+                                         MessageKind::kWarning);
         return false;
     }
 

@@ -23,7 +23,7 @@ inline constexpr std::uint32_t kEstablishTimeoutMs = 30000;
 
 // Makes sure a network is there before any server is talked to. firstAccessServer is the first
 // entry of the ServerList ("host:port", possibly empty). Returns true to go on with the login;
-// false to abandon it after the user has been told in a message box over the MainWindow (the
+// false to abandon it after the user has been told in a message box over the window (the
 // Connection Manager did not become ready in 5000 ms; no network reaches the server) or, with
 // only the status text "Composizione..." seen, when a requested connection did not come up in
 // 30000 ms (CmConnection is then 0). A handle held from an earlier login is released before a

@@ -1,19 +1,29 @@
-// The installed session view, and the blank one that stands in without a screen.
+// The installed session view, the blank one that stands in without a screen, and the login's
+// progress texts.
 #include "session/SessionView.h"
+
+#include <algorithm>
+#include <string>
+
+#include "platform/CodePage.h"
+#include "platform/Log.h"
 
 namespace {
 
 class BlankSessionView final : public SessionView {
 public:
     bool FirstTableShown() override { return false; }
-    int ShowMessage(platform::WindowHandle, std::u16string_view, std::u16string_view,
-                    platform::MessageBoxStyle) override {
-        return 0;
-    }
-    bool OpenPageInBrowser(platform::WindowHandle, const char*) override { return false; }
+    void ShowStatus(std::u16string_view) override {}
+    void ShowMessage(std::u16string_view, std::u16string_view, MessageKind) override {}
+    bool AskYesNo(std::u16string_view, std::u16string_view) override { return false; }
+    bool OpenPageInBrowser(const char*) override { return false; }
+    void ShowLoginStarted() override {}
+    void ShowLoginEnded() override {}
+    void ShowBusy(bool) override {}
     void ShowSessionUp(bool) override {}
+    void ShowConnectionState() override {}
     void CloseWebView() override {}
-    void DestroyShellControls() override {}
+    void HideWindow() override {}
 };
 
 BlankSessionView Blank;
@@ -27,4 +37,16 @@ SessionView& CurrentSessionView() {
 
 void SetSessionView(SessionView* view) {
     Installed = view != nullptr ? view : &Blank;
+}
+
+void ShowLoginStatus(std::string_view text) {
+    // A server's reply of any length may arrive here; the label shows its first 1023 characters.
+    text = text.substr(0, std::min<std::size_t>(text.size(), kStatusTextArea - 1));
+    platform::Log(platform::LogLevel::Info, "login: " + std::string(text));
+    if (Installed->FirstTableShown()) {
+        return;
+    }
+    char16_t wide[kStatusTextArea];
+    const int count = platform::MultiByteToWide(text, wide, kStatusTextArea);
+    Installed->ShowStatus(std::u16string_view(wide, static_cast<std::size_t>(std::max(count, 0))));
 }

@@ -53,7 +53,7 @@ private:
     std::vector<Value> values_;
 };
 
-// A registry key opened for the length of one "Login..." command. Texts cross it as 8-bit device
+// A registry key opened for the length of one "Login..." command. Texts cross it as 8-bit
 // code-page text and are stored as 16-bit strings. Failures are silent: reads give their
 // defaults, writes are dropped.
 class RegistryKey {

@@ -21,7 +21,7 @@ std::string CarrierResponse() {
         "Cache-Control: no-cache\r\n"
         "Connection: close\r\n"
         "\r\n";
-    // Windows-1252 is the device's code page; entities keep the page plain ASCII.
+    // Windows-1252 is the client's code page; entities keep the page plain ASCII.
     out +=
         "<html>\r\n"
         "<head><title>Carrivox - Navigazione non disponibile</title></head>\r\n"

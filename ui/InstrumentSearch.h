@@ -1,22 +1,27 @@
-// Instrument search: the search settings of the run, the search dialog (resource 121) that sends
-// the IFIND2 request to the data server, and the results dialog (resource 123) that adds the
-// ticked results to My Securities. Reads the ExchangeList and SearchResults that the feed
-// dispatcher fills; writes the CurrentTable and the My Securities file. UI thread only.
+// Instrument search without widgets: the search settings the main window keeps for the run, the
+// category texts, the IFIND2 request built from them, and the reading of the items of a search
+// answer (the feed's SearchResults) into what the results dialog shows and what "Aggiungi" adds.
+// Pure text: no Qt, no window, no global of its own; the dialogs are SearchDialog and
+// SearchResultsDialog.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "platform/Window.h"
-#include "resources/ResourceIds.h"
+class KeyedList;
 
-// --- Search settings, kept for the whole run (never stored) and shown again at the next search.
-inline constexpr int kSearchTextSize = 256;   // 16-bit characters, terminator included
-extern std::int32_t SearchCategory;           // (0) index of the category, 0 to 4
-extern std::int32_t SearchExchange;           // (0) index in the ExchangeList
-extern char16_t SearchName[kSearchTextSize];  // (empty) the name typed
-extern char16_t SearchCode[kSearchTextSize];  // (empty) the code typed
+// The typed texts keep at most this many characters less one (the edits take 255).
+inline constexpr int kSearchTextSize = 256;
+
+// The choices of a search, shown again at the next search of the run and never stored. The main
+// window owns one for the run and hands it to the search dialog by reference.
+struct SearchSettings {
+    std::int32_t category = 0;  // index into kSearchCategories, 0 to 4
+    std::int32_t exchange = 0;  // index in the ExchangeList (not the combo's sorted position)
+    std::u16string name;        // the name typed, in capitals
+    std::u16string code;        // the code typed
+};
 
 // The categories, by index.
 inline constexpr int kSearchCategoryCount = 5;
@@ -24,29 +29,28 @@ inline constexpr std::u16string_view kSearchCategories[kSearchCategoryCount] = {
     u"Azioni e non derivati", u"Options su stock", u"Options su indici", u"Covered Warrants",
     u"Futures"};
 
-// The exchange id that names every market.
+// The exchange id that names every market (the ExchangeList's first entry).
 inline constexpr std::string_view kAnyExchangeId = "$FFFFFFFFFFFFFFFF";
 
-// The request's area in bytes, terminator included.
+// The request's area in bytes, terminator included: a request is at most 127 bytes.
 inline constexpr int kSearchRequestSize = 128;
 
-// Puts the search settings back to their start values (category 0, exchange 0, empty texts).
-void ResetSearchSettings();
+// The id of entry exchange of exchanges (its key before the first "="); kAnyExchangeId while the
+// list is empty or exchange lies outside it. Never fails.
+std::string SearchExchangeId(const KeyedList& exchanges, std::int32_t exchange);
 
-// The id of ExchangeList entry SearchExchange (its text before the first "="); kAnyExchangeId
-// while the list is empty or SearchExchange lies outside it. The id is in KeyedList::NamePartAt's
-// shared area: valid until its next call.
-std::string_view SearchExchangeId();
-
-// The IFIND2 request "IFIND2 <category>|<exchange>|<name>|<code>|" with CR LF, in the device code
-// page, as it goes into its 128-byte area (at most kSearchRequestSize - 1 bytes). CR, LF, "|" and
-// zero characters are removed from the name and the code (and from the exchange id), so that
-// they can't change the command's shape. When it would be longer than its area, the longer of
-// name and code loses its last character until it fits (whole characters: a surrogate pair goes
-// as one); the final "|" and CR LF always stay. Returns an empty text, sending nothing, when even
-// empty name and code would not fit (an exchange id of more than about 100 bytes).
+// The IFIND2 request "IFIND2 <category>|<exchange>|<name>|<code>|" with CR LF, in the program's
+// code page, at most kSearchRequestSize - 1 bytes. CR, LF, "|" and zero characters are removed from
+// the name and the code (and from the exchange id), so that they can't change the command's
+// shape. When it would be longer than its area, the longer of name and code loses its last
+// character until it fits (whole characters: a surrogate pair goes as one; at a tie the name
+// gives way); the final "|" and CR LF always stay. Returns an empty text, to send nothing, when
+// even empty name and code would not fit (an exchange id of more than about 100 bytes).
 std::string BuildSearchRequest(std::int32_t category, std::string_view exchangeId,
                                std::u16string_view name, std::u16string_view code);
+
+// The request of settings, its exchange taken from exchanges (SearchExchangeId). Empty as above.
+std::string BuildSearchRequest(const SearchSettings& settings, const KeyedList& exchanges);
 
 // One item of the SearchResults as the results dialog shows it: the name is the text after the
 // first "=", cut at the first "{" after it, trimmed of spaces; the market the text after that
@@ -56,45 +60,12 @@ struct SearchResultRow {
     std::string_view market;
     bool hasMarket = false;
 };
-// Splits item into row; false (row untouched) for an item without "=", which gets no row.
+// Splits item into row. False, row untouched, for an item without "=" (it gets no row) or a null
+// row.
 bool ParseSearchResultRow(std::string_view item, SearchResultRow* row);
 
 // What "Aggiungi" takes from an item: the item cut at its first "{", trimmed of spaces (the
-// code=name text an Instrument is made of), and the code before its first "=". False for an
-// item whose cut text has no "=" or an empty code; such an item is never added.
+// code=name text an Instrument is made of), and the code before its first "=". False, the
+// outputs untouched, for an item whose cut text has no "=" or an empty code (such an item is
+// never added) or a null output.
 bool SplitSearchResult(std::string_view item, std::string_view* codeName, std::string_view* code);
-
-// Adds the given SearchResults items (by index) to My Securities: each one whose code My
-// Securities does not hold yet (in any letter case; of two with the same code the first)
-// becomes a new Instrument appended to the CurrentTable with its code as key. When a market table
-// is shown (or nothing yet, ViewMode -1), My Securities is read beside it; when something is
-// new it becomes the CurrentTable (ViewMode 0) and the table's rows and the details view let go
-// of the old Instruments, else the table stays as it was. Returns the number added.
-// Indices outside the SearchResults and unusable items are skipped.
-int AddSearchResults(const int* indices, int count);
-
-// The search dialog's procedure (resource 121): fills the combos and edits from the settings on
-// opening; "Cerca" stores the choices and ends with IDOK, "Annulla" ends with IDCANCEL and keeps
-// the settings.
-platform::LResult SearchDialogProcedure(platform::WindowHandle dialog, platform::Message message,
-                                        platform::WParam wParam, platform::LParam lParam);
-
-// The results dialog's procedure (resource 123): lists the SearchResults with check boxes;
-// "Aggiungi" adds the ticked ones (AddSearchResults) and ends with IDOK when something was added,
-// else with IDCANCEL; "Annulla" ends with IDCANCEL.
-platform::LResult SearchResultsDialogProcedure(platform::WindowHandle dialog,
-                                               platform::Message message, platform::WParam wParam,
-                                               platform::LParam lParam);
-
-// The report list of the open results dialog (the rows of the SearchResults); kNoWindow while
-// none is open.
-platform::WindowHandle SearchResultsListView();
-
-// Command "Aggiungi titolo...": with a session up, runs the search dialog over owner and, on
-// "Cerca", sets the wait cursor and sends the request. Without a session nothing happens; a
-// request that can't be built is not sent (and no wait cursor is set).
-void RunInstrumentSearch(platform::WindowHandle owner);
-
-// WM_SHOW_SEARCH_RESULTS: removes the wait cursor and runs the results dialog over owner; when it
-// added something, My Securities is sorted, saved and shown again (WM_SHOW_TABLE posted to owner).
-void ShowSearchResults(platform::WindowHandle owner);

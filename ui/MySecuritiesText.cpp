@@ -27,6 +27,13 @@ void Push(MySecuritiesLines& lines, MySecuritiesLine line) {
 
 }  // namespace
 
+int CompareInstrumentNames(const KeyedListEntry& a, const KeyedListEntry& b) {
+    const auto* first = static_cast<const Instrument*>(a.object);
+    const auto* second = static_cast<const Instrument*>(b.object);
+    return CompareTextNoCase(first != nullptr ? first->Name() : nullptr,
+                             second != nullptr ? second->Name() : nullptr);
+}
+
 bool ParseMySecuritiesText(std::string_view text, KeyedList& list, MySecuritiesLines& lines) {
     std::size_t start = 0;
     while (start < text.size()) {
@@ -39,13 +46,13 @@ bool ParseMySecuritiesText(std::string_view text, KeyedList& list, MySecuritiesL
         std::string_view entry(line.text);
         if (!entry.empty() && entry.back() == '\n') {
             entry.remove_suffix(1);
-            // A file written with CR LF line ends reads as the device's text mode reads it.
+            // A file written with CR LF line ends reads as one written with LF.
             if (!entry.empty() && entry.back() == '\r') {
                 entry.remove_suffix(1);
             }
         }
-        // The device read lines into a 128-byte area as texts: what stands after a zero byte or
-        // beyond 127 characters never was a part of its entry.
+        // An entry is a text of at most 127 characters: what stands after a zero byte or beyond
+        // them is no part of it (the file keeps it all the same).
         entry = entry.substr(0, std::min({entry.find('\0'), entry.size(), kMySecuritiesPiece}));
         const std::size_t equals = entry.find('=');
         if (equals != std::string_view::npos) {

@@ -1,5 +1,5 @@
-// The text of the My Securities file: its lines code=name, read as the device read them (in
-// pieces of at most 127 characters), and the file written back so that a save changes only what
+// The text of the My Securities file: its lines code=name, each entry made of at most the first
+// 127 characters of its line, and the file written back so that a save changes only what
 // changed in the table. Every line that is no entry (no "=", garbage) keeps its bytes and its
 // place, and so does every entry still in the table unchanged; a deleted entry takes its line
 // with it and a new one goes beside its neighbour in the table. Pure text and Instruments: the
@@ -13,6 +13,11 @@
 #include "core/KeyedList.h"
 
 class Instrument;
+
+// Orders two entries of a table by their Instruments' names without regard to case (as
+// KeyedList::Find compares): the order of My Securities and of every table shown. An entry
+// without an Instrument or a name counts as an empty name.
+int CompareInstrumentNames(const KeyedListEntry& a, const KeyedListEntry& b);
 
 // Entries are made from at most this many characters of a line.
 inline constexpr std::size_t kMySecuritiesPiece = 127;

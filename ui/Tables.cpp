@@ -1,47 +1,23 @@
-// Tables and My Securities: the CurrentTable, the My Securities file, the table
-// items of the "Tabelle" menu and the instrument popup menu.
+// Tables and My Securities: the CurrentTable, the My Securities file, market tables and search
+// results into the table, and deletions from it.
 #include "ui/Tables.h"
 
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "core/Instrument.h"
-#include "core/NumberText.h"
 #include "feed/FeedDispatcher.h"
 #include "platform/AtomicFile.h"
 #include "platform/Documents.h"
-#include "platform/Menu.h"
-#include "platform/MessageBox.h"
-#include "platform/ReportList.h"
-#include "ui/AlertSetup.h"
-#include "ui/ApplicationShell.h"
-#include "ui/Commands.h"
-#include "ui/DetailsView.h"
-#include "ui/MySecuritiesText.h"
-#include "ui/QuoteListView.h"
-#include "ui/WebViews.h"
-
-KeyedList CurrentTable;
+#include "ui/InstrumentSearch.h"
 
 namespace {
-
-// The table My Securities falls back to when its file is missing.
-constexpr std::string_view kFallbackTable = "S&P/MIB";
-
-// A bigger file is not one this program wrote; it is neither read nor replaced.
-constexpr long kMaxMySecuritiesFile = 16L * 1024 * 1024;
-
-// The lines of the My Securities file as last read or saved, so that a save writes back what it
-// does not show (lines that are no entries) as it stood.
-MySecuritiesLines FileLines;
-// The file was there but could not be read: a save must not replace what it could not see.
-bool FileUnread = false;
 
 enum class FileRead { kRead, kMissing, kUnreadable };
 
@@ -62,27 +38,14 @@ FileRead ReadWholeFile(const std::filesystem::path& path, std::string& text) {
             read = std::ferror(file) == 0;
             break;
         }
+        // The file grew while it was read.
         read = text.size() <= static_cast<std::size_t>(kMaxMySecuritiesFile);
     }
     std::fclose(file);
     return read ? FileRead::kRead : FileRead::kUnreadable;
 }
 
-// The CurrentTable is about to lose its Instruments: nothing on screen may keep
-// pointing to them. The rows go (the caller refills the list) and the details
-// view lets go of its Instrument.
-void ReleaseCurrentTable() {
-    if (DetailsInstrument != nullptr && CurrentTable.FindObject(DetailsInstrument) >= 0) {
-        DetailsInstrument = nullptr;
-    }
-    if (QuoteListView) {
-        platform::DeleteAllRows(QuoteListView);
-    }
-    ReleaseInstrumentList(CurrentTable);
-}
-
-// Appends a new Instrument made from code=name with key to list; false when memory
-// runs out.
+// Appends a new Instrument made from codeName with key to list; false when memory runs out.
 bool AppendCopy(KeyedList& list, std::string_view key, std::string_view codeName) {
     auto* instrument = new (std::nothrow) Instrument(codeName);
     if (instrument == nullptr) {
@@ -108,36 +71,71 @@ void CopyTable(KeyedList& list, const KeyedList& table) {
     }
 }
 
+// Appends to fresh an Instrument for each usable SearchResults item of indices whose code
+// neither mine nor fresh holds yet; the count appended.
+int CollectNewResults(const KeyedList& mine, KeyedList& fresh, const int* indices, int count) {
+    int added = 0;
+    for (int i = 0; i < count; ++i) {
+        const char* item = SearchResults.KeyAt(indices[i]);
+        std::string_view codeName;
+        std::string_view code;
+        if (item == nullptr || !SplitSearchResult(item, &codeName, &code) || mine.Find(code) >= 0 ||
+            fresh.Find(code) >= 0) {
+            continue;
+        }
+        if (!AppendCopy(fresh, code, codeName)) {
+            break;
+        }
+        ++added;
+    }
+    return added;
+}
+
+// Moves every entry of from to the end of to; from is left empty. An entry that can't be moved
+// (memory ran out) has its Instrument deleted.
+void MoveEntries(KeyedList& from, KeyedList& to) {
+    for (int i = 0; i < from.Count(); ++i) {
+        auto* instrument = static_cast<Instrument*>(from.ObjectAt(i));
+        if (to.Append(from.KeyAt(i), instrument) < 0) {
+            delete instrument;
+        }
+    }
+    from.Clear();
+}
+
 }  // namespace
 
-void ResetTables() {
-    ReleaseInstrumentList(CurrentTable);
-    FileLines.clear();
-    FileUnread = false;
+Tables::Tables(QObject* parent) : QObject(parent) {}
+
+Tables::~Tables() {
+    // A model that outlives the table ends with no rows rather than in the middle of a change.
+    emit TableAboutToChange();
+    ReleaseInstrumentList(current_);
+    emit TableChanged();
 }
 
-int CompareInstrumentNames(const KeyedListEntry& a, const KeyedListEntry& b) {
-    const auto* first = static_cast<const Instrument*>(a.object);
-    const auto* second = static_cast<const Instrument*>(b.object);
-    return CompareTextNoCase(first != nullptr ? first->Name() : nullptr,
-                             second != nullptr ? second->Name() : nullptr);
+void Tables::ReleaseCurrent() {
+    fileLines_.clear();
+    ReleaseInstrumentList(current_);
 }
 
-void LoadMySecurities() {
-    ViewMode = 0;
-    ReleaseCurrentTable();
-    ReadMySecurities(CurrentTable);
+void Tables::LoadMySecurities() {
+    emit TableAboutToChange();
+    viewMode_ = kMySecuritiesView;
+    ReleaseCurrent();
+    ReadMySecurities(current_);
+    emit TableChanged();
 }
 
-void ReadMySecurities(KeyedList& list) {
-    const std::filesystem::path path = platform::MapDeviceFileName(MySecuritiesFile);
+void Tables::ReadMySecurities(KeyedList& list) {
+    const std::filesystem::path path = platform::MapDeviceFileName(kMySecuritiesFile);
     std::string text;
     const FileRead read = ReadWholeFile(path, text);
-    FileLines.clear();
-    FileUnread = read == FileRead::kUnreadable;
+    fileLines_.clear();
+    fileUnread_ = read == FileRead::kUnreadable;
     if (read == FileRead::kRead) {
-        // Out of memory, what was read stays shown; the file, only partly known, is kept.
-        FileUnread = !ParseMySecuritiesText(text, list, FileLines);
+        // Out of memory, what was read stays; the file, only partly known, is kept as it is.
+        fileUnread_ = !ParseMySecuritiesText(text, list, fileLines_);
     } else {
         int index = -1;
         if (TableList.TryFind(kFallbackTable, index)) {
@@ -149,142 +147,99 @@ void ReadMySecurities(KeyedList& list) {
     list.Sort(CompareInstrumentNames);
 }
 
-void AdoptAsMySecurities(KeyedList& list) {
-    ViewMode = 0;
-    ReleaseCurrentTable();
-    CurrentTable = std::move(list);
+void Tables::AdoptAsMySecurities(KeyedList& list) {
+    emit TableAboutToChange();
+    viewMode_ = kMySecuritiesView;
+    // The file's lines read with list stay: they are the lines of what becomes the table.
+    ReleaseInstrumentList(current_);
+    current_ = std::move(list);
     list.Clear();
+    emit TableChanged();
 }
 
-bool SaveMySecurities() {
+bool Tables::SaveMySecurities() {
     // Only My Securities itself may reach its file, never a market table shown at the time.
-    if (ViewMode != 0) {
+    if (viewMode_ != kMySecuritiesView) {
         return false;
     }
-    const std::filesystem::path path = platform::MapDeviceFileName(MySecuritiesFile);
-    if (path.empty() || FileUnread) {
+    const std::filesystem::path path = platform::MapDeviceFileName(kMySecuritiesFile);
+    if (path.empty() || fileUnread_) {
         return false;
     }
-    MySecuritiesLines lines = ArrangeMySecuritiesLines(CurrentTable, FileLines);
+    MySecuritiesLines lines = ArrangeMySecuritiesLines(current_, fileLines_);
     if (!platform::ReplaceFileAtomically(path, JoinMySecuritiesLines(lines))) {
         return false;
     }
-    FileLines = std::move(lines);
+    fileLines_ = std::move(lines);
     return true;
 }
 
-bool SelectTable(int n) {
+bool Tables::SelectTable(int n) {
     if (n < 0 || n >= TableList.Count()) {
         return false;
     }
-    ViewMode = kTableCommandBase + n;
-    ReleaseCurrentTable();
+    emit TableAboutToChange();
+    viewMode_ = kTableViewBase + n;
+    ReleaseCurrent();
     if (const auto* table = static_cast<const KeyedList*>(TableList.ObjectAt(n))) {
-        CopyTable(CurrentTable, *table);
+        CopyTable(current_, *table);
     }
-    CurrentTable.Sort(CompareInstrumentNames);
+    current_.Sort(CompareInstrumentNames);
+    emit TableChanged();
     return true;
 }
 
-void BuildTablesMenu() {
-    if (!TablesMenu) {
-        return;
+int Tables::AddSearchResults(const int* indices, int count) {
+    if (indices == nullptr || count <= 0) {
+        return 0;
     }
-    for (int i = 0; i < TableList.Count(); ++i) {
-        // "&" marks a mnemonic in a menu; doubled it shows as itself ("S&&P/MIB").
-        std::string name;
-        for (const char* c = TableList.KeyAt(i); *c != '\0'; ++c) {
-            if (*c == '&') {
-                name += '&';
-            }
-            name += *c;
+    KeyedList fresh;
+    if (viewMode_ == kMySecuritiesView) {
+        const int added = CollectNewResults(current_, fresh, indices, count);
+        if (added > 0) {
+            emit TableAboutToChange();
+            MoveEntries(fresh, current_);
+            emit TableChanged();
         }
-        const auto command = static_cast<std::uint32_t>(kTableCommandBase + i);
-        if (platform::AppendMenu(TablesMenu, platform::MF_STRING | platform::MF_ENABLED, command,
-                                 ToWide(name))) {
-            LastTableCommand = kTableCommandBase + i;
-        }
+        return added;
     }
+    // A market table is shown (or nothing yet): the additions belong to My Securities, never to
+    // the table, which stays on screen untouched unless something is new.
+    KeyedList mine;
+    ReadMySecurities(mine);
+    const int added = CollectNewResults(mine, fresh, indices, count);
+    if (added == 0) {
+        // The lines just read belong to no table now: My Securities is read anew when shown.
+        fileLines_.clear();
+        ReleaseInstrumentList(mine);
+        return 0;
+    }
+    MoveEntries(fresh, mine);
+    AdoptAsMySecurities(mine);
+    return added;
 }
 
-void ShowInstrumentMenu(platform::WindowHandle owner, platform::WindowHandle list,
-                        platform::Point point, Instrument* instrument) {
-    if (instrument == nullptr) {
-        return;
-    }
-    const platform::MenuHandle menu = platform::CreatePopupMenu();
-    if (!menu) {
-        return;
-    }
-    platform::AppendMenu(menu, platform::MF_STRING, kInstrumentChart, u"Grafico");
-    platform::AppendMenu(menu, platform::MF_STRING, kInstrumentAlert, u"Imposta Alert...");
-    if (ViewSelector != 0) {
-        platform::AppendMenu(menu, platform::MF_STRING, kInstrumentDetails, u"Chiudi");
-    } else {
-        platform::AppendMenu(menu, platform::MF_STRING, kInstrumentDetails, u"Dettagli");
-        platform::AppendMenu(menu, ViewMode == 0 ? platform::MF_ENABLED : platform::MF_GRAYED,
-                             kInstrumentDelete, u"Elimina");
-    }
-    // The tap is in the list's coordinates; the menu opens at that point of the
-    // screen.
-    platform::Point screen = point;
-    if (!platform::ClientToScreen(list, &screen)) {
-        screen = point;
-    }
-    const std::uint32_t command = platform::TrackPopupMenu(
-        menu, platform::TPM_LEFTALIGN | platform::TPM_VCENTERALIGN | platform::TPM_RETURNCMD,
-        screen.x, screen.y, owner);
-    platform::DestroyMenu(menu);
-
-    switch (command) {
-        case kInstrumentDetails:
-            if (ViewSelector != 0) {
-                platform::PostMessage(owner, WM_SHOW_TABLE, 0,
-                                      reinterpret_cast<platform::LParam>(instrument));
-            } else {
-                platform::PostMessage(owner, WM_SHOW_DETAILS, 0,
-                                      reinterpret_cast<platform::LParam>(instrument));
-            }
-            break;
-        case kInstrumentDelete:
-            DeleteFromMySecurities(owner, instrument);
-            break;
-        case kInstrumentChart:
-            ShowChartPage(instrument->WebCode(), instrument->DisplayName());
-            break;
-        case kInstrumentAlert:
-            ShowAlertDialog(owner, instrument);
-            break;
-        default:
-            break;
-    }
-}
-
-bool DeleteFromMySecurities(platform::WindowHandle owner, Instrument* instrument) {
-    if (instrument == nullptr) {
+bool Tables::Remove(Instrument* instrument) {
+    const int index = instrument != nullptr ? current_.FindObject(instrument) : -1;
+    if (index < 0 || viewMode_ != kMySecuritiesView) {
         return false;
     }
-    std::u16string text = u"Eliminare \"";
-    text += ToWide(instrument->DisplayName());
-    text += u"\" dalla tabella \"I Miei Titoli\"?";
-    if (platform::MessageBox(owner, text, u"Confermare",
-                             platform::MB_ICONQUESTION | platform::MB_YESNO) != platform::IDYES) {
-        return false;
-    }
-    const int index = CurrentTable.FindObject(instrument);
-    if (index < 0) {
-        return false;
-    }
-    if (DetailsInstrument == instrument) {
-        DetailsInstrument = nullptr;
-    }
-    if (QuoteListView) {
-        platform::DeleteAllRows(QuoteListView);
+    emit TableAboutToChange();
+    current_.RemoveAt(index);
+    if (!SaveMySecurities()) {
+        // The file keeps the line, but a later save must not: nor may a new Instrument that
+        // happens to get this one's address pass for the entry of that line.
+        std::erase_if(fileLines_, [instrument](const MySecuritiesLine& line) {
+            return line.instrument == instrument;
+        });
     }
     delete instrument;
-    CurrentTable.RemoveAt(index);
-    SaveMySecurities();
-    RefillQuoteList(kMySecuritiesTitle);
-    platform::PostMessage(owner, WM_SHOW_TABLE, 0, 0);
+    emit TableChanged();
     return true;
+}
+
+void Tables::SortByName() {
+    emit TableAboutToChange();
+    current_.Sort(CompareInstrumentNames);
+    emit TableChanged();
 }

@@ -1,22 +1,21 @@
 // The feed end to end: the market simulator in-process pushes quote lines over loopback TCP to
-// the program's real receive loop, feed dispatcher and quote list (Qt back-end, offscreen, a
-// window tall enough for 200 visible, subscribed rows). Measures quote lines handled per second
-// with the CPU time per line and the list's paints per second, and the latency from the
-// simulator's write of a line to the paint that shows its new text at a moderate rate. A
-// measurement, not a test: nothing is asserted.
+// the program's real receive loop, feed dispatcher and quote list (Qt offscreen, the window made
+// tall enough for 200 visible, subscribed rows, the details of the current row beside them as a
+// wide window shows them). Measures quote lines handled per second with the CPU time per line and
+// the list's paints per second, and the latency from the simulator's write of a line to the paint
+// that shows its new text, at 300 lines per second. A measurement, not a test: nothing is
+// asserted.
 //
 // A probe is a quote line of our own ("a<code>r<price>", a price the simulated walk never
 // reaches) sent through the simulator's feed in order with its quotes; the simulator tells when
 // its write returned (steady clock, shared in-process). The UI loop runs as the program's does,
-// sleeping until an event comes; after each wake the probe's cell is looked at, and the probe is
-// painted when a paint of the list's viewport starts after that.
+// sleeping until an event comes; the probe is painted when a paint of the list's viewport that
+// covers its cell begins while the cell shows it.
 #include <benchmark/benchmark.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <QApplication>
-#include <QEvent>
-#include <QTreeWidget>
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -27,24 +26,17 @@
 #include "bench/feed/QtBenchMain.h"
 #include "core/Instrument.h"
 #include "feed/FeedDispatcher.h"
-#include "feed/Subscriptions.h"
-#include "platform/ReportList.h"
-#include "platform/Window.h"
-#include "platform/qt/QtReportList.h"
-#include "session/DataSession.h"
 #include "sim/Simulator.h"
 #include "tests/qt/ProgramFixture.h"
-#include "ui/ApplicationShell.h"
-#include "ui/Commands.h"
-#include "ui/QuoteListView.h"
-#include "ui/Tables.h"
+#include "ui/MainWindow.h"
+#include "ui/QuoteTableModel.h"
 
 namespace {
 
 constexpr int kVisibleRows = 200;
 constexpr int kFloodSeconds = 3;
-constexpr int kLatencyRate = 2000;
-constexpr int kLatencySeconds = 3;
+constexpr int kLatencyRate = 300;
+constexpr int kLatencySeconds = 4;
 
 using Clock = std::chrono::steady_clock;
 
@@ -65,23 +57,10 @@ void PumpFor(int milliseconds) {
     simtest::PumpFor(milliseconds, kWakeMs);
 }
 
-// Counts the paints of a widget and keeps the start of the last one.
-class PaintCounter final : public QObject {
-public:
-    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            ++paints_;
-            lastPaint_ = simtest::NowNs();
-        }
-        return false;
-    }
-    uint64_t Paints() const { return paints_; }
-    int64_t LastPaint() const { return lastPaint_; }
-
-private:
-    uint64_t paints_ = 0;
-    int64_t lastPaint_ = -1;
-};
+int VisibleCount() {
+    const RowRange visible = simtest::VisibleRows();
+    return visible.end - visible.first;
+}
 
 // The program with its session and a table of at least kVisibleRows rows, all on screen and
 // subscribed. Made once; an error text says why it could not be.
@@ -98,8 +77,7 @@ public:
 
     const std::string& Error() const { return error_; }
     sim::Simulator& Simulator() { return *simulator_; }
-
-    const PaintCounter& Paints() const { return paints_; }
+    std::uint64_t Paints() const { return watch_.Paints(); }
 
     // Sends a probe for the instrument of row and waits for its cell, and with painted set also
     // for the paint that shows it. Returns the latency in nanoseconds from the simulator's write,
@@ -111,15 +89,7 @@ public:
             return -1;
         }
         const uint64_t sequence = simulator_->SendFeedLine(std::move(line));
-        int64_t seen = watch_.Await(timeoutMs, kWakeMs);
-        if (painted && seen >= 0) {
-            // The paint may have started in the same wake that set the text; it shows it.
-            const int64_t textSet = seen - 1'000'000;
-            if (!PumpUntil([&] { return paints_.LastPaint() >= textSet; }, timeoutMs)) {
-                return -1;
-            }
-            seen = paints_.LastPaint();
-        }
+        const int64_t seen = watch_.Await(timeoutMs, kWakeMs, painted);
         const int64_t written = simulator_->FeedLineWriteTime(sequence);
         return seen < 0 || written < 0 ? -1 : seen - written;
     }
@@ -128,14 +98,12 @@ public:
     // probe sent behind it has reached its cell.
     bool Drain() {
         simulator_->SetQuoteRate(0);
-        return Probe(0, 30'000) >= 0;
+        return Probe(simtest::VisibleRows().first, 30'000) >= 0;
     }
 
     ~Program() {
-        if (!running_) {
-            return;
-        }
         simtest::EndProgram();
+        QCoreApplication::instance()->removeEventFilter(&watch_);
         simulator_->Stop();
     }
 
@@ -152,17 +120,17 @@ private:
             error_ = "simulator: " + error;
             return;
         }
-        if (InitInstance(true) != 1) {
+        if (!simtest::StartProgram(true)) {
             error_ = "InitInstance refused";
             return;
         }
-        running_ = true;
         if (!simtest::StartSessionWithTicket(simulator_->Ports().access, simulator_->Ports().data,
                                              &error)) {
-            error_ = "no data session";
+            error_ = "no data session: " + error;
             return;
         }
-        if (!PumpUntil([] { return ViewMode == 0 && TableList.Count() > 0; }, 20'000)) {
+        if (!PumpUntil([] { return simtest::FirstTableShown() && TableList.Count() > 0; },
+                       20'000)) {
             error_ = "no tables";
             return;
         }
@@ -173,26 +141,27 @@ private:
                 largest = i;
             }
         }
-        if (!ShowTableCommand(largest) || platform::RowCount(QuoteListView) < kVisibleRows) {
+        MainWindow* window = simtest::Window();
+        window->ShowTable(largest);
+        if (window->ViewMode() != 9000 + largest || simtest::RowCount() < kVisibleRows) {
             error_ = "no table of " + std::to_string(kVisibleRows) + " rows";
             return;
         }
-        // A window tall enough for the rows; the shell lays the list out again on the resize.
-        for (int height = 320; platform::RowsPerPage(QuoteListView) < kVisibleRows; height += 400) {
+        // A window tall enough for the rows; the visible rows are subscribed as they come into
+        // view.
+        for (int height = window->height(); VisibleCount() < kVisibleRows; height += 400) {
             if (height > 40'000) {
-                error_ = "the list shows only " +
-                         std::to_string(platform::RowsPerPage(QuoteListView)) + " rows";
+                error_ = "the list shows only " + std::to_string(VisibleCount()) + " rows";
                 return;
             }
-            platform::MoveWindow(MainWindow, 0, 0, 240, height, true);
-            PumpFor(20);
+            window->resize(window->width(), height);
+            PumpFor(50);
         }
-        WatchdogTick();  // subscribes the rows that came into view
-        const RowRange visible = VisibleRowRange();
+        const RowRange visible = simtest::VisibleRows();
         const bool filled = PumpUntil(
             [&] {
                 for (int row = visible.first; row < visible.end; ++row) {
-                    if (platform::SubItemText(QuoteListView, row, kLastColumn).empty()) {
+                    if (simtest::CellText(row, QuoteTableModel::kLastColumn).isEmpty()) {
                         return false;
                     }
                 }
@@ -203,21 +172,14 @@ private:
             error_ = "the visible rows got no quotes";
             return;
         }
-        rows_ = visible.end - visible.first;
-        if (QTreeWidget* view = platform::qt::ReportViewOf(QuoteListView)) {
-            view->viewport()->installEventFilter(&paints_);
-        }
     }
 
     static inline std::unique_ptr<Program> instance_;
 
     simtest::ProbeWatch watch_;
-    PaintCounter paints_;
     simtest::ProgramFolder folder_;
     std::unique_ptr<sim::Simulator> simulator_;
     std::string error_;
-    bool running_ = false;
-    int rows_ = 0;
     uint64_t probes_ = 0;
 };
 
@@ -236,7 +198,7 @@ void BM_FeedThroughput(benchmark::State& state) {
             return;
         }
         const uint64_t linesBefore = simulator.QuoteLinesSent();
-        const uint64_t paintsBefore = program.Paints().Paints();
+        const uint64_t paintsBefore = program.Paints();
         const double processBefore = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
         const double uiBefore = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
         const auto start = Clock::now();
@@ -249,10 +211,11 @@ void BM_FeedThroughput(benchmark::State& state) {
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         const double lines = static_cast<double>(simulator.QuoteLinesSent() - linesBefore);
         state.SetIterationTime(seconds);
+        state.counters["rows"] = VisibleCount();
         state.counters["lines"] = lines;
         state.counters["lines_per_s"] = lines / seconds;
         state.counters["paints_per_s"] =
-            static_cast<double>(program.Paints().Paints() - paintsBefore) / seconds;
+            static_cast<double>(program.Paints() - paintsBefore) / seconds;
         state.counters["cpu_us_per_line"] =
             (CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processBefore) * 1e6 / std::max(lines, 1.0);
         state.counters["ui_cpu_us_per_line"] =
@@ -262,9 +225,9 @@ void BM_FeedThroughput(benchmark::State& state) {
 }
 BENCHMARK(BM_FeedThroughput)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// kLatencyRate quote lines per second for kLatencySeconds with one probe in flight at a time,
-// on the visible rows in turn, a few milliseconds apart, each timed to the paint that shows it. A
-// probe not painted within 250 ms counts as missed.
+// kLatencyRate quote lines per second for kLatencySeconds with one probe in flight at a time, on
+// the visible rows in turn, a few milliseconds apart, each timed from the simulator's write to the
+// paint that shows it. A probe not painted within 250 ms counts as missed.
 void BM_FeedLatency(benchmark::State& state) {
     Program& program = Program::Get();
     if (!program.Error().empty()) {
@@ -276,10 +239,10 @@ void BM_FeedLatency(benchmark::State& state) {
         simulator.SetScenario("normal");
         simulator.SetQuoteRate(kLatencyRate);
         PumpFor(500);
-        const uint64_t paintsBefore = program.Paints().Paints();
+        const uint64_t paintsBefore = program.Paints();
         std::vector<int64_t> latencies;
         int missed = 0;
-        const RowRange visible = VisibleRowRange();
+        const RowRange visible = simtest::VisibleRows();
         const int rows = std::max(1, visible.end - visible.first);
         const auto start = Clock::now();
         const auto end = start + std::chrono::seconds(kLatencySeconds);
@@ -295,7 +258,7 @@ void BM_FeedLatency(benchmark::State& state) {
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         state.SetIterationTime(seconds);
         state.counters["paints_per_s"] =
-            static_cast<double>(program.Paints().Paints() - paintsBefore) / seconds;
+            static_cast<double>(program.Paints() - paintsBefore) / seconds;
         std::sort(latencies.begin(), latencies.end());
         auto percentile = [&](double p) {
             if (latencies.empty()) {

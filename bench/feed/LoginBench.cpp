@@ -1,15 +1,16 @@
 // The login and the tunnel's feed end to end: the market simulator in-process on loopback, the
-// program's real shell, login sequence, receive loops, dispatcher and quote list on the Qt
-// back-end offscreen. A measurement, not a test: nothing is asserted.
+// program's real window, login sequence, receive loops, dispatcher and quote list on Qt
+// offscreen. A measurement, not a test: nothing is asserted.
 //
-// BM_LoginToFirstTable: from WM_DO_LOGIN (what "Login..." posts once its dialog is confirmed) to
-// the first table on screen, for a freshly started program each run; also when IsConnected was
-// set (the login sequence and the handler's fixed pause of 400 ms before the receive thread).
+// BM_LoginToFirstTable: from the posted login (what "Login..." posts once its dialog is
+// confirmed) to the first table on screen, for a freshly started program each run; also when
+// IsConnected was set (the login sequence and its fixed pause of 400 ms before the receive
+// thread).
 //
 // BM_LoginStall/5 and /0: the UI thread's longest stall during a login whose access server
 // answers only after 5 s, or never (the login then ends at its reply's time limit): a timer of
-// 10 ms on the UI thread, and the longest gap between its ticks from WM_DO_LOGIN to the login's
-// end.
+// 10 ms on the UI thread, and the longest gap between its ticks from the posted login to the
+// login's end.
 //
 // BM_RecoveryTime/0 (an orderly close of the feed connection), /1 (a reset) and /2 (a tunnel
 // request answered 410): from the server's drop to live quotes again, a probe of ours seen in its
@@ -23,6 +24,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMessageBox>
@@ -39,17 +41,13 @@
 #include "bench/feed/QtBenchMain.h"
 #include "core/Instrument.h"
 #include "feed/FeedDispatcher.h"
-#include "platform/ReportList.h"
-#include "platform/Window.h"
 #include "session/DataSession.h"
 #include "session/LoginSequence.h"
+#include "session/SessionCommands.h"
 #include "session/SettingsStore.h"
 #include "sim/Simulator.h"
 #include "tests/qt/ProgramFixture.h"
-#include "ui/ApplicationShell.h"
-#include "ui/Commands.h"
-#include "ui/QuoteListView.h"
-#include "ui/Tables.h"
+#include "ui/QuoteTableModel.h"
 
 namespace {
 
@@ -72,8 +70,7 @@ void PumpFor(int milliseconds) {
 }
 
 bool TableShown() {
-    return ViewMode == 0 && platform::RowCount(QuoteListView) > 0 &&
-           platform::IsWindowVisible(QuoteListView);
+    return simtest::FirstTableShown();
 }
 
 // The simulator and a folder of our own for the program's files; the program itself is started
@@ -91,8 +88,7 @@ public:
     // A freshly started program whose access server is the simulator's.
     bool StartProgram() {
         EndProgram();
-        ResetProgramState();
-        if (InitInstance(true) != 1) {
+        if (!simtest::StartProgram(true)) {
             return false;
         }
         running_ = true;
@@ -109,11 +105,11 @@ public:
         running_ = false;
     }
 
-    // Posts WM_DO_LOGIN for the account (its password is its name).
+    // Posts the login for the account (its password is its name).
     static void PostLogin(const char* account) {
         std::strcpy(UserName, account);
         std::strcpy(Password, account);
-        platform::PostMessage(MainWindow, WM_DO_LOGIN, 0, 0);
+        ::PostLogin();
     }
 
     // Logs in as the account, unless already, and waits for live cells in the table.
@@ -131,9 +127,9 @@ public:
                 if (SessionBusy || before == Ticket || !IsConnected || !TableShown()) {
                     return false;
                 }
-                const RowRange visible = VisibleRowRange();
+                const RowRange visible = simtest::VisibleRows();
                 for (int row = visible.first; row < visible.end; ++row) {
-                    if (platform::SubItemText(QuoteListView, row, kLastColumn).empty()) {
+                    if (simtest::CellText(row, QuoteTableModel::kLastColumn).isEmpty()) {
                         return false;
                     }
                 }
@@ -164,6 +160,10 @@ public:
 
     ~Bench() {
         EndProgram();
+        // A static: it may go after the QApplication.
+        if (QCoreApplication* application = QCoreApplication::instance()) {
+            application->removeEventFilter(&watch_);
+        }
         if (simulator_) {
             simulator_->Stop();
         }
@@ -222,7 +222,7 @@ void BM_LoginToFirstTable(benchmark::State& state) {
         }
         state.SetIterationTime(seconds);
         state.counters["connected_ms"] = static_cast<double>(connected) / 1000.0;
-        state.counters["rows"] = platform::RowCount(QuoteListView);
+        state.counters["rows"] = simtest::RowCount();
         bench.EndProgram();
     }
 }
@@ -258,8 +258,8 @@ void BM_LoginStall(benchmark::State& state) {
         Bench::PostLogin("demo");
         // "Login fallito" after the silent server: answered as soon as it shows.
         QObject::connect(&ticker, &QTimer::timeout, [] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                box->accept();
+            if (QAbstractButton* ok = simtest::BoxButton(simtest::ActiveBox(), QMessageBox::Ok)) {
+                ok->click();
             }
         });
         const bool ended = PumpUntil(
@@ -300,8 +300,8 @@ void BM_RecoveryTime(benchmark::State& state) {
             return;
         }
         PumpFor(500);
-        const RowRange visible = VisibleRowRange();
-        const int rows = platform::RowCount(QuoteListView) - visible.end;
+        const RowRange visible = simtest::VisibleRows();
+        const int rows = simtest::RowCount() - visible.end;
         if (rows < 1) {
             state.SkipWithError("no rows below the visible ones");
             return;
@@ -364,8 +364,8 @@ void BM_QuoteLatency(benchmark::State& state) {
         std::vector<int64_t> handOver;
         std::vector<int64_t> written;
         int missed = 0;
-        const RowRange visible = VisibleRowRange();
-        const int rows = platform::RowCount(QuoteListView) - visible.end;
+        const RowRange visible = simtest::VisibleRows();
+        const int rows = simtest::RowCount() - visible.end;
         if (rows < 1) {
             state.SkipWithError("no rows below the visible ones");
             return;

@@ -1,5 +1,5 @@
-// The soak: the program (its real shell, login sequence, receive loops, watchdog, dispatcher and
-// quote list on the Qt back-end offscreen) against lirnato-sim as a process of its own, through a
+// The soak: the program (its real window, login sequence, receive loops, watchdog, dispatcher and
+// quote list on Qt offscreen) against lirnato-sim as a process of its own, through a
 // cycle of the simulator's flood and faults, for LIRNATO_SOAK_SECONDS (600 by default). Every
 // cycle floods the feed, sends malformed and huge lines, drops the connections (plainly and with
 // a reset), falls silent until the watchdog gives up, and puts the carrier's page in the tunnel's
@@ -26,17 +26,14 @@
 #include <vector>
 
 #include "bench/feed/QtBenchMain.h"
-#include "platform/ReportList.h"
-#include "platform/Window.h"
 #include "session/DataSession.h"
 #include "session/LoginSequence.h"
+#include "session/SessionCommands.h"
 #include "session/SettingsStore.h"
+#include "session/SystemReset.h"
 #include "tests/qt/ProgramFixture.h"
 #include "tests/qt/SimProcess.h"
-#include "ui/ApplicationShell.h"
-#include "ui/Commands.h"
-#include "ui/QuoteListView.h"
-#include "ui/Tables.h"
+#include "ui/MainWindow.h"
 
 namespace {
 
@@ -80,8 +77,8 @@ int SoakSeconds() {
 }
 
 bool TableShown() {
-    return IsConnected && !SessionBusy && ViewMode >= 0 && platform::RowCount(QuoteListView) > 0 &&
-           platform::IsWindowVisible(QuoteListView);
+    return IsConnected && !SessionBusy && simtest::Window()->ViewMode() >= 0 &&
+           simtest::RowCount() > 0 && simtest::ListShown();
 }
 
 // Answers every message box the program shows (a failed login's among them) with OK, as a user
@@ -90,12 +87,12 @@ class BoxAnswerer {
 public:
     BoxAnswerer() {
         QObject::connect(&timer_, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box == nullptr || !box->isVisible()) {
+            QMessageBox* box = simtest::ActiveBox();
+            if (box == nullptr) {
                 return;
             }
             ++seen[box->text().toStdString()];
-            if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
+            if (QAbstractButton* ok = simtest::BoxButton(box, QMessageBox::Ok)) {
                 ok->click();
             } else {
                 box->reject();
@@ -110,13 +107,13 @@ private:
     QTimer timer_;
 };
 
-// Posts WM_DO_LOGIN for the account (its password is its name) and waits for its table; a
-// failed login (its box answered) is tried once more, as a user would.
+// Posts the login for the account (its password is its name) and waits for its table; a failed
+// login (its box answered) is tried once more, as a user would.
 bool LogIn(const char* account, int timeoutMs) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         std::strcpy(UserName, account);
         std::strcpy(Password, account);
-        platform::PostMessage(MainWindow, WM_DO_LOGIN, 0, 0);
+        PostLogin();
         simtest::PumpFor(200, kWakeMs);
         if (simtest::PumpUntil(TableShown, timeoutMs, kWakeMs)) {
             return true;
@@ -155,8 +152,8 @@ void BM_Soak(benchmark::State& state) {
         state.SkipWithError(("simulator: " + error).c_str());
         return;
     }
-    ResetProgramState();
-    if (InitInstance(true) != 1) {
+    ResetSystemState();
+    if (!simtest::StartProgram(true)) {
         state.SkipWithError("InitInstance refused");
         return;
     }

@@ -1,8 +1,8 @@
-// The device code page, Windows-1252, in both directions.
+// The program's code page, Windows-1252, in both directions.
 // Bytes 0x00-0x7F and 0xA0-0xFF are the same code points in UTF-16; 0x80-0x9F hold the typographic
 // characters of the code page (euro sign, quotes, dashes). The five bytes the code page leaves
-// unassigned (0x81, 0x8D, 0x8F, 0x90, 0x9D) map to the control characters of the same value, as the
-// device does, so that every byte survives a round trip.
+// unassigned (0x81, 0x8D, 0x8F, 0x90, 0x9D) map to the control characters of the same value, as
+// Windows does, so that every byte survives a round trip.
 #include "platform/CodePage.h"
 
 #include <array>

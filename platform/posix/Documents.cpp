@@ -1,5 +1,5 @@
-// "My Documents" on Linux and the mapping of the device's file names into it. Device names are
-// converted from the device code page to 16-bit text and written to the file system as UTF-8.
+// "My Documents" on Linux and the mapping of the program's file names into it. The names are
+// converted from the program's code page to 16-bit text and written to the file system as UTF-8.
 #include "platform/Documents.h"
 
 #include <pwd.h>

@@ -81,7 +81,7 @@ std::u16string Utf8ToUtf16(std::string_view text) {
 }
 
 // The item as the environment's locale has it. The POSIX locale has no thousands separator,
-// while every locale of the device has one; that case gets the device's neutral answer.
+// while the formatter expects one; that case gets "," (or "." beside a decimal comma).
 std::u16string ItemFromEnvironment(LocaleItem item) {
     locale_t numeric = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(nullptr));
     if (numeric == static_cast<locale_t>(nullptr)) {

@@ -1,5 +1,5 @@
-// The socket layer over POSIX sockets. Every failure records the device's error code in a
-// per-thread last error, as the device does per thread.
+// The socket layer over POSIX sockets. Every failure records the socket layer's error code in a
+// per-thread last error, kept per thread as Winsock keeps it.
 #include "platform/Socket.h"
 
 #include <arpa/inet.h>
@@ -31,7 +31,8 @@ namespace {
 thread_local int lastError = 0;
 std::atomic<int> startCount{0};
 
-// Records errno's device code and gives the failure value back, so that calls read as one line.
+// Records errno's socket-layer code and gives the failure value back, so that calls read as one
+// line.
 template <typename T>
 T FailWithErrno(T result) {
     lastError = SocketErrorFromErrno(errno);
@@ -73,7 +74,7 @@ int PollFor(pollfd* fds, nfds_t count, long long timeoutUs) {
 }
 
 // Whether handle names an open descriptor; poll ignores negative ones and reports closed ones
-// only as POLLNVAL, where the device fails with "not a socket".
+// only as POLLNVAL, where Winsock fails with "not a socket".
 bool IsOpen(SocketHandle socket) {
     return socket >= 0 && fcntl(socket, F_GETFD) != -1;
 }

@@ -1,4 +1,4 @@
-// The device clock: the system clock in milliseconds plus an offset. The calendar arithmetic is
+// The program's clock: the system clock in milliseconds plus an offset. The calendar arithmetic is
 // the proleptic Gregorian one, by day numbers since 1970-01-01.
 #include "platform/SystemTime.h"
 

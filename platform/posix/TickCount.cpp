@@ -1,4 +1,4 @@
-// The tick count from CLOCK_MONOTONIC (time since boot, like the device's), cut to 32 bits.
+// The tick count from CLOCK_MONOTONIC (time since boot), cut to 32 bits.
 #include "platform/TickCount.h"
 
 #include <atomic>

@@ -1,5 +1,5 @@
 // The pumped waits on Qt: a nested QEventLoop that a QSocketNotifier on the descriptor or a
-// single-shot QTimer ends, so that paint events, input and the window system's queued messages
+// single-shot QTimer ends, so that paint events, input and the main loop's queued calls
 // are handled while the UI thread waits for the network.
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/MainLoopBackend.h"
 #include "platform/PumpedWaitBackend.h"
-#include "platform/WindowBackend.h"
 
 namespace platform {
 
@@ -25,7 +25,7 @@ public:
     }
 
     PumpedWaitResult Pump(int descriptor, WaitFor what, int timeoutMs) override {
-        if (windowsystem::Quitting()) {
+        if (mainloop::Quitting()) {
             return PumpedWaitResult::Interrupted;  // the loops unwind; a new one would not end
         }
         QEventLoop loop;

@@ -19,7 +19,7 @@ import subprocess
 HERE = os.path.dirname(os.path.abspath(__file__))
 SIZES = [16, 22, 24, 32, 48, 64, 96, 128, 256]
 
-# The splash's colours (resources/bitmaps/make-bitmaps.py), brighter green for the dark tile.
+# The program's colours, brighter green for the dark tile.
 NAVY = "#1e3a6e"
 BLUE = "#3c6eb4"
 LIGHT_BLUE = "#d6e4f4"

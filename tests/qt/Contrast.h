@@ -1,6 +1,6 @@
 // Readability of what the screen shows: WCAG's relative luminance and contrast ratio, and the
 // contrast of a text with its background measured in a picture, as the look tests use them; the
-// desktop palettes they run under (light, Fusion's dark, high contrast); and a report list as the
+// desktop palettes they run under (light, Fusion's dark, high contrast); and a widget as the
 // screen shows it once the event loop has run.
 #pragma once
 
@@ -22,9 +22,6 @@
 #include <map>
 #include <string>
 
-#include "platform/ReportList.h"
-#include "platform/Window.h"
-#include "platform/qt/QtWindowBackend.h"
 
 namespace simtest {
 
@@ -111,21 +108,21 @@ inline std::string PaletteName(const ::testing::TestParamInfo<DesktopPalette>& s
     return shown.param.name;
 }
 
-// What the screen shows of a report list once the loop has run its gathered repaints (for
-// kRepaintIntervalMs): read back from its window's backing store, never rendered afresh.
-inline QImage ListOnScreen(platform::WindowHandle list) {
+// What the screen shows of widget once the loop has handled what was pending for about 100 ms:
+// read back from its window's backing store, never rendered afresh.
+inline QImage OnScreen(QWidget* widget, int settleMs = 100) {
     QElapsedTimer waited;
     waited.start();
-    while (waited.elapsed() < 3 * platform::kRepaintIntervalMs) {
+    while (waited.elapsed() < settleMs) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
-    QWidget* widget = platform::qt::WidgetOf(list);
     const QPoint at = widget->mapTo(widget->window(), QPoint(0, 0));
-    return QGuiApplication::primaryScreen()
-        ->grabWindow(widget->window()->winId())
-        .toImage()
-        .convertToFormat(QImage::Format_RGB32)
-        .copy(QRect(at, widget->size()));
+    const qreal ratio = widget->devicePixelRatioF();
+    const QImage whole = QGuiApplication::primaryScreen()
+                             ->grabWindow(widget->window()->winId())
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32);
+    return whole.copy(QRect(at * ratio, widget->size() * ratio));
 }
 
 }  // namespace simtest

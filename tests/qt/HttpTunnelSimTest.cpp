@@ -1,8 +1,8 @@
 // The HTTP tunnel against the market simulator's tunnel, in-process on 127.0.0.1, with the Qt
-// back-end's window receiving the loop's WM_FEED_DATA: the ticket presented by an exchange opens a
-// session, the queued handshake rides on the first poll and its answer comes back to the window,
-// later commands are answered, the carrier's page keeps the session id, Stop ends the loop without
-// a loss notice, and LOGOUT ends the session. Every wait is bounded.
+// main loop running the loop's notices on the UI thread: the ticket presented by an exchange opens
+// a session, the queued handshake rides on the first poll and its answer comes back to the UI
+// thread, later commands are answered, the carrier's page keeps the session id, Stop ends the loop
+// without a loss notice, and LOGOUT ends the session. Every wait is bounded.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "net/HttpTunnel.h"
-#include "platform/Window.h"
 #include "sim/Simulator.h"
 #include "tests/support/LoopbackClient.h"
 #include "tests/support/NoticeRecorder.h"
@@ -21,10 +20,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-using platform::Message;
-using platform::WindowHandle;
-
-constexpr Message kFeedData = platform::WM_USER + 25;
 
 class HttpTunnelSimTest : public ::testing::Test {
 protected:
@@ -35,14 +30,10 @@ protected:
         simulator = std::make_unique<sim::Simulator>(options);
         std::string error;
         ASSERT_TRUE(simulator->Start(&error)) << error;
-
-        window = notices.Open(u"TUNNELSIM", kFeedData);
-        ASSERT_TRUE(window);
     }
     void TearDown() override {
         tunnel.reset();
         simulator.reset();
-        EXPECT_TRUE(platform::ShutdownWindowSystem());
     }
 
     // Runs the Qt loop until done() holds or limit has passed.
@@ -71,7 +62,6 @@ protected:
 
     std::unique_ptr<sim::Simulator> simulator;
     std::unique_ptr<HttpTunnel> tunnel = std::make_unique<HttpTunnel>();
-    WindowHandle window;
     // Read under the buffer's lock, as the shell's framing does.
     NoticeRecorder notices{[this] { return tunnel->innerConnection->LockBuffer(); },
                            [this] { tunnel->innerConnection->UnlockBuffer(); }};
@@ -108,7 +98,7 @@ TEST_F(HttpTunnelSimTest, ASessionThroughTheSimulatorsTunnel) {
             "INFO\r\nLANG ITA\r\nASL \r\nLATEST-VERSION 1.0.0 (LRN)\r\nEXLIST\r\n"
             "ECHO START-MARKER\r\n",
             true);
-        self->ReceiveLoop(window, kFeedData, &lastData);
+        self->ReceiveLoop(notices.Handler(), &lastData);
         return 0;
     }));
     ASSERT_TRUE(PumpUntil([&] {
@@ -118,6 +108,7 @@ TEST_F(HttpTunnelSimTest, ASessionThroughTheSimulatorsTunnel) {
     EXPECT_NE(notices.Delivered().find("SUBSET:"), std::string::npos);
     EXPECT_EQ(notices.Delivered().find("HTTP/1."), std::string::npos);  // every head was taken out
     EXPECT_NE(lastData.load(), 0u);
+    EXPECT_TRUE(notices.AllOnUiThread());
 
     // A command queued while the feed runs is answered through the next request.
     tunnel->QueueCommand("ECHO THROUGH-THE-TUNNEL\r\n", false);

@@ -1,20 +1,23 @@
 // Logging in end to end: the real program offscreen, driven through "Login..." and its dialog as
 // a person would (typed edits, the remember box, OK), against lirnato-sim as a separate process.
-// What the user sees is read from the screen (status label, message boxes, the grabbed list);
-// what the program sent is read from the simulator's command log. Faults (refused logins, drops,
-// silence, an update offer) are switched on through the simulator's control port. The watchdog's
-// clock is driven, never waited for.
+// What the user sees is read from the screen (the splash's progress text, message boxes, the
+// list's cells and what was painted of them); what the program sent is read from the simulator's
+// command log. Faults (refused logins, drops, silence, an update offer) are switched on through
+// the simulator's control port. The watchdog's clock is driven, never waited for.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
@@ -24,6 +27,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -31,35 +35,50 @@
 #include "app/TerminationSignals.h"
 #include "core/Instrument.h"
 #include "feed/FeedDispatcher.h"
-#include "feed/Subscriptions.h"
-#include "net/TcpConnection.h"
-#include "platform/ReportList.h"
 #include "platform/TickCount.h"
-#include "platform/Window.h"
-#include "platform/WindowBackend.h"
-#include "platform/qt/QtWindowBackend.h"
 #include "session/DataSession.h"
 #include "session/LoginSequence.h"
-#include "session/NetworkBringUp.h"
+#include "session/SessionCommands.h"
 #include "session/SettingsStore.h"
+#include "tests/qt/Contrast.h"
 #include "tests/qt/ProgramTest.h"
 #include "tests/qt/SimProcess.h"
-#include "ui/ApplicationShell.h"
-#include "ui/ChangeHighlighting.h"
-#include "ui/Commands.h"
-#include "ui/DetailsView.h"
-#include "ui/QuoteListView.h"
-#include "ui/Tables.h"
+#include "ui/CommandActions.h"
+#include "ui/FadeTables.h"
+#include "ui/MainWindow.h"
+#include "ui/QuoteDelegate.h"
+#include "ui/QuoteSortModel.h"
+#include "ui/QuoteTableModel.h"
+#include "ui/QuoteTableView.h"
+#include "ui/SplashWidget.h"
 
 namespace {
 
+using simtest::CellText;
 using simtest::LoggedCommand;
-
 using simtest::PumpFor;
 using simtest::PumpUntil;
+using simtest::RowCount;
+using simtest::RowInstrument;
+using simtest::Window;
 
 std::string Narrow(const QString& text) {
     return text.toStdString();
+}
+
+// The text under the splash's picture: the login's progress.
+QLabel* ProgressLabel() {
+    return qobject_cast<QLabel*>(simtest::FindInWindow(QStringLiteral("progressText")));
+}
+
+std::string ProgressText() {
+    QLabel* label = ProgressLabel();
+    return label != nullptr ? Narrow(label->text()) : std::string();
+}
+
+bool ProgressShown() {
+    QLabel* label = ProgressLabel();
+    return label != nullptr && label->isVisible();
 }
 
 // What the login dialog showed when it opened.
@@ -71,7 +90,7 @@ struct DialogSeen {
     bool passwordHidden = false;
 };
 
-// What a message box showed, with the status label's text behind it.
+// What a message box showed, with the progress text behind it.
 struct BoxSeen {
     std::string text;
     std::string caption;
@@ -83,14 +102,12 @@ class BoxAnswerer {
 public:
     explicit BoxAnswerer(QMessageBox::StandardButton press) : press_(press) {
         QObject::connect(&timer_, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box == nullptr || !box->isVisible()) {
+            QMessageBox* box = simtest::ActiveBox();
+            if (box == nullptr) {
                 return;
             }
-            seen.push_back(
-                {Narrow(box->text()), Narrow(box->windowTitle()),
-                 Narrow(QString::fromStdU16String(platform::GetWindowText(StatusLabel)))});
-            QAbstractButton* button = box->button(press_);
+            seen.push_back({Narrow(box->text()), Narrow(box->windowTitle()), ProgressText()});
+            QAbstractButton* button = simtest::BoxButton(box, press_);
             if (button != nullptr) {
                 button->click();
             } else {
@@ -130,37 +147,39 @@ protected:
         QTimer filler;
         QObject::connect(&filler, &QTimer::timeout, [&] {
             auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (dialog == nullptr || seen.shown) {
+            if (dialog == nullptr || seen.shown ||
+                dialog->objectName() != QStringLiteral("loginDialog")) {
                 return;
             }
             seen.shown = true;
-            const auto edits = dialog->findChildren<QLineEdit*>();
-            auto* box = dialog->findChild<QCheckBox*>();
-            if (edits.size() != 2 || box == nullptr) {
+            auto* userEdit = dialog->findChild<QLineEdit*>(QStringLiteral("loginUser"));
+            auto* passwordEdit = dialog->findChild<QLineEdit*>(QStringLiteral("loginPassword"));
+            auto* box = dialog->findChild<QCheckBox*>(QStringLiteral("loginRemember"));
+            if (userEdit == nullptr || passwordEdit == nullptr || box == nullptr) {
                 dialog->reject();
                 return;
             }
-            seen.user = Narrow(edits[0]->text());
-            seen.password = Narrow(edits[1]->text());
-            seen.passwordHidden = edits[1]->echoMode() == QLineEdit::Password;
+            seen.user = Narrow(userEdit->text());
+            seen.password = Narrow(passwordEdit->text());
+            seen.passwordHidden = passwordEdit->echoMode() == QLineEdit::Password;
             seen.remember = box->isChecked();
-            edits[0]->selectAll();
-            edits[0]->insert(QString::fromStdString(user));
-            edits[1]->selectAll();
-            edits[1]->insert(QString::fromStdString(password));
+            userEdit->selectAll();
+            userEdit->insert(QString::fromStdString(user));
+            passwordEdit->selectAll();
+            passwordEdit->insert(QString::fromStdString(password));
             if (box->isChecked() != remember) {
                 box->click();
             }
-            for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
-                if (button->text() == (cancel ? QStringLiteral("Annulla") : QStringLiteral("OK"))) {
-                    button->click();
-                    return;
-                }
+            QPushButton* button =
+                simtest::Button(dialog, cancel ? QStringLiteral("Annulla") : QStringLiteral("OK"));
+            if (button != nullptr) {
+                button->click();
+            } else {
+                dialog->reject();
             }
-            dialog->reject();
         });
         filler.start(10);
-        HandleCommand(MainWindow, kCommandLogin, 0);
+        Window()->Commands().login->trigger();
         return seen;
     }
 
@@ -180,16 +199,23 @@ protected:
             20'000);
     }
 
+    // A login as "Login..." and its OK would leave it: the credentials in the session, the login
+    // posted.
+    static void PostLogin(const char* user, const char* password) {
+        std::strcpy(UserName, user);
+        std::strcpy(Password, password);
+        ASSERT_TRUE(::PostLogin());
+    }
+
     // The table's first rows are on screen with their quotes.
     static bool LiveQuotes() {
-        if (!IsConnected || ViewMode != 0 || platform::RowCount(QuoteListView) == 0 ||
-            !platform::IsWindowVisible(QuoteListView)) {
+        if (!IsConnected || !simtest::MySecuritiesShown(1)) {
             return false;
         }
-        const RowRange visible = VisibleRowRange();
+        const RowRange visible = simtest::VisibleRows();
         int filled = 0;
         for (int row = visible.first; row < visible.end; ++row) {
-            filled += platform::SubItemText(QuoteListView, row, kLastColumn).empty() ? 0 : 1;
+            filled += CellText(row, QuoteTableModel::kLastColumn).isEmpty() ? 0 : 1;
         }
         return filled >= std::min(3, visible.end - visible.first);
     }
@@ -211,6 +237,9 @@ protected:
 
 TEST_F(LoginEndToEndTest, LoginOverTcpAndThroughTheTunnelReachesLiveQuotes) {
     StartProgram();
+    // Before the first login the splash shows the version under its picture.
+    EXPECT_TRUE(ProgressShown());
+    EXPECT_EQ(QString::fromStdString(ProgressText()), QString::fromStdU16String(VersionText));
     struct Case {
         const char* account;
         bool tunnel;
@@ -248,6 +277,13 @@ TEST_F(LoginEndToEndTest, LoginOverTcpAndThroughTheTunnelReachesLiveQuotes) {
             EXPECT_EQ(handshake[2].rfind("ASL", 0), 0u);
             EXPECT_EQ(handshake[3].rfind("LATEST-VERSION", 0), 0u);
             EXPECT_EQ(handshake[4], "ECHO START-MARKER");
+            // What the server holds through the tunnel is what the window shows.
+            EXPECT_TRUE(PumpUntil([&] {
+                return simtest::ServerSubscription(Received("data", "http")) ==
+                       simtest::WantedSubscription();
+            }));
+        } else {
+            EXPECT_TRUE(PumpUntil([&] { return SubscribedAsShown("tcp"); }));
         }
     }
     // The access server saw both users, never a password in the clear.
@@ -255,8 +291,9 @@ TEST_F(LoginEndToEndTest, LoginOverTcpAndThroughTheTunnelReachesLiveQuotes) {
     ASSERT_EQ(access.size(), 2u);
     EXPECT_EQ(access[0].text, "Bdemo:****");
     EXPECT_EQ(access[1].text, "Btunnel:****");
-    // The splash is gone and the status label hidden once the table is up.
-    EXPECT_FALSE(platform::IsWindowVisible(StatusLabel));
+    // The splash is gone and the progress text hidden once the table is up.
+    EXPECT_FALSE(ProgressShown());
+    EXPECT_FALSE(Window()->Splash().isVisible());
 }
 
 TEST_F(LoginEndToEndTest, EachLoginFailureShowsItsStatusTextAndTheLoginFailedBox) {
@@ -301,19 +338,17 @@ TEST_F(LoginEndToEndTest, EachLoginFailureShowsItsStatusTextAndTheLoginFailedBox
         ASSERT_TRUE(Control(c.control));
         ServerList.Clear();
         ServerList.Append(c.server);
-        std::strcpy(UserName, c.account);
-        std::strcpy(Password, c.account);
         answerer.seen.clear();
-        platform::PostMessage(MainWindow, WM_DO_LOGIN, 0, 0);
+        PostLogin(c.account, c.account);
         ASSERT_TRUE(PumpUntil([&] { return !answerer.seen.empty() && !SessionBusy; }, 15'000));
         ASSERT_EQ(answerer.seen.size(), 1u);
         EXPECT_EQ(answerer.seen[0].text, "Login fallito");
         EXPECT_EQ(answerer.seen[0].caption, "Errore");
         EXPECT_EQ(answerer.seen[0].status, c.status);
         EXPECT_FALSE(IsConnected);
-        EXPECT_FALSE(platform::IsWindowVisible(StatusLabel));
-        EXPECT_FALSE(platform::IsWindowVisible(QuoteListView));
-        EXPECT_EQ(ViewMode, -1);
+        EXPECT_FALSE(ProgressShown());
+        EXPECT_FALSE(simtest::ListShown());
+        EXPECT_EQ(Window()->ViewMode(), -1);
     }
     // A failed login still leaves the next one free to succeed.
     answerer.seen.clear();
@@ -353,7 +388,7 @@ TEST_F(LoginEndToEndTest, TheUpdateAcceptedWhenNoBrowserStartsGoesOnWithTheLogin
     ASSERT_TRUE(LoginAndWait("demo", "demo"));
     ASSERT_EQ(answerer.seen.size(), 1u);
     EXPECT_EQ(answerer.seen[0].caption, "Confermare");
-    EXPECT_FALSE(platform::windowsystem::PendingQuit(nullptr));
+    EXPECT_EQ(simtest::PendingQuit(), std::nullopt);
     EXPECT_FALSE(IsLeaving);
 }
 
@@ -460,15 +495,15 @@ TEST_F(LoginEndToEndTest, AFeedLostToADropOrToSilenceIsLoggedInAgain) {
             20'000));
         platform::UseRealTickCount();
         std::vector<double> prices;
-        for (int row = 0; row < platform::RowCount(QuoteListView); ++row) {
-            prices.push_back(InstrumentAtRow(row)->lastPrice);
+        for (int row = 0; row < RowCount(); ++row) {
+            prices.push_back(RowInstrument(row)->lastPrice);
         }
         ASSERT_TRUE(PumpUntil(
             [&] {
-                const RowRange visible = VisibleRowRange();
+                const RowRange visible = simtest::VisibleRows();
                 for (int row = visible.first; row < visible.end; ++row) {
                     if (row < static_cast<int>(prices.size()) &&
-                        InstrumentAtRow(row)->lastPrice != prices[static_cast<std::size_t>(row)]) {
+                        RowInstrument(row)->lastPrice != prices[static_cast<std::size_t>(row)]) {
                         return LiveQuotes();
                     }
                 }
@@ -487,8 +522,11 @@ TEST_F(LoginEndToEndTest, AgainstARefusingServerTheReconnectionsAreSpacedOut) {
     // A minute on the program's clock, driven in steps that the reconnection's timer sees.
     platform::SetTickCountForTesting(platform::GetTickCount());
     ASSERT_TRUE(Control("DROP"));
+    bool waitShown = false;
     for (int step = 0; step < 30; ++step) {
         PumpFor(250);
+        // Between the attempts the status bar counts the wait down.
+        waitShown |= Window()->StatusText().startsWith(QStringLiteral("Riconnessione tra "));
         platform::AdvanceTickCountForTesting(2000);
     }
     PumpFor(250);
@@ -498,6 +536,7 @@ TEST_F(LoginEndToEndTest, AgainstARefusingServerTheReconnectionsAreSpacedOut) {
     EXPECT_GE(attempts, 5u);
     EXPECT_LE(attempts, 8u);
     EXPECT_FALSE(IsConnected);
+    EXPECT_TRUE(waitShown);
     platform::UseRealTickCount();
 }
 
@@ -507,24 +546,28 @@ TEST_F(LoginEndToEndTest, QuotesGoOnWhileTheServersMessageIsOpen) {
     // While the box is open (its own loop runs), a watcher sees prices move, then closes it.
     std::vector<double> pricesAtOpen;
     std::string shown;
+    std::string caption;
     bool moved = false;
     QTimer watcher;
     QObject::connect(&watcher, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr || !box->isVisible()) {
+        QMessageBox* box = simtest::ActiveBox();
+        if (box == nullptr) {
             return;
         }
-        const RowRange visible = VisibleRowRange();
+        const RowRange visible = simtest::VisibleRows();
         std::vector<double> prices;
         for (int row = visible.first; row < visible.end; ++row) {
-            prices.push_back(InstrumentAtRow(row)->lastPrice);
+            prices.push_back(RowInstrument(row)->lastPrice);
         }
         if (pricesAtOpen.empty()) {
             pricesAtOpen = prices;
             shown = Narrow(box->text());
+            caption = Narrow(box->windowTitle());
         } else if (prices != pricesAtOpen) {
             moved = true;
-            box->button(QMessageBox::Ok)->click();
+            QAbstractButton* ok = simtest::BoxButton(box, QMessageBox::Ok);
+            ASSERT_NE(ok, nullptr);
+            ok->click();
         }
     });
     watcher.start(20);
@@ -533,6 +576,7 @@ TEST_F(LoginEndToEndTest, QuotesGoOnWhileTheServersMessageIsOpen) {
         PumpUntil([&] { return moved && QApplication::activeModalWidget() == nullptr; }, 20'000));
     watcher.stop();
     EXPECT_EQ(shown, "Chiusura anticipata del mercato");
+    EXPECT_EQ(caption, "Attenzione !");
     EXPECT_TRUE(IsConnected);
 }
 
@@ -557,15 +601,26 @@ TEST_P(TerminationSignalTest, LogsOutAsEsciDoes) {
 INSTANTIATE_TEST_SUITE_P(EachSignal, TerminationSignalTest,
                          ::testing::Values(SIGTERM, SIGINT, SIGHUP));
 
-TEST_F(LoginEndToEndTest, EsciUnsubscribesAndLogsOutOverTcp) {
+// The ways a user ends the program: each runs "Esci".
+struct ExitWay {
+    const char* name;
+    std::function<void()> act;
+};
+
+void PrintTo(const ExitWay& way, std::ostream* out) {
+    *out << way.name;
+}
+
+class ExitWayTest : public LoginEndToEndTest, public ::testing::WithParamInterface<ExitWay> {};
+
+TEST_P(ExitWayTest, UnsubscribesAndLogsOutOverTcp) {
     StartProgram();
     ASSERT_TRUE(LoginAndWait("demo", "demo"));
-    HandleCommand(MainWindow, kCommandExit, 0);
+    GetParam().act();
     EXPECT_TRUE(IsLeaving);
-    EXPECT_FALSE(platform::IsWindowVisible(MainWindow));
-    int code = -1;
-    ASSERT_TRUE(PumpUntil([&] { return platform::windowsystem::PendingQuit(&code); }));
-    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(Window()->isVisible());
+    ASSERT_TRUE(PumpUntil([&] { return simtest::PendingQuit().has_value(); }));
+    EXPECT_EQ(simtest::PendingQuit(), std::optional<int>(0));
     ASSERT_TRUE(PumpUntil([&] { return Logged("data", "LOGOUT"); }));
     const std::vector<std::string> last = LastDataConnection();
     ASSERT_GE(last.size(), 2u);
@@ -573,12 +628,25 @@ TEST_F(LoginEndToEndTest, EsciUnsubscribesAndLogsOutOverTcp) {
     EXPECT_EQ(last.back(), "LOGOUT");
 }
 
+INSTANTIATE_TEST_SUITE_P(
+    Ways, ExitWayTest,
+    ::testing::Values(ExitWay{"Esci", [] { Window()->Commands().exit->trigger(); }},
+                      // The keyboard's Ctrl+Q, through the window's shortcuts.
+                      ExitWay{"CtrlQ",
+                              [] {
+                                  Window()->activateWindow();
+                                  QApplication::setActiveWindow(Window());
+                                  QTest::keyClick(Window(), Qt::Key_Q, Qt::ControlModifier);
+                              }},
+                      // The window manager's close button.
+                      ExitWay{"Close", [] { Window()->close(); }}),
+    [](const ::testing::TestParamInfo<ExitWay>& way) { return std::string(way.param.name); });
+
 TEST_F(LoginEndToEndTest, EsciThroughTheTunnelEndsTheSessionWithLogout) {
     StartProgram();
     ASSERT_TRUE(LoginAndWait("tunnel", "tunnel"));
-    HandleCommand(MainWindow, kCommandExit, 0);
-    int code = -1;
-    ASSERT_TRUE(PumpUntil([&] { return platform::windowsystem::PendingQuit(&code); }));
+    Window()->Commands().exit->trigger();
+    ASSERT_TRUE(PumpUntil([&] { return simtest::PendingQuit() == std::optional<int>(0); }));
     // The data server's commands through the tunnel end with the logout; none came over TCP.
     ASSERT_TRUE(PumpUntil([&] { return Logged("data", "LOGOUT", "http"); }));
     const std::vector<LoggedCommand> tunnel = Commands("data", "http");
@@ -586,15 +654,14 @@ TEST_F(LoginEndToEndTest, EsciThroughTheTunnelEndsTheSessionWithLogout) {
     EXPECT_TRUE(Commands("data", "tcp").empty());
 }
 
-TEST_F(LoginEndToEndTest, CloseCommandEndsWithoutALogout) {
+TEST_F(LoginEndToEndTest, TheProgramsEndWithoutEsciSendsNoLogout) {
+    // The window goes without the exit sequence (what follows the loop's end, or a window closed
+    // by the program itself): its connections are stopped and joined, nothing is said to the
+    // server.
     StartProgram();
     ASSERT_TRUE(LoginAndWait("demo", "demo"));
     const std::size_t before = Commands("data").size();
-    HandleCommand(MainWindow, kCommandClose, 0);
-    EXPECT_FALSE(platform::IsWindow(MainWindow));
-    int code = -1;
-    ASSERT_TRUE(PumpUntil([&] { return platform::windowsystem::PendingQuit(&code); }));
-    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(simtest::EndProgram());
     EXPECT_FALSE(IsLeaving);
     PumpFor(300);
     const std::vector<LoggedCommand> data = Commands("data");
@@ -610,66 +677,84 @@ TEST_F(LoginEndToEndTest, AChangedPriceFlashesInItsTrendsColourAndFadesOverTheTi
     // The walk stops; the fade is stepped by hand from here on.
     ASSERT_TRUE(Control("RATE 0"));
     PumpFor(200);
-    platform::KillTimer(MainWindow, kFadeTimer);
-    for (int i = 0; i < kFadeSteps; ++i) {
-        FadeTick();
+    QuoteTableView& view = Window()->QuoteView();
+    QuoteTableModel& model = Window()->QuoteModel();
+    model.StopFadeTimer();
+    // Rows past the current one, whose selection would colour the row.
+    const RowRange visible = simtest::VisibleRows();
+    const int first = std::max(visible.first, view.currentIndex().row() + 1);
+    ASSERT_GE(visible.end - first, 4);
+    std::vector<int> rows;
+    for (int row = visible.first; row < visible.end; ++row) {
+        rows.push_back(view.SourceRow(row));
     }
-    ASSERT_GE(VisibleRowRange().end - VisibleRowRange().first, 3);
-    const int first = VisibleRowRange().first;
+    for (int i = 0; i < kFadeSteps; ++i) {
+        model.FadeTick(rows);
+    }
 
-    // Three quotes of our own: up, down and unchanged, on the first three visible rows.
+    // Three quotes of our own: up, down and unchanged, on three visible rows.
     const char* records[] = {"r", "t", "s"};
-    const platform::Colour colours[] = {kRiseColour, kFallColour, kNeutralColour};
-    const FadeTable* tables[] = {&RiseFade, &FallFade, &NeutralFade};
+    const char trends[] = {'+', '-', '='};
+    std::vector<std::string> codes;
     for (int i = 0; i < 3; ++i) {
-        const std::string line =
-            std::string("a") + InstrumentAtRow(first + i)->Code() + records[i] + "777";
+        codes.emplace_back(RowInstrument(first + i)->Code());
+        const std::string line = "a" + codes.back() + records[i] + "777";
         ASSERT_TRUE(Control("LINE " + line)) << line;
     }
+    // The view's rows of those instruments (a sort by price would move them).
+    auto rowOf = [&](int i) { return simtest::ViewRowOfCode(codes[static_cast<std::size_t>(i)]); };
     ASSERT_TRUE(PumpUntil([&] {
         for (int i = 0; i < 3; ++i) {
-            if (InstrumentAtRow(first + i)->fadeStep != kFadeSteps) {
+            if (rowOf(i) < 0 || RowInstrument(rowOf(i))->fadeStep != kFadeSteps) {
                 return false;
             }
         }
         return true;
     }));
-    EXPECT_EQ(InstrumentAtRow(first)->trend, '+');
-    EXPECT_EQ(InstrumentAtRow(first + 1)->trend, '-');
-    EXPECT_EQ(InstrumentAtRow(first + 2)->trend, '=');
-
-    auto pixel = [](const QImage& image, int row) {
-        const platform::Rect r = platform::SubItemRect(QuoteListView, row, kLastColumn).value();
-        const QRgb found = image.pixel(r.left + 2, r.bottom - 2);
-        return platform::MakeColour(static_cast<std::uint8_t>(qRed(found)),
-                                    static_cast<std::uint8_t>(qGreen(found)),
-                                    static_cast<std::uint8_t>(qBlue(found)));
-    };
-    auto grab = [] {
-        QCoreApplication::processEvents();
-        return platform::qt::WidgetOf(QuoteListView)->grab().toImage();
-    };
-    QImage image = grab();
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(pixel(image, first + i), colours[i]) << records[i];
+        EXPECT_EQ(RowInstrument(rowOf(i))->trend, trends[i]);
     }
-    // The rows the quotes did not touch keep the background.
-    if (VisibleRowRange().end - first > 3) {
-        EXPECT_EQ(pixel(image, first + 3), ListBackground);
+
+    // The cell's colour as painted: just inside its lower left corner, away from the text.
+    auto pixel = [&](const QImage& image, int row) {
+        const QModelIndex cell = view.model()->index(row, QuoteTableModel::kLastColumn);
+        const QRect r = view.visualRect(cell);
+        const qreal ratio = view.devicePixelRatioF();
+        const QRgb found = image.pixel(static_cast<int>((r.left() + 2) * ratio),
+                                       static_cast<int>((r.bottom() - 2) * ratio));
+        return FadeColour{static_cast<std::uint8_t>(qRed(found)),
+                          static_cast<std::uint8_t>(qGreen(found)),
+                          static_cast<std::uint8_t>(qBlue(found))};
+    };
+    const QColor base = view.palette().color(QPalette::Base);
+    const FadeTables& tables = view.Delegate().TablesFor(base);
+    const FadeTable* table[] = {&tables.rise, &tables.fall, &tables.neutral};
+    const FadeColour background{static_cast<std::uint8_t>(base.red()),
+                                static_cast<std::uint8_t>(base.green()),
+                                static_cast<std::uint8_t>(base.blue())};
+    QImage image = simtest::OnScreen(view.viewport());
+    const FadeColour full[] = {kRiseColour, kFallColour, kNeutralColour};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(pixel(image, rowOf(i)), full[i]) << records[i];
+    }
+    // A row the quotes did not touch keeps the background.
+    const int untouched = first + 3;
+    if (std::find(codes.begin(), codes.end(), RowInstrument(untouched)->Code()) == codes.end()) {
+        EXPECT_EQ(pixel(image, untouched), background);
     }
     // Step by step towards the background, at every step the table's colour.
     for (int step = kFadeSteps - 1; step >= 0; --step) {
-        FadeTick();
+        model.FadeTick(rows);
         if (step % 6 != 0) {
             continue;
         }
-        image = grab();
+        image = simtest::OnScreen(view.viewport(), 40);
         for (int i = 0; i < 3; ++i) {
-            EXPECT_EQ(pixel(image, first + i), (*tables[i])[static_cast<std::size_t>(step)])
+            EXPECT_EQ(pixel(image, rowOf(i)), (*table[i])[static_cast<std::size_t>(step)])
                 << records[i] << " at step " << step;
         }
     }
-    EXPECT_EQ(pixel(image, first), ListBackground);
+    EXPECT_EQ(pixel(image, rowOf(0)), background);
 }
 
 }  // namespace

@@ -1,14 +1,16 @@
 // The window during a login against servers that are slow, silent or unreachable: the real
 // program offscreen against lirnato-sim as a separate process, its servers stalled through the
 // control port. What the user gets is observed on the UI thread itself: a timer of ours that must
-// keep firing while the login runs, and the status label's paint events with the text they
-// painted. The longest gap between the timer's ticks is printed for the record; its figures are
-// measured in bench/feed/LoginBench.cpp, never asserted here.
+// keep firing while the login runs, and the paint events of the splash's progress text with the
+// text they painted. The longest gap between the timer's ticks is printed for the record; its
+// figures are measured in bench/feed/LoginBench.cpp, never asserted here.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
@@ -18,32 +20,37 @@
 #include <string>
 #include <vector>
 
-#include "platform/Window.h"
-#include "platform/qt/QtWindowBackend.h"
 #include "session/DataSession.h"
 #include "session/LoginSequence.h"
+#include "session/SessionCommands.h"
 #include "session/SettingsStore.h"
 #include "tests/qt/ProgramTest.h"
-#include "ui/ApplicationShell.h"
-#include "ui/Commands.h"
+#include "ui/CommandActions.h"
+#include "ui/MainWindow.h"
 
 namespace {
 
 using simtest::PumpUntil;
 
+// The text under the splash's picture: the login's progress.
+QLabel* ProgressLabel() {
+    return qobject_cast<QLabel*>(simtest::FindInWindow(QStringLiteral("progressText")));
+}
+
 std::string StatusText() {
-    return QString::fromStdU16String(platform::GetWindowText(StatusLabel)).toStdString();
+    QLabel* label = ProgressLabel();
+    return label != nullptr ? label->text().toStdString() : std::string();
 }
 
 // What the UI thread did while a login ran: the timer's ticks and longest gap, the status texts
-// that reached the screen, and the message boxes (each answered with OK) with the status label's
-// text behind them.
+// that reached the screen, and the message boxes (each answered with OK) with the progress text
+// behind them.
 class UiThreadWatch : public QObject {
 public:
     UiThreadWatch() {
         QObject::connect(&ticker_, &QTimer::timeout, [this] { Tick(); });
         ticker_.start(10);
-        if (QWidget* label = platform::qt::WidgetOf(StatusLabel)) {
+        if (QLabel* label = ProgressLabel()) {
             label->installEventFilter(this);
         }
     }
@@ -77,9 +84,9 @@ protected:
 
 private:
     void Tick() {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        if (QMessageBox* box = simtest::ActiveBox()) {
             boxes.push_back(box->text().toStdString() + " / " + StatusText());
-            box->accept();
+            simtest::BoxButton(box, QMessageBox::Ok)->click();
         }
         if (!SessionBusy) {
             clock_.invalidate();
@@ -118,11 +125,13 @@ protected:
         StartProgram(simulator_.Ports().access);
     }
 
-    // Posts WM_DO_LOGIN as "demo" (what the confirmed dialog posts) and waits until it has run.
+    // Posts the login as "demo" (what the confirmed dialog posts) and waits until it has run.
     bool LogIn(UiThreadWatch& watch, int timeoutMs) {
         std::strcpy(UserName, "demo");
         std::strcpy(Password, "demo");
-        platform::PostMessage(MainWindow, WM_DO_LOGIN, 0, 0);
+        if (!PostLogin()) {
+            return false;
+        }
         // The login runs inside one of the pump's passes, which the watch sees from within.
         const bool ended =
             PumpUntil([&] { return watch.ticksDuringLogin > 0 && !SessionBusy; }, timeoutMs, 5);
@@ -178,7 +187,7 @@ TEST_F(LoginStallEndToEndTest, ExitDuringASilentServersWaitEndsTheLoginAndThenTh
     UiThreadWatch watch;
     bool leavingInsideTheWait = true;
     watch.WhenPainted("Presentazione credenziali...", [&] {
-        HandleCommand(MainWindow, kCommandExit, 0);
+        simtest::Window()->Commands().exit->trigger();
         // Not inside the login's wait: the program is still whole there.
         leavingInsideTheWait = IsLeaving;
     });
@@ -188,7 +197,7 @@ TEST_F(LoginStallEndToEndTest, ExitDuringASilentServersWaitEndsTheLoginAndThenTh
     EXPECT_TRUE(IsLeaving);
     EXPECT_FALSE(IsConnected);
     EXPECT_TRUE(watch.boxes.empty());
-    EXPECT_FALSE(platform::IsWindowVisible(MainWindow));
+    EXPECT_FALSE(simtest::Window()->isVisible());
 }
 
 }  // namespace

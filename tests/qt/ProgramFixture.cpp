@@ -1,5 +1,6 @@
-// The shared set-up of the end-to-end tests and the feed benchmarks: folder, network, program end,
-// Qt loop, access-server ticket, command log, probe watch.
+// The shared set-up of the end-to-end tests and the feed benchmarks: the running program and its
+// end, the folder, the network, Qt's loop, the list as shown, dialogs, the access-server ticket,
+// the command log and the server's reading of the subscriptions, the probe watch.
 #include "tests/qt/ProgramFixture.h"
 
 #include <arpa/inet.h>
@@ -8,36 +9,53 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QAbstractItemModel>
+#include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QMenu>
+#include <QPaintEvent>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QThread>
 #include <QTimer>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 
 #include "core/Instrument.h"
-#include "net/TcpConnection.h"
+#include "core/NumberText.h"
 #include "platform/DataProtection.h"
 #include "platform/Documents.h"
+#include "platform/MainLoop.h"
+// The tests' fresh loop between programs (mainloop::AllowRestart) and the quit nobody took
+// (mainloop::PendingQuit): what platform::null::ResetMainLoop gives the unit tests.
+#include "platform/MainLoopBackend.h"
 #include "platform/Registry.h"
-#include "platform/ReportList.h"
-#include "platform/SingleInstance.h"
-#include "platform/Window.h"
 #include "session/DataSession.h"
-#include "session/LoginSequence.h"
 #include "session/NetworkBringUp.h"
-#include "ui/ApplicationShell.h"
-#include "ui/DetailsView.h"
-#include "ui/QuoteListView.h"
+#include "session/SystemReset.h"
+#include "ui/CommandActions.h"
+#include "ui/DetailsPane.h"
+#include "ui/MainWindow.h"
+#include "ui/Program.h"
+#include "ui/QuoteSortModel.h"
+#include "ui/QuoteTableModel.h"
+#include "ui/QuoteTableView.h"
 
 namespace simtest {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The program StartProgram started; the tests and benchmarks run one at a time.
+std::unique_ptr<RunningProgram>& Running() {
+    static std::unique_ptr<RunningProgram> running;
+    return running;
+}
 
 // The value of "name": in one JSON record: a string with its escapes undone (\u00XX as that
 // byte), or the bare text of a number; empty when missing.
@@ -67,6 +85,11 @@ std::string JsonField(const std::string& record, const std::string& name) {
     return value;
 }
 
+QAbstractItemModel* ShownModel() {
+    MainWindow* window = Window();
+    return window != nullptr ? window->QuoteView().model() : nullptr;
+}
+
 }  // namespace
 
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs, int wakeMs) {
@@ -94,28 +117,139 @@ void PumpFor(int milliseconds, int wakeMs) {
     PumpUntil([&] { return Clock::now() >= end; }, milliseconds + 100, wakeMs);
 }
 
-bool FirstTableShown() {
-    return ViewMode == 0 && platform::RowCount(QuoteListView) > 0;
+bool StartProgram(bool show) {
+    if (Running()) {
+        return false;
+    }
+    Running() = InitInstance(show);
+    return Running() != nullptr;
 }
 
-void WhenDialogShows(const QString& title, std::function<void(QDialog*)> act) {
-    QTimer::singleShot(20, [title, act = std::move(act)]() mutable {
+MainWindow* Window() {
+    return Running() ? &Running()->Window() : nullptr;
+}
+
+bool EndProgram() {
+    const bool ran = Running() != nullptr;
+    Running().reset();
+    // What the program left queued (a posted reconnection, the exit's quit) must not reach the
+    // next program or test.
+    if (platform::ShutdownMainLoop()) {
+        platform::mainloop::AllowRestart();
+    }
+    ResetSystemState();
+    return ran;
+}
+
+std::optional<int> PendingQuit() {
+    int code = 0;
+    if (platform::mainloop::PendingQuit(&code)) {
+        return code;
+    }
+    return std::nullopt;
+}
+
+int RowCount() {
+    QAbstractItemModel* model = ShownModel();
+    return model != nullptr ? model->rowCount() : 0;
+}
+
+Instrument* RowInstrument(int row) {
+    MainWindow* window = Window();
+    return window != nullptr ? window->QuoteView().RowInstrument(row) : nullptr;
+}
+
+RowRange VisibleRows() {
+    MainWindow* window = Window();
+    return window != nullptr ? window->VisibleRows() : RowRange{};
+}
+
+QString CellText(int row, int column) {
+    QAbstractItemModel* model = ShownModel();
+    if (model == nullptr) {
+        return {};
+    }
+    return model->index(row, column).data(Qt::DisplayRole).toString();
+}
+
+int ViewRowOfCode(const std::string& code) {
+    for (int row = 0; row < RowCount(); ++row) {
+        if (const Instrument* instrument = RowInstrument(row);
+            instrument != nullptr && code == instrument->Code()) {
+            return row;
+        }
+    }
+    return -1;
+}
+
+bool ListShown() {
+    MainWindow* window = Window();
+    return window != nullptr && window->isVisible() && window->QuoteView().isVisible();
+}
+
+bool MySecuritiesShown(int minRows) {
+    MainWindow* window = Window();
+    return window != nullptr && window->ViewMode() == 0 && RowCount() >= minRows && ListShown();
+}
+
+bool FirstTableShown() {
+    return MySecuritiesShown(1);
+}
+
+QWidget* FindInWindow(const QString& objectName) {
+    MainWindow* window = Window();
+    return window != nullptr ? window->findChild<QWidget*>(objectName) : nullptr;
+}
+
+QList<QAction*> TableItems() {
+    MainWindow* window = Window();
+    if (window == nullptr) {
+        return {};
+    }
+    QList<QAction*> items = window->Commands().tablesMenu->actions();
+    while (!items.isEmpty() && !items.front()->isSeparator()) {
+        items.pop_front();
+    }
+    if (!items.isEmpty()) {
+        items.pop_front();
+    }
+    return items;
+}
+
+void WhenDialogShows(const QString& name, std::function<void(QDialog*)> act) {
+    QTimer::singleShot(20, [name, act = std::move(act)]() mutable {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (dialog == nullptr || dialog->windowTitle() != title || !dialog->isVisible()) {
-            WhenDialogShows(title, std::move(act));
+        if (dialog == nullptr || !dialog->isVisible() ||
+            (dialog->objectName() != name && dialog->windowTitle() != name)) {
+            WhenDialogShows(name, std::move(act));
             return;
         }
         act(dialog);
     });
 }
 
-QPushButton* Button(QDialog* dialog, const QString& text) {
+QPushButton* Button(QWidget* dialog, const QString& text) {
     for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
-        if (button->text() == text) {
+        if (button->text().remove(QLatin1Char('&')) == text) {
             return button;
         }
     }
     return nullptr;
+}
+
+QMessageBox* ActiveBox() {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    return box != nullptr && box->isVisible() ? box : nullptr;
+}
+
+QAbstractButton* BoxButton(QMessageBox* box, QMessageBox::StandardButton which) {
+    if (box == nullptr) {
+        return nullptr;
+    }
+    if (QAbstractButton* button = box->button(which)) {
+        return button;
+    }
+    return which == QMessageBox::Ok ? Button(box, QStringLiteral("OK")) : nullptr;
 }
 
 std::unique_ptr<platform::ConnectionManagerReadyEvent> ConnectedNetwork::ReadyEvent() {
@@ -240,6 +374,65 @@ std::vector<std::string> LastConnectionTexts(const std::vector<LoggedCommand>& c
     return texts;
 }
 
+std::map<std::string, char> ServerSubscription(const std::vector<std::string>& texts) {
+    std::map<std::string, char> codes;
+    for (const std::string& text : texts) {
+        // "AS" and its change list; "ASL ..." and other commands are no subscription.
+        if (text.rfind("AS", 0) != 0 || text.size() < 3 || (text[2] != '-' && text[2] != '+')) {
+            continue;
+        }
+        bool adding = false;
+        std::size_t at = 2;
+        while (at < text.size()) {
+            const std::size_t end = std::min(text.find(',', at), text.size());
+            std::string item = text.substr(at, end - at);
+            at = end + 1;
+            if (!item.empty() && (item[0] == '-' || item[0] == '+')) {
+                adding = item[0] == '+';
+                item.erase(0, 1);
+            }
+            if (item.empty()) {
+                continue;
+            }
+            if (!adding) {
+                if (item == "*") {
+                    codes.clear();
+                } else {
+                    codes.erase(item);
+                }
+                continue;
+            }
+            const char suffix = item.back();
+            if (suffix == '?' || suffix == '!') {
+                item.pop_back();
+                codes[item] = suffix;
+            }
+        }
+    }
+    return codes;
+}
+
+std::map<std::string, char> WantedSubscription() {
+    std::map<std::string, char> codes;
+    MainWindow* window = Window();
+    if (window == nullptr) {
+        return codes;
+    }
+    Instrument* details = window->ShownDetailsInstrument();
+    if (details == nullptr || window->RowsShownWithDetails()) {
+        const RowRange visible = window->VisibleRows();
+        for (int row = visible.first; row < visible.end; ++row) {
+            if (const Instrument* instrument = window->RowInstrument(row)) {
+                codes[instrument->Code()] = '?';
+            }
+        }
+    }
+    if (details != nullptr) {
+        codes[details->Code()] = '!';
+    }
+    return codes;
+}
+
 ProgramFolder::ProgramFolder(const std::string& name, platform::ConnectionManagerBackend* network)
     : path_(std::filesystem::temp_directory_path() / name) {
     std::filesystem::remove_all(path_);
@@ -273,60 +466,71 @@ ProgramFolder::~ProgramFolder() {
     std::filesystem::remove_all(path_, ignored);
 }
 
-bool EndProgram() {
-    ShowDetails(nullptr);
-    if (platform::IsWindow(MainWindow)) {
-        platform::DestroyWindow(MainWindow);
-    }
-    StopSocketLayer();
-    platform::ReleaseSingleInstance();
-    const bool ended = platform::ShutdownWindowSystem();
-    // The windows are gone and the receive loop joined: nothing shows the Instruments any more.
-    ResetProgramState();
-    return ended;
-}
-
 std::int64_t NowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
         .count();
 }
 
 std::string ProbeWatch::Arm(int row, std::uint64_t number) {
-    instrument_ = InstrumentAtRow(row);
-    if (instrument_ == nullptr) {
+    const Instrument* instrument = RowInstrument(row);
+    if (instrument == nullptr) {
         return {};
     }
-    row_ = row;
+    code_ = instrument->Code();
     price_ = 90000.0 + static_cast<double>(number % 9000);
-    before_ = platform::SubItemText(QuoteListView, row, kLastColumn);
     seen_ = -1;
-    std::string line = "a";
-    line.append(instrument_->Code());
-    line.append("r");
-    line.append(std::to_string(static_cast<int>(price_)));
-    return line;
+    painted_ = -1;
+    return "a" + code_ + "r" + std::to_string(static_cast<int>(price_));
 }
 
-std::int64_t ProbeWatch::Await(int timeoutMs, int wakeMs) {
+std::int64_t ProbeWatch::Await(int timeoutMs, int wakeMs, bool painted) {
     PumpUntil(
         [&] {
             Look();
-            return seen_ >= 0;
+            return painted ? painted_ >= 0 : seen_ >= 0;
         },
         timeoutMs, wakeMs);
-    instrument_ = nullptr;
-    return seen_;
+    code_.clear();
+    return painted ? painted_ : seen_;
 }
 
 void ProbeWatch::Look() {
-    if (instrument_ != nullptr && seen_ < 0 && instrument_->lastPrice == price_ &&
-        platform::SubItemText(QuoteListView, row_, kLastColumn) != before_) {
+    if (code_.empty() || seen_ >= 0 || Window() == nullptr) {
+        return;
+    }
+    QuoteTableModel& model = Window()->QuoteModel();
+    const int row = model.RowOfCode(code_);
+    const Instrument* instrument = model.InstrumentAt(row);
+    // The model formats the cell from the Instrument whenever it is asked: the text shows the
+    // probe as soon as the Instrument holds its price.
+    if (instrument != nullptr && instrument->lastPrice == price_ &&
+        model.index(row, QuoteTableModel::kLastColumn).data().toString() ==
+            QString::fromStdU16String(FormatNumber(price_, kShowZero, -1))) {
         seen_ = NowNs();
     }
 }
 
-bool ProbeWatch::eventFilter(QObject* /*watched*/, QEvent* /*event*/) {
+bool ProbeWatch::eventFilter(QObject* watched, QEvent* event) {
     Look();
+    MainWindow* window = Window();
+    if (event->type() != QEvent::Paint || window == nullptr ||
+        watched != window->QuoteView().viewport()) {
+        return false;
+    }
+    ++paints_;
+    // A paint that covers the probe's cell while the cell shows the probe draws it.
+    if (seen_ >= 0 && painted_ < 0) {
+        QuoteTableView& view = window->QuoteView();
+        const QuoteTableModel& model = window->QuoteModel();
+        const int row = model.RowOfCode(code_);
+        const QModelIndex shown =
+            view.SortModel().mapFromSource(model.index(row, QuoteTableModel::kLastColumn));
+        const Instrument* instrument = model.InstrumentAt(row);
+        if (instrument != nullptr && instrument->lastPrice == price_ &&
+            static_cast<QPaintEvent*>(event)->region().intersects(view.visualRect(shown))) {
+            painted_ = NowNs();
+        }
+    }
     return false;
 }
 

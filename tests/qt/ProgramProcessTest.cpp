@@ -1,7 +1,7 @@
 // The built program as a process of its own, offscreen: its command line with Qt's options beside
 // ours (and --help, --version and our errors without any display), the version its handshake
-// sends on a direct session whose list goes live, and a second start, which brings the first
-// program's minimised window to the front and says so.
+// sends on a direct session whose list goes live and its orderly end on SIGTERM, and a second
+// start, which brings the first program's minimised window to the front and says so.
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -14,9 +14,8 @@
 #include <string>
 
 #include "app/ProgramOptions.h"
-#include "platform/qt/QtWindowBackend.h"
 #include "tests/qt/ProgramTest.h"
-#include "ui/ApplicationShell.h"
+#include "ui/MainWindow.h"
 
 namespace simtest {
 
@@ -81,6 +80,32 @@ protected:
         program.setProcessEnvironment(ProgramEnvironment(Folder(), display));
         program.start(QStringLiteral(LIRNATO_PROGRAM_EXECUTABLE), arguments);
     }
+
+    // Starts the program on a direct session with the simulator's data server (a fresh ticket
+    // on standard input, where no other user can read it) and waits until its first table
+    // subscribes its rows.
+    void StartDirectSession(QProcess& program) {
+        const std::string ticket = TicketFrom(simulator_.Ports().access);
+        ASSERT_FALSE(ticket.empty());
+        const std::string address = "127.0.0.1:" + std::to_string(simulator_.Ports().data);
+        Start(program, {"--documents", QString::fromStdString((Folder() / "documents").string()),
+                        "--connect", QString::fromStdString(address), "--ticket", "-"});
+        program.write(QByteArray::fromStdString(ticket + "\n"));
+        program.closeWriteChannel();
+        const bool subscribed = PumpUntil(
+            [&] {
+                const auto commands = Commands("data");
+                return std::any_of(commands.begin(), commands.end(), [](const LoggedCommand& c) {
+                    return c.text.rfind("AS", 0) == 0 && c.text.rfind("ASL", 0) != 0;
+                });
+            },
+            kProcessTimeoutMs, 20);
+        if (!subscribed) {
+            program.kill();
+            program.waitForFinished(5000);
+            FAIL() << program.readAllStandardError().toStdString();
+        }
+    }
 };
 
 TEST_F(ProgramProcessTest, QtOptionsAreTakenBesideOursAndOurAnswersStayAsTheyWere) {
@@ -125,35 +150,27 @@ TEST_F(ProgramProcessTest, QtOptionsAreTakenBesideOursAndOurAnswersStayAsTheyWer
     }
 }
 
-TEST_F(ProgramProcessTest, ADirectSessionSendsTheProgramsVersionAndItsListGoesLive) {
+TEST_F(ProgramProcessTest, ADirectSessionSendsTheProgramsVersionGoesLiveAndEndsInOrder) {
     StartSimulator(20);
-    const std::string ticket = TicketFrom(simulator_.Ports().access);
-    ASSERT_FALSE(ticket.empty());
     QProcess program;
-    const std::string address = "127.0.0.1:" + std::to_string(simulator_.Ports().data);
-    // The ticket on standard input, where no other user can read it.
-    Start(program, {"--documents", QString::fromStdString((Folder() / "documents").string()),
-                    "--connect", QString::fromStdString(address), "--ticket", "-"});
-    program.write(QByteArray::fromStdString(ticket + "\n"));
-    program.closeWriteChannel();
-    // The first table shown subscribes its rows.
-    const bool subscribed = PumpUntil(
-        [&] {
-            const auto commands = Commands("data");
-            return std::any_of(commands.begin(), commands.end(), [](const LoggedCommand& c) {
-                return c.text.rfind("AS", 0) == 0 && c.text.rfind("ASL", 0) != 0;
-            });
-        },
-        kProcessTimeoutMs, 20);
-    program.kill();
-    program.waitForFinished(5000);
-    ASSERT_TRUE(subscribed) << program.readAllStandardError().toStdString();
+    ASSERT_NO_FATAL_FAILURE(StartDirectSession(program));
     EXPECT_TRUE(Logged("data", "LATEST-VERSION " LIRNATO_VERSION " (LRN)"));
+    // Told to end, as the desktop's session end does, it leaves in order: the subscriptions
+    // dropped, the logout sent, the code 0 (built with the sanitizers, also nothing left
+    // unreleased: LeakSanitizer would make it 1).
+    program.terminate();
+    const Finished run = RunToEnd(program);
+    ASSERT_TRUE(run.ended) << run.err;
+    EXPECT_EQ(run.code, 0) << run.err;
+    const std::vector<std::string> last = LastConnection("data");
+    ASSERT_GE(last.size(), 2u);
+    EXPECT_EQ(last[last.size() - 2], "YS-*");
+    EXPECT_EQ(last.back(), "LOGOUT");
 }
 
 TEST_F(ProgramProcessTest, ASecondStartBringsTheMinimisedFirstWindowToTheFrontAndSaysSo) {
     StartProgram();
-    QWidget* window = platform::qt::WidgetOf(MainWindow);
+    QWidget* window = Window();
     ASSERT_NE(window, nullptr);
     window->showMinimized();
     ASSERT_TRUE(PumpUntil([&] { return window->isMinimized(); }));

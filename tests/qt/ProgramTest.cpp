@@ -3,35 +3,72 @@
 
 #include <unistd.h>
 
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+
 #include <algorithm>
 
-#include "net/TcpConnection.h"
-#include "platform/Cursor.h"
 #include "platform/TickCount.h"
-#include "platform/Window.h"
 #include "session/SettingsStore.h"
-#include "ui/ApplicationShell.h"
+#include "session/SystemReset.h"
+#include "ui/MainWindow.h"
+#include "ui/QuoteTableModel.h"
+#include "ui/QuoteTableView.h"
 
 namespace simtest {
+
+void ClickRow(int row) {
+    MainWindow* window = Window();
+    if (window == nullptr) {
+        return;
+    }
+    QuoteTableView& view = window->QuoteView();
+    const QRect cell = view.visualRect(view.model()->index(row, QuoteTableModel::kNameColumn));
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+}
+
+void ChooseFromNextMenu(const QString& text) {
+    QTimer::singleShot(20, [text] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr || !menu->isVisible()) {
+            ChooseFromNextMenu(text);
+            return;
+        }
+        for (QAction* action : menu->actions()) {
+            if (action->text().remove(QLatin1Char('&')) == text && action->isEnabled()) {
+                menu->setActiveAction(action);
+                QTest::keyClick(menu, Qt::Key_Return);
+                return;
+            }
+        }
+        menu->close();
+    });
+}
 
 void ProgramTest::SetUp() {
     std::string name = folderName_ + "-" + std::to_string(::getpid());
     if (withTestName_) {
         name += "-";
         name += ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '-');
     }
     folder_.emplace(name, &network_);
-    ResetProgramState();
+    ResetSystemState();
 }
 
 void ProgramTest::TearDown() {
     EndRunningProgram();
-    platform::ShutdownWindowSystem();  // also when the program never started
     platform::UseRealTickCount();
-    platform::ClearWaitCursor();
+    // A wait cursor a failed test left behind.
+    while (QApplication::overrideCursor() != nullptr) {
+        QApplication::restoreOverrideCursor();
+    }
     simulator_.Stop();
     // Also after a test whose program never started: no servers, credentials or overrides stay.
-    ResetProgramState();
+    ResetSystemState();
     folder_.reset();
 }
 
@@ -44,8 +81,7 @@ void ProgramTest::StartSimulator(int rate, const std::vector<std::string>& argum
 }
 
 void ProgramTest::StartProgram(std::uint16_t accessPort) {
-    ASSERT_EQ(InitInstance(true), 1);
-    running_ = true;
+    ASSERT_TRUE(simtest::StartProgram(true)) << "InitInstance refused";
     if (accessPort != 0) {
         ServerList.Clear();
         ServerList.Append("127.0.0.1:" + std::to_string(accessPort));
@@ -53,10 +89,7 @@ void ProgramTest::StartProgram(std::uint16_t accessPort) {
 }
 
 void ProgramTest::EndRunningProgram() {
-    if (running_) {
-        EXPECT_TRUE(EndProgram());
-        running_ = false;
-    }
+    EndProgram();
 }
 
 std::vector<LoggedCommand> ProgramTest::Commands(const std::string& server,
@@ -64,9 +97,10 @@ std::vector<LoggedCommand> ProgramTest::Commands(const std::string& server,
     return ReceivedBy(LogPath(), server, transport);
 }
 
-std::vector<std::string> ProgramTest::Received(const std::string& server) const {
+std::vector<std::string> ProgramTest::Received(const std::string& server,
+                                               const std::string& transport) const {
     std::vector<std::string> texts;
-    for (const LoggedCommand& command : Commands(server)) {
+    for (const LoggedCommand& command : Commands(server, transport)) {
         texts.push_back(command.text);
     }
     return texts;
@@ -82,6 +116,15 @@ bool ProgramTest::Logged(const std::string& server, const std::string& text,
     const std::vector<LoggedCommand> commands = Commands(server, transport);
     return std::any_of(commands.begin(), commands.end(),
                        [&](const LoggedCommand& c) { return c.text == text; });
+}
+
+std::map<std::string, char> ProgramTest::DataSubscription(const std::string& transport) const {
+    return ServerSubscription(LastConnection("data", transport));
+}
+
+bool ProgramTest::SubscribedAsShown(const std::string& transport) const {
+    const std::map<std::string, char> wanted = WantedSubscription();
+    return !wanted.empty() && DataSubscription(transport) == wanted;
 }
 
 bool ProgramTest::Control(const std::string& command) const {

@@ -1,10 +1,12 @@
-// End to end: the web pages and the alert setup of the real program on the Qt back-end
-// (offscreen) against the market simulator in-process. The program logs in with the simulator's
-// welcome reply and profile (so the news, chart and help addresses are the simulator's), the
-// built-in hosts point at the simulator's web server as the demo does, and the pages really load
-// into the Qt viewer. The simulator's log shows what reached the data and web servers.
+// End to end: the web pages and the alert setup of the real program offscreen against the market
+// simulator in-process. The program logs in with the simulator's welcome reply and profile (so
+// the news, chart and help addresses are the simulator's), the built-in hosts point at the
+// simulator's web server as the demo does, and the pages really load into the web pane. The
+// instrument's pages are asked for as a person does: a click on its row, an item of its menu.
+// The simulator's log shows what reached the data and web servers.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -13,7 +15,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextBrowser>
-#include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <cctype>
@@ -25,13 +26,7 @@
 #include <vector>
 
 #include "core/Instrument.h"
-#include "core/NumberText.h"
 #include "feed/FeedDispatcher.h"
-#include "platform/HtmlView.h"
-#include "platform/Menu.h"
-#include "platform/ReportList.h"
-#include "platform/Window.h"
-#include "platform/qt/QtWindowBackend.h"
 #include "session/DataSession.h"
 #include "session/LoginSequence.h"
 #include "session/SettingsStore.h"
@@ -39,19 +34,18 @@
 #include "tests/qt/ProgramTest.h"
 #include "tests/qt/Screenshot.h"
 #include "ui/AlertSetup.h"
-#include "ui/ApplicationShell.h"
-#include "ui/Commands.h"
-#include "ui/DetailsView.h"
-#include "ui/QuoteListView.h"
-#include "ui/Tables.h"
-#include "ui/WebViews.h"
+#include "ui/CommandActions.h"
+#include "ui/MainWindow.h"
+#include "ui/WebPane.h"
 
 namespace {
 
 using simtest::PumpUntil;
+using simtest::RowInstrument;
+using simtest::Window;
 
 std::string ViewText() {
-    return QString::fromStdU16String(platform::HtmlViewText(WebView)).toStdString();
+    return QString::fromStdU16String(Window()->Web().ShownText()).toStdString();
 }
 
 bool Shows(const std::string& text) {
@@ -64,19 +58,13 @@ void Type(QLineEdit* edit, const QString& text) {
     edit->insert(text);
 }
 
-bool Enabled(platform::MenuHandle menu, std::uint32_t item) {
-    const std::uint32_t state = platform::GetMenuState(menu, item, platform::MF_BYCOMMAND);
-    return state != platform::kMenuError &&
-           (state & (platform::MF_GRAYED | platform::MF_DISABLED)) == 0;
-}
-
 // "News", "Lista Alert", "I Miei Titoli", "Aggiungi titolo...": 1 enabled, 0 greyed.
 std::string MenuState() {
+    const CommandActions& c = Window()->Commands();
     std::string state;
-    state += Enabled(ToolsMenu, kCommandNews) ? '1' : '0';
-    state += Enabled(ToolsMenu, kCommandAlertList) ? '1' : '0';
-    state += Enabled(TablesMenu, kCommandMySecurities) ? '1' : '0';
-    state += Enabled(TablesMenu, kCommandAddSecurity) ? '1' : '0';
+    for (const QAction* action : {c.news, c.alertList, c.mySecurities, c.addSecurity}) {
+        state += action->isEnabled() ? '1' : '0';
+    }
     return state;
 }
 
@@ -120,21 +108,17 @@ protected:
         const std::string ticket = Ticket;
         ASSERT_TRUE(StartDataSession(address.c_str(), ticket.c_str()));
         ASSERT_TRUE(PumpUntil([] {
-            return ViewMode == 0 && platform::RowCount(QuoteListView) > 0 &&
-                   InstrumentAtRow(0)->lastPrice != 0 && InstrumentAtRow(0)->WebCode()[0] != '\0';
+            return simtest::MySecuritiesShown(1) && RowInstrument(0)->lastPrice != 0 &&
+                   RowInstrument(0)->WebCode()[0] != '\0';
         }));
     }
 
-    int Unsubscriptions() {
+    int Unsubscriptions() const {
         int count = 0;
         for (const std::string& text : Received("data")) {
             count += text == "YS-*" ? 1 : 0;
         }
         return count;
-    }
-
-    void Command(std::uint32_t id) {
-        platform::SendMessage(MainWindow, platform::WM_COMMAND, id, 0);
     }
 
     // In-process: the alert test asks it for what it recorded. The base class's lirnato-sim
@@ -145,36 +129,35 @@ protected:
 TEST_F(WebPagesEndToEndTest, TheHelpChartNewsAndAlertListPagesLoadIntoTheViewer) {
     // Help before any login: the wait page at once, then the simulator's help; links lead on.
     const std::string menuAtStart = MenuState();
-    Command(kCommandHelp);
+    Window()->Commands().help->trigger();
     EXPECT_TRUE(Shows("Attendere")) << ViewText();
     ASSERT_TRUE(PumpUntil([] { return Shows("Guida di Lirnato"); })) << ViewText();
-    EXPECT_TRUE(platform::IsWindowVisible(WebView));
+    EXPECT_TRUE(Window()->Web().isVisible());
     EXPECT_EQ(MenuState(), menuAtStart);
-    QTextBrowser* browser = platform::qt::WidgetOf(WebView)->findChild<QTextBrowser*>();
-    if (browser == nullptr) {
-        browser = qobject_cast<QTextBrowser*>(platform::qt::WidgetOf(WebView));
-    }
+    auto* browser = Window()->Web().findChild<QTextBrowser*>(QStringLiteral("webBrowser"));
     ASSERT_NE(browser, nullptr);
     emit browser->anchorClicked(QUrl(QStringLiteral("menu.html")));
     ASSERT_TRUE(PumpUntil([] { return Shows("Il menu Strumenti"); })) << ViewText();
     EXPECT_TRUE(Received("data").empty());  // nothing reached the data server
 
     StartSession();
-    Instrument* instrument = InstrumentAtRow(0);
+    Instrument* instrument = RowInstrument(0);
     const std::string name = instrument->Name();
+    const std::string webCode = instrument->WebCode();
 
-    // The chart of the first row, as its popup menu's "Grafico" asks for it.
+    // The chart of the first row, from the menu a click on the row opens.
     int unsubscribed = Unsubscriptions();
-    ShowChartPage(instrument->WebCode(), instrument->DisplayName());
+    simtest::ChooseFromNextMenu(QStringLiteral("Grafico"));
+    simtest::ClickRow(0);
     EXPECT_TRUE(Shows("Elaborazione del Grafico di")) << ViewText();
     ASSERT_TRUE(PumpUntil([] { return Shows("Ultimo"); })) << ViewText();
     EXPECT_TRUE(Shows(name)) << ViewText();
-    EXPECT_EQ(ViewSelector, kViewWeb);
-    EXPECT_FALSE(platform::IsWindowVisible(QuoteListView));
+    EXPECT_EQ(Window()->ViewSelector(), kViewWeb);
+    EXPECT_FALSE(simtest::ListShown());
     EXPECT_EQ(MenuState(), "1110");
-    EXPECT_EQ(QString::fromStdU16String(platform::HtmlViewAddress(WebView)).toStdString(),
+    EXPECT_EQ(QString::fromStdU16String(Window()->Web().Address()).toStdString(),
               "http://127.0.0.1:" + std::to_string(market_->Ports().web) +
-                  "/grafico.html?cod=" + std::string(instrument->WebCode() + 1));
+                  "/grafico.html?cod=" + webCode.substr(1));
     ASSERT_TRUE(PumpUntil([&] { return Unsubscriptions() == unsubscribed + 1; }));
     // The picture's request, then a moment for it to be drawn.
     PumpUntil([&] {
@@ -185,39 +168,45 @@ TEST_F(WebPagesEndToEndTest, TheHelpChartNewsAndAlertListPagesLoadIntoTheViewer)
         }
         return false;
     });
-    PumpUntil([] { return false; }, 300);
-    EXPECT_TRUE(simtest::SaveScreenshot(platform::qt::WidgetOf(MainWindow), "grafico.png"));
+    PumpUntil([] { return !Window()->Web().Fetching(); }, 2000);
+    simtest::PumpFor(300);
+    EXPECT_TRUE(simtest::SaveScreenshot(Window(), "grafico.png"));
 
     // The news, by the menu command.
     unsubscribed = Unsubscriptions();
-    Command(kCommandNews);
+    Window()->Commands().news->trigger();
     ASSERT_TRUE(PumpUntil([] { return Shows("Notiziario"); })) << ViewText();
     EXPECT_EQ(MenuState(), "0110");
     ASSERT_TRUE(PumpUntil([&] { return Unsubscriptions() == unsubscribed + 1; }));
 
     // The alert list, with the ticket the session was given.
     unsubscribed = Unsubscriptions();
-    Command(kCommandAlertList);
+    Window()->Commands().alertList->trigger();
     EXPECT_TRUE(Shows("Elaborazione della \"Lista")) << ViewText();
     ASSERT_TRUE(PumpUntil([] { return Shows("Nessun alert impostato"); })) << ViewText();
     EXPECT_EQ(MenuState(), "1010");
     ASSERT_TRUE(PumpUntil([&] { return Unsubscriptions() == unsubscribed + 1; }));
 
     // A table brings the list back with its quotes subscribed again.
-    Command(kCommandMySecurities);
-    ASSERT_TRUE(PumpUntil([] { return ViewSelector == kViewList; }));
-    EXPECT_FALSE(platform::IsWindowVisible(WebView));
+    Window()->Commands().mySecurities->trigger();
+    ASSERT_TRUE(PumpUntil([] { return Window()->ViewSelector() == kViewList; }));
+    EXPECT_FALSE(Window()->Web().isVisible());
+    EXPECT_TRUE(simtest::ListShown());
     EXPECT_EQ(MenuState(), "1101");
+    EXPECT_TRUE(PumpUntil([&] { return SubscribedAsShown(); }));
 }
 
 TEST_F(WebPagesEndToEndTest, AnAlertSetInTheDialogReachesTheSimulator) {
     StartSession();
     // A still market, so that the proposals can be known; the user's locale writes ",".
     market_->SetSilent(true);
-    PumpUntil([] { return false; }, 300);
+    simtest::PumpFor(300);
     const bool italian = std::setlocale(LC_ALL, "it_IT.UTF-8") != nullptr;
-    Instrument* instrument = InstrumentAtRow(0);
+    Instrument* instrument = RowInstrument(0);
     const double last = instrument->lastPrice;
+    const std::string displayName = instrument->DisplayName();
+    const std::string name = instrument->Name();
+    const std::string webCode = instrument->WebCode();
 
     struct Seen {
         bool shown = false;
@@ -228,54 +217,51 @@ TEST_F(WebPagesEndToEndTest, AnAlertSetInTheDialogReachesTheSimulator) {
     QTimer driver;
     QObject::connect(&driver, &QTimer::timeout, [&] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (dialog == nullptr || seen.shown) {
+        if (dialog == nullptr || seen.shown ||
+            dialog->objectName() != QStringLiteral("alertDialog")) {
             return;
         }
         seen.shown = true;
-        const auto labels = dialog->findChildren<QLabel*>();
-        const auto edits = dialog->findChildren<QLineEdit*>();
-        auto* combo = dialog->findChild<QComboBox*>();
-        if (labels.size() < 2 || edits.size() != 3 || combo == nullptr) {
+        auto* nameLabel = dialog->findChild<QLabel*>(QStringLiteral("alertName"));
+        auto* pricesLabel = dialog->findChild<QLabel*>(QStringLiteral("alertPrices"));
+        auto* combo = dialog->findChild<QComboBox*>(QStringLiteral("alertCondition"));
+        auto* upper = dialog->findChild<QLineEdit*>(QStringLiteral("alertUpper"));
+        auto* lower = dialog->findChild<QLineEdit*>(QStringLiteral("alertLower"));
+        auto* recipient = dialog->findChild<QLineEdit*>(QStringLiteral("alertRecipient"));
+        auto* sms = dialog->findChild<QRadioButton*>(QStringLiteral("alertSms"));
+        auto* email = dialog->findChild<QRadioButton*>(QStringLiteral("alertEmail"));
+        if (nameLabel == nullptr || pricesLabel == nullptr || combo == nullptr ||
+            upper == nullptr || lower == nullptr || recipient == nullptr || sms == nullptr ||
+            email == nullptr) {
             dialog->reject();
             return;
         }
-        seen.name = labels[0]->text();
-        seen.prices = labels[1]->text();
-        seen.upper = edits[0]->text();
-        seen.lower = edits[1]->text();
+        seen.name = nameLabel->text();
+        seen.prices = pricesLabel->text();
+        seen.upper = upper->text();
+        seen.lower = lower->text();
         for (int i = 0; i < combo->count(); ++i) {
             seen.conditions << combo->itemText(i);
         }
-        for (QRadioButton* radio : dialog->findChildren<QRadioButton*>()) {
-            if (radio->text() == QStringLiteral("SMS")) {
-                seen.sms = radio->isChecked();
-            }
-        }
+        seen.sms = sms->isChecked();
         EXPECT_TRUE(simtest::SaveScreenshot(dialog, "alert.png"));
         combo->setCurrentIndex(1);
         emit combo->activated(1);
-        Type(edits[0], QStringLiteral("123.45"));
-        Type(edits[1], QStringLiteral("1,5"));  // read up to the comma
-        for (QRadioButton* radio : dialog->findChildren<QRadioButton*>()) {
-            if (radio->text() == QStringLiteral("E-mail")) {
-                radio->click();
-            }
-        }
-        Type(edits[2], QStringLiteral("mario rossi@posta.it"));
-        for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
-            if (button->text() == QStringLiteral("OK")) {
-                button->click();
-                return;
-            }
-        }
+        Type(upper, QStringLiteral("123.45"));
+        Type(lower, QStringLiteral("1,5"));  // read up to the comma
+        email->click();
+        Type(recipient, QStringLiteral("mario rossi@posta.it"));
+        simtest::Button(dialog, QStringLiteral("OK"))->click();
     });
     driver.start(20);
     const int unsubscribed = Unsubscriptions();
-    EXPECT_EQ(ShowAlertDialog(MainWindow, instrument), 1);
+    // "Imposta Alert..." from the menu of the row's instrument.
+    simtest::ChooseFromNextMenu(QStringLiteral("Imposta Alert..."));
+    simtest::ClickRow(0);
     driver.stop();
 
     ASSERT_TRUE(seen.shown);
-    EXPECT_EQ(seen.name.toStdString(), instrument->DisplayName());
+    EXPECT_EQ(seen.name.toStdString(), displayName);
     EXPECT_TRUE(seen.prices.startsWith(QStringLiteral("Last="))) << seen.prices.toStdString();
     EXPECT_EQ(seen.upper.toStdString(), FixedText(last * 1.1, 2));
     EXPECT_EQ(seen.lower.toStdString(), FixedText(last * 0.9, 2));
@@ -290,18 +276,18 @@ TEST_F(WebPagesEndToEndTest, AnAlertSetInTheDialogReachesTheSimulator) {
     ASSERT_TRUE(PumpUntil([] { return Shows("Alert impostato"); })) << ViewText();
     EXPECT_TRUE(Shows("Condizione: Bid maggiore di 123.450000 o minore di 1.000000")) << ViewText();
     EXPECT_TRUE(Shows("Avviso via E-mail a mario rossi@posta.it")) << ViewText();
-    EXPECT_TRUE(Shows(instrument->Name())) << ViewText();
+    EXPECT_TRUE(Shows(name)) << ViewText();
     // The name as a query value: "+" for its spaces, %XX for what is not a letter or a digit.
-    std::string name;
-    for (const char c : std::string(instrument->Name())) {
+    std::string query;
+    for (const char c : name) {
         if (std::isalnum(static_cast<unsigned char>(c)) || std::strchr("-._~", c) != nullptr) {
-            name += c;
+            query += c;
         } else if (c == ' ') {
-            name += '+';
+            query += '+';
         } else {
             char hex[4];
             std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned char>(c));
-            name += hex;
+            query += hex;
         }
     }
     std::string request;
@@ -310,16 +296,18 @@ TEST_F(WebPagesEndToEndTest, AnAlertSetInTheDialogReachesTheSimulator) {
             request = text;
         }
     }
-    EXPECT_EQ(request, "GET /SetAlert_ppc.html?cod=" + std::string(instrument->WebCode() + 1) +
-                           "&dsc=" + name +
+    EXPECT_EQ(request, "GET /SetAlert_ppc.html?cod=" + webCode.substr(1) + "&dsc=" + query +
                            "&eu=****&chk=Bid&mn=1.000000&mx=123.450000&n=0"
                            "&d=mario%20rossi%40posta.it");
     EXPECT_EQ(Unsubscriptions(), unsubscribed + 1);
-    EXPECT_EQ(ViewSelector, kViewList);  // the alert page leaves it as it was
+    EXPECT_EQ(Window()->ViewSelector(), kViewList);  // the alert page leaves it as it was
     EXPECT_EQ(MenuState(), "1010");
 
-    // The alert list now shows it.
-    Command(kCommandAlertList);
+    // The alert list now shows it: back to the list (the item is greyed on the alert's own page),
+    // then "Lista Alert".
+    Window()->Commands().back->trigger();
+    ASSERT_TRUE(PumpUntil([] { return Window()->Commands().alertList->isEnabled(); }));
+    Window()->Commands().alertList->trigger();
     ASSERT_TRUE(PumpUntil([] { return Shows("Lista degli Alert") && Shows("E-mail"); }))
         << ViewText();
     EXPECT_TRUE(Shows("mario rossi@posta.it")) << ViewText();

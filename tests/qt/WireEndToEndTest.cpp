@@ -1,20 +1,22 @@
-// End to end: the real program on the Qt back-end (offscreen) against lirnato-sim as a separate
+// End to end: the real program offscreen against lirnato-sim as a separate
 // process whose feed takes every form the wire allows (several instruments in one line, every
 // spelling of a number, shortened books, every phase and extended sub-code, records to ignore,
 // every line end, tables inside a REFRESH block and later, search items with and without a market
 // and items to skip), and the malformed-input cycle. The simulator logs what it sent; the tests'
 // independent reader (tests/sim/SimTestSupport.h) makes of it what the cells, the details view,
-// the book, the tables and the search results must show, and the program's echo replies show how
+// the book, the tables and the search results must show (read from the views' models as they show
+// them), and the program's echo replies show how
 // it handled each malformed item. Synchronisation is by echo: the program answers an ECHO only
 // after every line before it.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTimer>
-#include <QTreeWidget>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -27,32 +29,52 @@
 
 #include "core/Instrument.h"
 #include "core/NumberText.h"
+#include "feed/DetailsField.h"
 #include "feed/FeedDispatcher.h"
+#include "feed/QuoteLineParser.h"
 #include "platform/CodePage.h"
 #include "platform/Documents.h"
-#include "platform/Menu.h"
-#include "platform/ReportList.h"
-#include "platform/Window.h"
 #include "session/DataSession.h"
 #include "session/LoginSequence.h"
+#include "session/SessionCommands.h"
 #include "session/SettingsStore.h"
 #include "sim/Market.h"
+#include "tests/qt/DialogDriver.h"
 #include "tests/qt/ProgramTest.h"
 #include "tests/sim/SimTestSupport.h"
-#include "ui/ApplicationShell.h"
-#include "ui/Commands.h"
-#include "ui/DetailsView.h"
-#include "ui/QuoteListView.h"
+#include "ui/BookModel.h"
+#include "ui/CommandActions.h"
+#include "ui/DetailsModel.h"
+#include "ui/DetailsPane.h"
+#include "ui/MainWindow.h"
+#include "ui/QuoteTableModel.h"
+#include "ui/SearchResultsModel.h"
 #include "ui/Tables.h"
 
 namespace {
 
 using platform::MultiByteToWide;
 using simtest::Button;
+using simtest::CellText;
 using simtest::LogRecord;
 using simtest::ModelInstrument;
 using simtest::PumpUntil;
 using simtest::QuoteModel;
+using simtest::RowCount;
+using simtest::RowInstrument;
+using simtest::Window;
+
+// The details' values and book as their views show them.
+QTableView* DetailsValues() {
+    return qobject_cast<QTableView*>(simtest::FindInWindow(QStringLiteral("detailsValues")));
+}
+QTableView* DetailsBookView() {
+    return qobject_cast<QTableView*>(simtest::FindInWindow(QStringLiteral("detailsBook")));
+}
+
+std::u16string Shown(const QModelIndex& index) {
+    return index.data(Qt::DisplayRole).toString().toStdU16String();
+}
 
 std::u16string Price(double value) {
     return FormatNumber(value, kShowZero, -1);
@@ -185,11 +207,11 @@ protected:
         const std::size_t logins = Commands("access").size();
         std::strcpy(UserName, account);
         std::strcpy(Password, account);
-        platform::PostMessage(MainWindow, WM_DO_LOGIN, 0, 0);
+        ASSERT_TRUE(PostLogin());
         ASSERT_TRUE(PumpUntil(
             [&] {
                 return Commands("access").size() > logins && before != Ticket && IsConnected &&
-                       !SessionBusy && ViewMode == 0 && platform::RowCount(QuoteListView) >= rows;
+                       !SessionBusy && simtest::MySecuritiesShown(rows);
             },
             20'000));
         // The new session's handshake has been answered.
@@ -201,14 +223,14 @@ protected:
 
     // My Securities of these market instruments, as the program keeps it.
     void WriteMySecurities(const std::vector<const sim::InstrumentDef*>& instruments) {
-        std::ofstream file(platform::MapDeviceFileName(MySecuritiesFile), std::ios::binary);
+        std::ofstream file(platform::MapDeviceFileName(kMySecuritiesFile), std::ios::binary);
         for (const sim::InstrumentDef* def : instruments) {
             file << def->code << "=" << def->name << "\n";
         }
     }
 
     std::string MySecuritiesText() const {
-        std::ifstream file(platform::MapDeviceFileName(MySecuritiesFile), std::ios::binary);
+        std::ifstream file(platform::MapDeviceFileName(kMySecuritiesFile), std::ios::binary);
         std::stringstream text;
         text << file.rdbuf();
         return text.str();
@@ -268,16 +290,28 @@ protected:
         return count;
     }
 
-    std::vector<std::string> RowCodes() const {
+    static std::vector<std::string> RowCodes() {
         std::vector<std::string> codes;
-        for (int row = 0; row < platform::RowCount(QuoteListView); ++row) {
-            codes.emplace_back(InstrumentAtRow(row)->Code());
+        for (int row = 0; row < RowCount(); ++row) {
+            codes.emplace_back(RowInstrument(row)->Code());
         }
         return codes;
     }
 
-    QuoteModel ModelOf(const std::vector<std::string>& lines, const std::string& details = {}) {
-        QuoteModel model(RowCodes(), details);
+    // The reading of the lines for the rows' instruments.
+    static QuoteModel ModelOf(const std::vector<std::string>& lines) {
+        return Read(QuoteModel(RowCodes()), lines);
+    }
+
+    // The reading of the lines for the details' instrument alone: its book is what the details
+    // show. The rows beside the details (a wide window) keep their subscription, and their book
+    // records are no business of the details.
+    static QuoteModel DetailsModelOf(const std::vector<std::string>& lines,
+                                     const std::string& code) {
+        return Read(QuoteModel({code}, code), lines);
+    }
+
+    static QuoteModel Read(QuoteModel model, const std::vector<std::string>& lines) {
         for (const std::string& line : lines) {
             if (!line.empty() && line[0] == 'a') {
                 model.Apply(line);
@@ -287,9 +321,9 @@ protected:
     }
 
     // Every row's Instrument and cells hold what the model makes of the lines.
-    void ExpectRowsShow(const QuoteModel& model) {
-        for (int row = 0; row < platform::RowCount(QuoteListView); ++row) {
-            const Instrument* instrument = InstrumentAtRow(row);
+    static void ExpectRowsShow(const QuoteModel& model) {
+        for (int row = 0; row < RowCount(); ++row) {
+            const Instrument* instrument = RowInstrument(row);
             const ModelInstrument* m = model.Find(instrument->Code());
             ASSERT_NE(m, nullptr);
             SCOPED_TRACE(instrument->Code());
@@ -301,29 +335,34 @@ protected:
             EXPECT_EQ(std::string(instrument->WebCode()), m->webCode);
             const bool priced = m->trend != 0;
             EXPECT_TRUE(priced);
-            EXPECT_EQ(platform::SubItemText(QuoteListView, row, kLastColumn),
+            EXPECT_EQ(CellText(row, QuoteTableModel::kLastColumn).toStdU16String(),
                       priced ? Price(m->lastPrice) : u"");
-            EXPECT_EQ(platform::SubItemText(QuoteListView, row, kTrendColumn),
+            EXPECT_EQ(CellText(row, QuoteTableModel::kTrendColumn).toStdU16String(),
                       priced ? std::u16string(1, static_cast<char16_t>(m->trend)) : u"");
-            EXPECT_EQ(platform::SubItemText(QuoteListView, row, kPercentColumn),
+            EXPECT_EQ(CellText(row, QuoteTableModel::kPercentColumn).toStdU16String(),
                       Change(m->percentChange, 2));
         }
     }
 
     // The details view's rows and book hold what the lines since it opened say: a row whose
     // field no record filled since then is empty.
-    void ExpectDetailsShow(const ModelInstrument& all, const QuoteModel& sinceOpened,
-                           const std::string& code) {
+    static void ExpectDetailsShow(const ModelInstrument& all, const QuoteModel& sinceOpened,
+                                  const std::string& code) {
         const ModelInstrument* opened = sinceOpened.Find(code);
         ASSERT_NE(opened, nullptr);
-        ASSERT_NE(DetailsInstrument, nullptr);
-        EXPECT_EQ(DetailsInstrument->lastPrice, all.lastPrice);
-        EXPECT_EQ(DetailsInstrument->officialPrice, all.officialPrice);
-        EXPECT_EQ(DetailsInstrument->turnover, all.turnover);
+        const Instrument* shown = Window()->Details().Shown();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->lastPrice, all.lastPrice);
+        EXPECT_EQ(shown->officialPrice, all.officialPrice);
+        EXPECT_EQ(shown->turnover, all.turnover);
+        QTableView* values = DetailsValues();
+        ASSERT_NE(values, nullptr);
+        const QAbstractItemModel* rows = values->model();
         int filled = 0;
-        for (int row = 0; row < platform::RowCount(DetailsList); ++row) {
-            const int field =
-                static_cast<int>(platform::RowItemValue(DetailsList, row).value_or(0));
+        for (int row = 0; row < rows->rowCount(); ++row) {
+            const int field = rows->index(row, DetailsModel::kValueColumn)
+                                  .data(DetailsModel::kFieldIdRole)
+                                  .toInt();
             if (field == kFieldName) {
                 continue;
             }
@@ -332,59 +371,83 @@ protected:
                 std::any_of(records.begin(), records.end(),
                             [&](const std::string& r) { return opened->changed.count(r) != 0; });
             SCOPED_TRACE("field " + std::to_string(field));
-            EXPECT_EQ(platform::SubItemText(DetailsList, row, 1),
+            EXPECT_EQ(Shown(rows->index(row, DetailsModel::kValueColumn)),
                       arrived ? DetailsExpected(field, all) : u"");
             filled += arrived ? 1 : 0;
         }
         EXPECT_GE(filled, 15);
-        ASSERT_EQ(platform::RowCount(BookList), BookRows);
+        // The book: the levels the details keep, and what each column of its view shows.
+        QTableView* bookView = DetailsBookView();
+        ASSERT_NE(bookView, nullptr);
+        auto* bookModel = qobject_cast<BookModel*>(bookView->model());
+        ASSERT_NE(bookModel, nullptr);
+        const int levels = bookModel->rowCount();
+        ASSERT_EQ(levels, BookRowsOf(ShowBook, code.c_str()));
+        const BookLevel* kept = Window()->Details().DetailsBook();
+        ASSERT_NE(kept, nullptr);
         const std::vector<simtest::Level>& book = sinceOpened.Book();
-        for (int level = 0; level < BookRows; ++level) {
+        for (int level = 0; level < levels; ++level) {
             SCOPED_TRACE("level " + std::to_string(level + 1));
             const simtest::Level& l = book[static_cast<size_t>(level)];
-            const BookLevel& shown = OrderBook[level];
-            EXPECT_EQ(shown.bidPrice, l.bid);
-            EXPECT_EQ(shown.askPrice, l.ask);
-            EXPECT_EQ(shown.bidQuantity, l.bidQty);
-            EXPECT_EQ(shown.askQuantity, l.askQty);
-            EXPECT_EQ(shown.bidOrders, l.bidOrders);
-            EXPECT_EQ(shown.askOrders, l.askOrders);
-            const std::u16string texts[] = {FormatNumber(l.bidOrders, kShowZero, -1),
-                                            FormatNumber(l.bidQty, kPlainDigits, -1),
-                                            Price(l.bid),
-                                            Price(l.ask),
-                                            FormatNumber(l.askQty, kPlainDigits, -1),
-                                            FormatNumber(l.askOrders, kShowZero, -1)};
-            for (int column = 1; column <= 6; ++column) {
-                EXPECT_EQ(platform::SubItemText(BookList, level, column), texts[column - 1])
-                    << "column " << column;
+            const BookLevel& held = kept[level];
+            EXPECT_EQ(held.bidPrice, l.bid);
+            EXPECT_EQ(held.askPrice, l.ask);
+            EXPECT_EQ(held.bidQuantity, l.bidQty);
+            EXPECT_EQ(held.askQuantity, l.askQty);
+            EXPECT_EQ(held.bidOrders, l.bidOrders);
+            EXPECT_EQ(held.askOrders, l.askOrders);
+            for (int column = 0; column < bookModel->columnCount(); ++column) {
+                std::u16string expected;
+                switch (bookModel->ValueOfColumn(column)) {
+                    case BookValue::kBidOrders:
+                        expected = FormatNumber(l.bidOrders, kShowZero, -1);
+                        break;
+                    case BookValue::kBidQuantity:
+                        expected = FormatNumber(l.bidQty, kPlainDigits, -1);
+                        break;
+                    case BookValue::kBidPrice:
+                        expected = Price(l.bid);
+                        break;
+                    case BookValue::kAskPrice:
+                        expected = Price(l.ask);
+                        break;
+                    case BookValue::kAskQuantity:
+                        expected = FormatNumber(l.askQty, kPlainDigits, -1);
+                        break;
+                    case BookValue::kAskOrders:
+                        expected = FormatNumber(l.askOrders, kShowZero, -1);
+                        break;
+                }
+                EXPECT_EQ(Shown(bookModel->index(level, column)), expected) << "column " << column;
             }
         }
     }
 
-    // Opens the details of the row's instrument from the list and waits for its subscription.
+    // Opens the details of the row's instrument from the list as a person does (a click on the
+    // row, "Dettagli" in its menu) and waits for the full subscription that shows it.
     void OpenDetails(const std::string& code) {
-        const int row = RowOfCode(code);
+        const int row = simtest::ViewRowOfCode(code);
         ASSERT_GE(row, 0) << code;
-        Instrument* instrument = InstrumentAtRow(row);
-        const std::string subscription = "AS-*,+" + code + "!";
-        auto subscriptions = [&] {
+        Instrument* instrument = RowInstrument(row);
+        auto fullSubscriptions = [&] {
             const std::vector<std::string> sent = Received("data");
-            return std::count(sent.begin(), sent.end(), subscription);
+            return std::count_if(sent.begin(), sent.end(), [&](const std::string& text) {
+                return text.rfind("AS-*,+" + code + "!", 0) == 0;
+            });
         };
-        const auto before = subscriptions();
-        platform::PostMessage(MainWindow, WM_SHOW_DETAILS, 0,
-                              reinterpret_cast<platform::LParam>(instrument));
+        const auto before = fullSubscriptions();
+        simtest::ChooseFromNextMenu(QStringLiteral("Dettagli"));
+        simtest::ClickRow(row);
         ASSERT_TRUE(PumpUntil([&] {
-            return ViewSelector == kViewDetails && DetailsInstrument == instrument &&
-                   subscriptions() > before;
+            return Window()->ViewSelector() == kViewDetails &&
+                   Window()->Details().Shown() == instrument && fullSubscriptions() > before;
         }));
     }
 
-    void BackToTheList() {
-        platform::PostMessage(MainWindow, WM_SHOW_TABLE, 0, 0);
-        ASSERT_TRUE(
-            PumpUntil([] { return ViewSelector == kViewList && DetailsInstrument == nullptr; }));
+    // Back to the list with the keyboard's way back.
+    static void BackToTheList() {
+        Window()->Commands().back->trigger();
+        ASSERT_TRUE(PumpUntil([] { return Window()->ViewSelector() == kViewList; }));
     }
 
     sim::Market market_{1, 300};  // the simulator's market: its default seed and size
@@ -439,7 +502,7 @@ TEST_F(WireEndToEndTest, QuoteLinesInEveryFormShowInTheListAndTheDetails) {
         ASSERT_TRUE(Control("RATE 0"));
         ASSERT_NO_FATAL_FAILURE(Synchronise());
         const QuoteModel all = ModelOf(SentBetween(0, Syncs()));
-        const QuoteModel opened = ModelOf(SentBetween(Syncs() - 1, Syncs()), def->code);
+        const QuoteModel opened = DetailsModelOf(SentBetween(Syncs() - 1, Syncs()), def->code);
         EXPECT_TRUE(opened.BookWritten() || sim::BookColumnsOfCode(def->code) == 0);
         ExpectDetailsShow(*all.Find(def->code), opened, def->code);
         ASSERT_NO_FATAL_FAILURE(BackToTheList());
@@ -518,11 +581,14 @@ TEST_F(WireEndToEndTest, EachSpellingPhaseAndSubCodeReachesItsRow) {
         const QuoteModel all = ModelOf(SentBetween(0, Syncs()));
         const ModelInstrument* m = all.Find(c.def->code);
         ASSERT_NE(m, nullptr);
-        EXPECT_EQ(std::string(DetailsInstrument->WebCode()), m->webCode);
-        EXPECT_EQ(std::string(DetailsInstrument->phaseText), m->phaseText);
-        EXPECT_EQ(std::string(DetailsInstrument->priceDate), m->priceDate);
-        EXPECT_EQ(std::string(DetailsInstrument->tradeTime, 3), m->tradeTime);
-        ExpectDetailsShow(*m, ModelOf(SentBetween(opening, Syncs()), c.def->code), c.def->code);
+        const Instrument* shown = Window()->Details().Shown();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(std::string(shown->WebCode()), m->webCode);
+        EXPECT_EQ(std::string(shown->phaseText), m->phaseText);
+        EXPECT_EQ(std::string(shown->priceDate), m->priceDate);
+        EXPECT_EQ(std::string(shown->tradeTime, 3), m->tradeTime);
+        ExpectDetailsShow(*m, DetailsModelOf(SentBetween(opening, Syncs()), c.def->code),
+                          c.def->code);
     }
 }
 
@@ -588,14 +654,12 @@ TEST_F(WireEndToEndTest, TablesInsideARefreshBlockAndAfterTheMarker) {
     // list of tables but came after the menu was made.
     const int lateTable = TableList.Count() - 1;
     EXPECT_EQ(std::string(TableList.KeyAt(lateTable)), "Nuove Quotazioni");
-    EXPECT_EQ(LastTableCommand, kTableCommandBase + lateTable - 1);
+    EXPECT_EQ(Window()->Commands().TableCount(), lateTable);
     // A table chosen now shows every instrument it has, those announced late among them.
-    platform::SendMessage(MainWindow, platform::WM_COMMAND, kTableCommandBase, 0);
-    ASSERT_TRUE(PumpUntil([] { return ViewMode == kTableCommandBase; }));
-    EXPECT_EQ(platform::RowCount(QuoteListView),
-              static_cast<const KeyedList*>(TableList.ObjectAt(0))->Count());
-    EXPECT_EQ(platform::RowCount(QuoteListView),
-              static_cast<int>(market_.Tables()[0].instruments.size()));
+    simtest::TableItems()[0]->trigger();
+    ASSERT_TRUE(PumpUntil([] { return Window()->ViewMode() == kTableViewBase; }));
+    EXPECT_EQ(RowCount(), static_cast<const KeyedList*>(TableList.ObjectAt(0))->Count());
+    EXPECT_EQ(RowCount(), static_cast<int>(market_.Tables()[0].instruments.size()));
 }
 
 TEST_F(WireEndToEndTest, SearchResultsWithAndWithoutAMarketAndItemsToSkip) {
@@ -606,31 +670,37 @@ TEST_F(WireEndToEndTest, SearchResultsWithAndWithoutAMarketAndItemsToSkip) {
     ASSERT_TRUE(PumpUntil([] { return ExchangeList.Count() > 1; }));
     std::vector<std::pair<std::u16string, std::u16string>> shown;
     std::vector<std::string> ticked;
-    simtest::WhenDialogShows(QStringLiteral("Ricerca titoli"), [](QDialog* dialog) {
-        const auto edits = dialog->findChildren<QLineEdit*>();
-        ASSERT_EQ(edits.size(), 2);
-        edits[0]->setText(QStringLiteral("BANCA"));
-        emit edits[0]->textEdited(QStringLiteral("BANCA"));
+    simtest::WhenDialogShows(QStringLiteral("searchDialog"), [](QDialog* dialog) {
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("searchName"));
+        ASSERT_NE(name, nullptr);
+        name->selectAll();
+        dialogtest::Type(name, QStringLiteral("BANCA"));
         Button(dialog, QStringLiteral("Cerca"))->click();
     });
-    platform::SendMessage(MainWindow, platform::WM_COMMAND, kCommandAddSecurity, 0);
-    simtest::WhenDialogShows(QStringLiteral("Risultati ricerca"), [&](QDialog* dialog) {
-        QTreeWidget* list = dialog->findChildren<QTreeWidget*>().value(0);
+    ASSERT_TRUE(PumpUntil([] { return Window()->Commands().addSecurity->isEnabled(); }));
+    Window()->Commands().addSecurity->trigger();
+    simtest::WhenDialogShows(QStringLiteral("searchResultsDialog"), [&](QDialog* dialog) {
+        auto* list = dialog->findChild<QTableView*>(QStringLiteral("searchResultsList"));
         ASSERT_NE(list, nullptr);
-        for (int row = 0; row < list->topLevelItemCount(); ++row) {
-            shown.emplace_back(list->topLevelItem(row)->text(0).toStdU16String(),
-                               list->topLevelItem(row)->text(1).toStdU16String());
+        const QAbstractItemModel* rows = list->model();
+        for (int row = 0; row < rows->rowCount(); ++row) {
+            shown.emplace_back(Shown(rows->index(row, SearchResultsModel::kNameColumn)),
+                               Shown(rows->index(row, SearchResultsModel::kMarketColumn)));
         }
-        // A result without a market and one whose market lacks its brace.
+        // A result without a market and one whose market lacks its brace, ticked with Space.
         for (int row : {1, 2}) {
-            if (row < list->topLevelItemCount()) {
-                list->topLevelItem(row)->setCheckState(0, Qt::Checked);
-                ticked.push_back(SearchResults.KeyAt(row));
+            if (row < rows->rowCount()) {
+                const QModelIndex name = rows->index(row, SearchResultsModel::kNameColumn);
+                list->setCurrentIndex(name);
+                dialogtest::Press(list, Qt::Key_Space, QStringLiteral(" "));
+                ticked.push_back(
+                    SearchResults.KeyAt(name.data(SearchResultsModel::kResultIndexRole).toInt()));
             }
         }
         Button(dialog, QStringLiteral("Aggiungi"))->click();
     });
-    ASSERT_TRUE(PumpUntil([&] { return !shown.empty() && ViewMode == 0 && !ticked.empty(); }));
+    ASSERT_TRUE(
+        PumpUntil([&] { return !shown.empty() && Window()->ViewMode() == 0 && !ticked.empty(); }));
     ASSERT_TRUE(PumpUntil([&] {
         return std::all_of(ticked.begin(), ticked.end(), [&](const std::string& item) {
             return MySecuritiesText().find(item.substr(0, item.find('{'))) != std::string::npos;
@@ -724,8 +794,8 @@ TEST_F(WireEndToEndTest, TheMalformedCycleOverTcpAndThroughTheTunnel) {
         // Still connected and answering; My Securities unchanged on screen and on disk.
         ASSERT_NO_FATAL_FAILURE(Synchronise());
         EXPECT_TRUE(IsConnected);
-        EXPECT_EQ(ViewMode, 0);
-        EXPECT_EQ(platform::RowCount(QuoteListView), 3);
+        EXPECT_EQ(Window()->ViewMode(), 0);
+        EXPECT_EQ(RowCount(), 3);
         EXPECT_EQ(MySecuritiesText(), kept);
     }
     // Tunnel responses ended by a reset once their bytes were acknowledged: the feed goes on.
@@ -752,8 +822,8 @@ TEST_F(WireEndToEndTest, AProfileWithAnEmptyAslAndWithoutBook) {
               (std::vector<std::string>{"B***", "INFO", "USERFLAGS 3 1", "LANG ITA", "EXLIST",
                                         "LATEST-VERSION  (LRN)", "ECHO START-MARKER"}));
     ASSERT_NO_FATAL_FAILURE(OpenDetails(Def("S&P/MIB", 0).code));
-    EXPECT_EQ(BookRows, 1);
-    EXPECT_EQ(platform::RowCount(BookList), 1);
+    ASSERT_NE(DetailsBookView(), nullptr);
+    EXPECT_EQ(DetailsBookView()->model()->rowCount(), 1);
     ASSERT_NO_FATAL_FAILURE(BackToTheList());
 
     // Through the tunnel the handshake carries the ASL line even for the empty value.

@@ -1,6 +1,5 @@
-// The Qt tests' entry point: the QApplication must exist before the window system starts, and the
-// window system must be ended before the QApplication goes. Qt's own texts are Italian, as in the
-// program.
+// The Qt tests' entry point: the QApplication, offscreen unless a platform is named, with Qt's own
+// texts in Italian as in the program, and settings of the process's own.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -9,8 +8,8 @@
 #include <cstdio>
 
 #include "app/QtTranslations.h"
+#include "platform/MainLoop.h"
 
-#include "platform/Window.h"
 #include "tests/support/PrivateConfigHome.h"
 
 int main(int argc, char** argv) {
@@ -24,7 +23,7 @@ int main(int argc, char** argv) {
         std::fputs("lirnato_qt_tests: Qt's Italian translations are missing\n", stderr);
     }
     ::testing::InitGoogleTest(&argc, argv);
-    int result = RUN_ALL_TESTS();
-    platform::ShutdownWindowSystem();
+    const int result = RUN_ALL_TESTS();
+    platform::ShutdownMainLoop();  // the main loop's Qt objects go before the application
     return result;
 }

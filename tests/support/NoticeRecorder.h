@@ -1,24 +1,24 @@
-// The window a receive loop hands its notices to, as the connection tests watch it: each
-// notice (the data notice or the loss notice) is kept with the bytes the connection's buffer held
-// when it was handled, and the buffer is then consumed or left as the test says. Works on either
-// window-system back-end; the connection is reached through the functions the test passes.
+// What a receive loop hands the UI thread, as the connection tests watch it: each notice (the data
+// notice or the loss notice) is kept with the bytes the connection's buffer held when it was
+// handled and whether it was handled on the UI thread, and the buffer is then consumed or left as
+// the test says. Works on either main-loop back-end; the connection is reached through the
+// functions the test passes.
 #pragma once
 
 #include <functional>
 #include <mutex>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "net/ReceiveBuffer.h"
 #include "net/TcpConnection.h"
-#include "platform/Window.h"
+#include "platform/MainLoop.h"
 
 struct Notice {
-    platform::WParam what;  // kFeedDataNotice or kFeedLossNotice
-    platform::LParam from;  // the connection that sent it
-    std::string bytes;      // what the buffer held when the notice was handled
+    FeedNotice what;    // kFeedDataNotice or kFeedLossNotice
+    std::string bytes;  // what the buffer held when the notice was handled
+    bool onUiThread;    // handled where the framing runs
 };
 
 class NoticeRecorder {
@@ -31,26 +31,9 @@ public:
     NoticeRecorder(const NoticeRecorder&) = delete;
     NoticeRecorder& operator=(const NoticeRecorder&) = delete;
 
-    // Registers className and creates a window of it that records each message as a notice;
-    // other messages get the default handling. kNoWindow when either step fails. The recorder
-    // must outlive the window.
-    platform::WindowHandle Open(std::u16string_view className, platform::Message message) {
-        const bool registered = platform::RegisterWindowClass(
-            className,
-            [this, message](platform::WindowHandle w, platform::Message m, platform::WParam wp,
-                            platform::LParam lp) -> platform::LResult {
-                if (m != message) {
-                    return platform::DefaultWindowProcedure(w, m, wp, lp);
-                }
-                Record(wp, lp);
-                return 0;
-            });
-        if (!registered) {
-            return platform::kNoWindow;
-        }
-        platform::WindowSpec spec;
-        spec.className = className;
-        return platform::CreateWindow(spec);
+    // The handler to give a receive loop: records each notice. The recorder must outlive the loop.
+    FeedNoticeHandler Handler() {
+        return [this](FeedNotice what) { Record(what); };
     }
 
     // What is done with the buffer after each notice is kept; by default it is cleared, as
@@ -84,14 +67,24 @@ public:
         }
         return count;
     }
+    // Whether every notice so far was handled on the UI thread.
+    bool AllOnUiThread() {
+        for (const Notice& n : All()) {
+            if (!n.onUiThread) {
+                return false;
+            }
+        }
+        return true;
+    }
 
 private:
-    void Record(platform::WParam what, platform::LParam from) {
+    void Record(FeedNotice what) {
         ReceiveBuffer* buffer = lockBuffer_();
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            notices_.push_back(
-                {what, from, std::string(buffer->data, static_cast<std::size_t>(buffer->fill))});
+            notices_.push_back({what,
+                                std::string(buffer->data, static_cast<std::size_t>(buffer->fill)),
+                                platform::IsUiThread()});
         }
         // Outside the list's lock: the handler may look at the notices so far.
         if (onNotice_) {

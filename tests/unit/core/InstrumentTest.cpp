@@ -1,5 +1,5 @@
 // Instrument: construction from code=name, the empty record, the owned texts, the title-cased
-// display name (letters of the device code page) and the code=name text, both bounded by their
+// display name (letters of the program's code page) and the code=name text, both bounded by their
 // 128-byte areas.
 #include "core/Instrument.h"
 
@@ -123,7 +123,7 @@ TEST(InstrumentTest, DisplayNameTitleCasesWords) {
         {"X.", "X."},
         {"mixed CASE", "mixed Case"},  // a first letter keeps its case
         {"", ""},
-        // Accented letters of the device code page are letters and lower-case as such.
+        // Accented letters of the program's code page are letters and lower-case as such.
         {"CITT\xC0 DI PI\xD9", "Citt\xE0 Di Pi\xF9"},
         {"\311COLE \212KODA \214\216\237", "\311cole \212koda \214\236\377"},  // octal: É Š Œ Ž Ÿ
         {"A\327B", "A\327B"},     // the multiplication sign is no letter

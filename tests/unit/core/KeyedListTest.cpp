@@ -67,7 +67,7 @@ TEST(KeyedListTest, FindIgnoresCaseOfAsciiLettersOnlyAndTakesTheFirst) {
     KeyedList list;
     list.Append("abc");
     list.Append("ABC");
-    list.Append("citt\xC0");  // accented capital in the device code page
+    list.Append("citt\xC0");  // accented capital in the program's code page
     list.Append("");
     EXPECT_EQ(list.Count(), 4);  // duplicates are not rejected
     EXPECT_EQ(list.Find("Abc"), 0);

@@ -138,7 +138,7 @@ TEST_F(NumberTextTest, SeparatorsThatDoNotFitKeepTheInitialOnes) {
     EXPECT_EQ(Narrow(FormatNumber(1234.5, kShowZero, -1)), "1,234,5");
 }
 
-TEST(NumberTextRoutinesTest, ToWideConvertsTheDeviceCodePageAndCuts) {
+TEST(NumberTextRoutinesTest, ToWideConvertsTheProgramsCodePageAndCuts) {
     EXPECT_EQ(std::u16string(ToWide("Citt\xE0 \x80")), u"Citt\u00E0 \u20AC");
     EXPECT_EQ(std::u16string(ToWide("")), u"");
     const std::u16string cut = ToWide(std::string(600, 'x'));

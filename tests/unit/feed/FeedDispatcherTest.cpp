@@ -1,19 +1,20 @@
-// The feed dispatcher on a running shell (null window system) whose connection goes to a
-// loopback peer: what each control line sends back, the lists it fills, the device clock, the
-// start marker and the message box.
+// The feed dispatcher in the data session without a window, its connection to a loopback peer:
+// what each control line sends back, the lists it fills, the program's clock, the server's
+// message and the start marker with what it starts in the session.
 #include <string>
 
-#include "platform/null/NullReportList.h"
+#include "platform/MainLoop.h"
 #include "session/DataSession.h"
+#include "session/ReconnectSchedule.h"
+#include "tests/support/SessionFixture.h"
 #include "tests/unit/feed/LzwTestEncoder.h"
-#include "tests/unit/ui/ShellTestSupport.h"
 
 namespace {
 
-class FeedDispatcherTest : public RunningShell {
+class FeedDispatcherTest : public SessionFixture {
 protected:
     void SetUp() override {
-        RunningShell::SetUp();
+        SessionFixture::SetUp();
         ConnectPeer();
     }
 };
@@ -52,8 +53,8 @@ TEST_F(FeedDispatcherTest, EveryNonEmptyLineCountsForTheWatchdog) {
     EXPECT_EQ(LastFeedTick, 5000u);
     platform::SetTickCountForTesting(7000);
     char empty[1] = {'\0'};
-    FeedDispatcher(MainWindow, empty, 0);
-    FeedDispatcher(MainWindow, nullptr, 3);
+    FeedDispatcher(empty, 0);
+    FeedDispatcher(nullptr, 3);
     EXPECT_EQ(LastFeedTick, 5000u);
 }
 
@@ -76,10 +77,10 @@ TEST_F(FeedDispatcherTest, ACompressedFrameIsHandledAsItsText) {
     EXPECT_EQ(Sent(), "");
 }
 
-TEST_F(FeedDispatcherTest, TimeSetsTheDeviceClockInUniversalTime) {
+TEST_F(FeedDispatcherTest, TimeSetsTheProgramsClockInUniversalTime) {
     Dispatch("TIME:20051231235959");
     const platform::SystemTime now = platform::GetSystemTime();
-    // The device clock runs on from the moment it was set.
+    // The program's clock runs on from the moment it was set.
     if (now.year == 2005) {
         EXPECT_EQ(now.month, 12);
         EXPECT_EQ(now.day, 31);
@@ -131,43 +132,35 @@ TEST_F(FeedDispatcherTest, SearchAnswersAndExchangesFillTheirLists) {
     EXPECT_STREQ(ExchangeList.KeyAt(2), "2=Francoforte");
 }
 
-TEST_F(FeedDispatcherTest, ShowMsgAsksInATopmostWarningBoxWithoutOwner) {
+TEST_F(FeedDispatcherTest, ShowMsgHandsTheWindowItsTextCutTo511Characters) {
     Dispatch("SHOWMSG:Mercato chiuso");
     Dispatch("SHOWMSG:" + std::string(600, 'm'));
-    // The feed's handling does not wait for the boxes: they come once it has returned.
-    EXPECT_TRUE(platform::null::TakeShownMessageBoxes().empty());
-    platform::null::RunUntilIdle();
-    const auto boxes = platform::null::TakeShownMessageBoxes();
-    ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[0].owner, platform::kNoWindow);
-    EXPECT_EQ(boxes[0].text, u"Mercato chiuso");
-    EXPECT_EQ(boxes[0].caption, u"Attenzione !");
-    EXPECT_EQ(boxes[0].style,
-              platform::MB_ICONWARNING | platform::MB_SETFOREGROUND | platform::MB_TOPMOST);
-    EXPECT_EQ(boxes[1].text.size(), static_cast<std::size_t>(kMaxShowMessage));
+    EXPECT_EQ(feedView.effects,
+              (std::vector<std::string>{"message of 14",
+                                        "message of " + std::to_string(kMaxShowMessage)}));
 }
 
-TEST_F(FeedDispatcherTest, TheFirstStartMarkerShowsMySecuritiesAndSubscribesThem) {
+TEST_F(FeedDispatcherTest, EveryStartMarkerRestartsTheWatchdogAndTheScheduleThenSubscribes) {
     IsConnected = true;
-    Dispatch("SUBSET:S&P/MIB:11A=ALFA|11B=BETA");
-    Dispatch("SUBSET:Titoli:11C=GAMMA");
-    WriteMySecurities("11Z=ZETA\n11B=BETA\n");
-    platform::null::SetRowsPerPage(QuoteListView, 5);
+    const std::vector<Instrument*> rows = MakeInstruments({"11B=BETA", "11Z=ZETA"});
+    // The first marker fills the list (My Securities, as the window shows it).
+    feedView.onStartMarker = [&] { feedView.ShowRows(rows); };
+    ReconnectFailures = 3;
+    ASSERT_FALSE(platform::IsTimerRunning(kWatchdogTimer));
     Dispatch("START-MARKER");
+    EXPECT_EQ(feedView.effects, std::vector<std::string>{"start marker"});
+    EXPECT_TRUE(platform::IsTimerRunning(kWatchdogTimer));
+    EXPECT_EQ(ReconnectFailures, 0);
+    EXPECT_EQ(Sent(), "AS-*,+11B?,11Z?\r\n");
 
-    EXPECT_EQ(ViewMode, 0);
-    EXPECT_EQ(ViewSelector, kViewList);
-    EXPECT_TRUE(Enabled(ToolsMenu, 1, platform::MF_BYPOSITION));
-    EXPECT_EQ(platform::GetMenuString(TablesMenu, 9000, platform::MF_BYCOMMAND), u"S&&P/MIB");
-    EXPECT_EQ(LastTableCommand, 9001);
-    ASSERT_EQ(platform::RowCount(QuoteListView), 2);
-    EXPECT_EQ(Sent(), "AS-*,+11B?,11Z?\r\n");  // the list is sorted by name
-
-    // A reconnection: the tables are on screen; the timer is restarted and all is resubscribed.
-    platform::KillTimer(MainWindow, kWatchdogTimer);
+    // A reconnection's marker: the watchdog the loss stopped watches the new session, and all is
+    // subscribed again.
+    feedView.onStartMarker = nullptr;
+    platform::StopTimer(kWatchdogTimer);
+    ReconnectFailures = 2;
     Dispatch("START-MARKER");
-    EXPECT_TRUE(platform::KillTimer(MainWindow, kWatchdogTimer));
-    EXPECT_EQ(LastTableCommand, 9001);
+    EXPECT_TRUE(platform::IsTimerRunning(kWatchdogTimer));
+    EXPECT_EQ(ReconnectFailures, 0);
     EXPECT_EQ(Sent(), "AS-*,+11B?,11Z?\r\n");
 }
 

@@ -1,5 +1,5 @@
 // The feed on its own: the dispatcher and the subscriptions with a recording FeedView and DataLink
-// in place of the shell and the data session, so that every effect the feed has above it is seen
+// in place of the window and the data session, so that every effect the feed has above it is seen
 // at the interface, and with the blank stand-ins, which take every line without a screen.
 #include <gtest/gtest.h>
 
@@ -7,50 +7,31 @@
 #include <vector>
 
 #include "core/Instrument.h"
-#include "core/MainWindow.h"
 #include "feed/DataLink.h"
 #include "feed/FeedDispatcher.h"
 #include "feed/FeedView.h"
 #include "feed/Subscriptions.h"
 #include "platform/TickCount.h"
+#include "platform/null/NullMainLoop.h"
+#include "tests/support/RecordingViews.h"
 
 namespace {
-
-class RecordingView final : public FeedView {
-public:
-    void ShowQuoteLine(const char* line, int length) override {
-        effects.push_back("quote " + std::string(line, static_cast<std::size_t>(length)));
-    }
-    RowRange VisibleRows() override { return {0, static_cast<int>(rows.size())}; }
-    Instrument* RowInstrument(int row) override {
-        return row >= 0 && row < static_cast<int>(rows.size()) ? rows[row] : nullptr;
-    }
-    Instrument* ShownDetailsInstrument() override { return details; }
-    void ShowStartMarker(platform::WindowHandle) override { effects.emplace_back("start marker"); }
-    void ShowConnectionInfo() override {
-        effects.push_back("info " + std::string(ConnectionInfoText));
-    }
-    void ShowServerMessage(std::u16string_view text) override {
-        effects.push_back("message of " + std::to_string(text.size()));
-    }
-
-    std::vector<std::string> effects;
-    std::vector<Instrument*> rows;
-    Instrument* details = nullptr;
-};
 
 class RecordingLink final : public DataLink {
 public:
     void SendCommand(const char* text) override { sent += text; }
     bool IsSessionUp() override { return up; }
+    void StartMarkerReached() override { ++startMarkers; }
 
     std::string sent;
     bool up = true;
+    int startMarkers = 0;
 };
 
 class FeedViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        ASSERT_TRUE(platform::null::ResetMainLoop());
         ResetFeedState();
         ResetSubscriptions();
         SetFeedView(&view);
@@ -63,13 +44,21 @@ protected:
         ResetFeedState();
         ResetSubscriptions();
         platform::UseRealTickCount();
+        EXPECT_TRUE(platform::null::ResetMainLoop());
     }
 
-    void Dispatch(std::string line) {
-        FeedDispatcher(MainWindow, line.data(), static_cast<int>(line.size()));
+    static void Dispatch(std::string line) {
+        FeedDispatcher(line.data(), static_cast<int>(line.size()));
     }
 
-    RecordingView view;
+    // What one subscription pass sends, and forgets it.
+    std::string Pass(bool full) {
+        link.sent.clear();
+        Subscribe(full);
+        return link.sent;
+    }
+
+    RecordingFeedView view;
     RecordingLink link;
 };
 
@@ -87,6 +76,8 @@ TEST_F(FeedViewTest, EveryEffectAboveTheFeedGoesThroughItsView) {
         {"START-MARKER", {"start marker"}, "AS-*\r\n"},
         {"?", {}, "!\r\n"},
         {"SUBSET:Tabella:11A=Alfa|11B=Beta", {}, ""},
+        {"ILIST-BEGIN", {}, ""},
+        {"ILIST:1:11A=Alfa", {}, ""},
         {"XYZ", {}, ""},
     };
     for (const Case& c : cases) {
@@ -100,27 +91,52 @@ TEST_F(FeedViewTest, EveryEffectAboveTheFeedGoesThroughItsView) {
     // What the feed keeps is its own, whatever the view does with it.
     EXPECT_EQ(TableList.Count(), 1);
     EXPECT_STREQ(ConnectionInfoText, "Server A");
+    EXPECT_EQ(link.startMarkers, 1);  // the session heard of the start marker too
+
+    // The end of a search answer is shown once the line's handling has returned.
+    Dispatch("ILIST-END");
+    EXPECT_TRUE(view.effects.empty());
+    EXPECT_EQ(platform::null::RunQueued(), 1);
+    EXPECT_EQ(view.effects, std::vector<std::string>{"search results 1"});
 }
 
+// One pass after another as the screen changes: the details' instrument with "!", the rows
+// beside it with "?" in a wide window, a code moving between the two asked for again.
 TEST_F(FeedViewTest, SubscriptionsFollowTheRowsAndTheDetailsTheViewShows) {
     Instrument alpha("11A=Alfa");
     Instrument beta("11B=Beta");
-    view.rows = {&alpha, &beta};
-    Subscribe(true);
-    EXPECT_EQ(link.sent, "AS-*,+11A?,11B?\r\n");
-
-    link.sent.clear();
     Instrument gamma("11C=Gamma");
-    view.details = &gamma;
-    Subscribe(false);
-    EXPECT_EQ(link.sent, "AS-11A,11B,+11C!\r\n");
+    view.ShowRows({&alpha, &beta});
+    EXPECT_EQ(Pass(true), "AS-*,+11A?,11B?\r\n");
+
+    struct Step {
+        const char* what;
+        Instrument* details;
+        bool rowsWithDetails;
+        bool full;
+        const char* sent;
+    };
+    const Step steps[] = {
+        {"the details alone take the list's place", &gamma, false, false, "AS-11A,11B,+11C!\r\n"},
+        {"nothing changed", &gamma, false, false, ""},
+        {"the list comes back beside them", &gamma, true, false, "AS+11A?,11B?\r\n"},
+        {"a full pass asks for all, details first", &gamma, true, true, "AS-*,+11C!,11A?,11B?\r\n"},
+        {"a row's instrument in the details: once, with its book", &beta, true, false,
+         "AS-11C,+11B!\r\n"},
+        {"the same in full", &beta, true, true, "AS-*,+11B!,11A?\r\n"},
+        {"the details close: the row is asked for as a row again", nullptr, true, false,
+         "AS+11B?\r\n"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        view.details = step.details;
+        view.rowsWithDetails = step.rowsWithDetails;
+        EXPECT_EQ(Pass(step.full), step.sent);
+    }
 
     // Without a session nothing goes out.
-    link.sent.clear();
     link.up = false;
-    view.details = nullptr;
-    Subscribe(true);
-    EXPECT_EQ(link.sent, "");
+    EXPECT_EQ(Pass(true), "");
 }
 
 TEST_F(FeedViewTest, WithTheBlankStandInsEveryLineIsTakenWithoutAScreen) {
@@ -131,9 +147,11 @@ TEST_F(FeedViewTest, WithTheBlankStandInsEveryLineIsTakenWithoutAScreen) {
         SCOPED_TRACE(line);
         Dispatch(line);
     }
+    platform::null::RunUntilIdle();
     EXPECT_EQ(SearchResults.Count(), 1);
     EXPECT_FALSE(CurrentDataLink().IsSessionUp());
     EXPECT_EQ(CurrentFeedView().ShownDetailsInstrument(), nullptr);
+    EXPECT_FALSE(CurrentFeedView().RowsShownWithDetails());
 }
 
 }  // namespace

@@ -168,7 +168,7 @@ TEST(FrameFeedLinesTest, DispatcherMayWriteIntoTheLine) {
     EXPECT_EQ(Held(buffer), "SUB");
 }
 
-// A dispatch may run a nested message loop in which the buffer is framed again (the lock lets
+// A dispatch may run a nested loop in which the buffer is framed again (the lock lets
 // its owner in) or cleared; no line may be dispatched twice or from bytes that are gone.
 TEST(FrameFeedLinesTest, NestedPassDuringDispatchFramesEachLineOnce) {
     ReceiveBuffer buffer(64);

@@ -1,13 +1,14 @@
-// Handshake, subscriptions and watchdog on a running shell (null window system) whose connection
-// goes to a loopback peer; the tick count is driven.
+// Handshake, subscriptions and watchdog in the data session without a window, its connection to a
+// loopback peer; the tick count is driven.
 #include <chrono>
 #include <string>
 #include <vector>
 
-#include "platform/ReportList.h"
-#include "platform/null/NullReportList.h"
+#include "feed/Subscriptions.h"
+#include "platform/MainLoop.h"
 #include "session/DataSession.h"
-#include "tests/unit/ui/ShellTestSupport.h"
+#include "tests/support/NullLoopPump.h"
+#include "tests/support/SessionFixture.h"
 
 namespace {
 
@@ -19,22 +20,22 @@ const std::string kHandshake =
 TEST(SubscribeCommandsTest, ChangesBecomeOneCommandWhenTheyFit) {
     struct Case {
         std::vector<std::string> removed;
-        std::vector<std::string> added;
-        char suffix;
+        std::vector<std::string> added;  // with their suffixes
         bool full;
         std::vector<std::string> commands;
     };
     const Case cases[] = {
-        {{"X4"}, {"X2", "X3"}, '?', false, {"AS-X4,+X2?,X3?\r\n"}},
-        {{}, {"X1", "X2", "X3"}, '?', true, {"AS-*,+X1?,X2?,X3?\r\n"}},
-        {{}, {"D"}, '!', true, {"AS-*,+D!\r\n"}},
-        {{"X1", "X2", "X3"}, {"D"}, '!', false, {"AS-X1,X2,X3,+D!\r\n"}},
-        {{"X1"}, {}, '?', false, {"AS-X1\r\n"}},
-        {{}, {}, '?', true, {"AS-*\r\n"}},
-        {{}, {}, '?', false, {}},
+        {{"X4"}, {"X2?", "X3?"}, false, {"AS-X4,+X2?,X3?\r\n"}},
+        {{}, {"X1?", "X2?", "X3?"}, true, {"AS-*,+X1?,X2?,X3?\r\n"}},
+        {{}, {"D!"}, true, {"AS-*,+D!\r\n"}},
+        {{"X1", "X2", "X3"}, {"D!"}, false, {"AS-X1,X2,X3,+D!\r\n"}},
+        {{}, {"D!", "X1?"}, false, {"AS+D!,X1?\r\n"}},
+        {{"X1"}, {}, false, {"AS-X1\r\n"}},
+        {{}, {}, true, {"AS-*\r\n"}},
+        {{}, {}, false, {}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(BuildSubscribeCommands(c.removed, c.added, c.suffix, c.full), c.commands);
+        EXPECT_EQ(BuildSubscribeCommands(c.removed, c.added, c.full), c.commands);
     }
 }
 
@@ -43,11 +44,11 @@ TEST(SubscribeCommandsTest, ALongChangeIsSplitIntoCommandsThatSayTheSame) {
     std::vector<std::string> added;
     for (int i = 0; i < 40; ++i) {
         removed.push_back("R" + std::to_string(1000000000 + i));
-        added.push_back("A" + std::to_string(1000000000 + i));
+        added.push_back("A" + std::to_string(1000000000 + i) + "?");
     }
     for (bool full : {false, true}) {
         const auto commands =
-            BuildSubscribeCommands(full ? std::vector<std::string>{} : removed, added, '?', full);
+            BuildSubscribeCommands(full ? std::vector<std::string>{} : removed, added, full);
         ASSERT_GT(commands.size(), 1u);
         EXPECT_EQ(commands[0].rfind(full ? "AS-*,+A" : "AS-R", 0), 0u);
         // Read back: every code once, in order, whole, each with its sign.
@@ -75,7 +76,7 @@ TEST(SubscribeCommandsTest, ALongChangeIsSplitIntoCommandsThatSayTheSame) {
                 }
                 if (adding) {
                     ASSERT_EQ(item.back(), '?');
-                    gotAdded.push_back(item.substr(0, item.size() - 1));
+                    gotAdded.push_back(item);
                 } else {
                     gotRemoved.push_back(item);
                 }
@@ -87,21 +88,22 @@ TEST(SubscribeCommandsTest, ALongChangeIsSplitIntoCommandsThatSayTheSame) {
     }
 }
 
-class SubscriptionsTest : public RunningShell {
+class SubscriptionsTest : public SessionFixture {
 protected:
     void SetUp() override {
-        RunningShell::SetUp();
+        SessionFixture::SetUp();
         ConnectPeer();
     }
 
-    // My Securities 11A..11F (names in the same order) on screen, three rows to a page.
+    // Rows 11A..11F on screen, three of them visible; a session up.
     void ShowSixRows() {
-        WriteMySecurities("11A=A\n11B=B\n11C=C\n11D=D\n11E=E\n11F=F\n");
-        LoadMySecurities();
-        RefillQuoteList(kMySecuritiesTitle);
-        platform::null::SetRowsPerPage(QuoteListView, 3);
+        rows = MakeInstruments({"11A=A", "11B=B", "11C=C", "11D=D", "11E=E", "11F=F"});
+        feedView.ShowRows(rows);
+        feedView.visible = {0, 3};
         IsConnected = true;
     }
+
+    std::vector<Instrument*> rows;
 };
 
 TEST_F(SubscriptionsTest, VisibleRowsAreSubscribedAndOnlyChangesFollow) {
@@ -113,7 +115,7 @@ TEST_F(SubscriptionsTest, VisibleRowsAreSubscribedAndOnlyChangesFollow) {
     Subscribe(true);
     EXPECT_EQ(Sent(), "AS-*,+11A?,11B?,11C?\r\n");
 
-    platform::ScrollRows(QuoteListView, 1);
+    feedView.visible = {1, 4};  // scrolled by a row
     Subscribe(false);
     EXPECT_EQ(Sent(), "AS-11A,+11D?\r\n");
 
@@ -131,24 +133,37 @@ TEST_F(SubscriptionsTest, VisibleRowsAreSubscribedAndOnlyChangesFollow) {
     EXPECT_EQ(Sent(), "");
 }
 
-TEST_F(SubscriptionsTest, TheDetailsViewWantsItsInstrumentAlone) {
+TEST_F(SubscriptionsTest, TheDetailsWantTheirInstrumentAloneOrWithTheRowsBesideThem) {
     ShowSixRows();
     Subscribe(true);
     EXPECT_EQ(Sent(), "AS-*,+11A?,11B?,11C?\r\n");
-    ShowDetails(InstrumentAtRow(4));
+    feedView.details = rows[4];
     Subscribe(false);
     EXPECT_EQ(Sent(), "AS-11A,11B,11C,+11E!\r\n");
     Subscribe(true);
     EXPECT_EQ(Sent(), "AS-*,+11E!\r\n");
-    ShowDetails(nullptr);
+    feedView.details = nullptr;
     Subscribe(false);
     EXPECT_EQ(Sent(), "AS-11E,+11A?,11B?,11C?\r\n");
+
+    // A wide window shows the list beside the details of one of its rows: that code goes once,
+    // with the book, and back to a row's values when the details close.
+    feedView.rowsWithDetails = true;
+    feedView.details = rows[1];
+    Subscribe(false);
+    EXPECT_EQ(Sent(), "AS+11B!\r\n");
+    Subscribe(true);
+    EXPECT_EQ(Sent(), "AS-*,+11B!,11A?,11C?\r\n");
+    feedView.details = nullptr;
+    Subscribe(false);
+    EXPECT_EQ(Sent(), "AS+11B?\r\n");
 }
 
 TEST_F(SubscriptionsTest, TheWatchdogProbesASilentFeedAndDeclaresItLost) {
     ShowSixRows();
     Subscribe(true);
     Sent();
+    ASSERT_TRUE(RestartWatchdogTimer());
     platform::SetTickCountForTesting(100'000);
     LastFeedTick = 100'000;
     WatchdogTick();
@@ -167,21 +182,23 @@ TEST_F(SubscriptionsTest, TheWatchdogProbesASilentFeedAndDeclaresItLost) {
 
     WatchdogTick();
     EXPECT_FALSE(IsConnected);
-    EXPECT_EQ(SubscribeTickCount, 1);  // reset, then counted by the same tick
-    EXPECT_FALSE(platform::KillTimer(MainWindow, kWatchdogTimer));  // stopped already
-    WatchdogTick();                                                 // not connected: nothing more
+    EXPECT_EQ(sessionView.lines, std::vector<std::u16string>{u"Disconnesso"});
+    EXPECT_EQ(SubscribeTickCount, 1);                        // reset, then counted by the same tick
+    EXPECT_FALSE(platform::IsTimerRunning(kWatchdogTimer));  // stopped
+    WatchdogTick();                                          // not connected: nothing more
     EXPECT_EQ(Sent(), "");
-    // WM_RECONNECT is waiting: it logs in again, once, and the new session sends its handshake.
+    // The reconnection is waiting: it logs in again, once, and the new session sends its
+    // handshake; My Securities is shown, so it asks for no exchange list.
+    sessionView.firstTableShown = true;
     ServeOneLogin();
     platform::null::RunUntilIdle();
     EXPECT_EQ(LoginServed(), "Bu:p\r\nBTK-9\r\n");
     EXPECT_EQ(BringUps(), 1);
     EXPECT_TRUE(IsConnected);
-    // My Securities is shown: the handshake asks for no exchange list.
     const std::string handshake =
         "INFO\r\nUSERFLAGS 3 1\r\nLANG ITA\r\nLATEST-VERSION  (LRN)\r\nECHO START-MARKER\r\n";
     EXPECT_EQ(peer_.Receive(handshake.size()), handshake);
-    EXPECT_TRUE(platform::null::TakeShownMessageBoxes().empty());
+    EXPECT_TRUE(sessionView.boxes.empty());
 }
 
 TEST_F(SubscriptionsTest, EveryHundredFiftiethTickSubscribesInFull) {
@@ -205,7 +222,7 @@ TEST_F(SubscriptionsTest, TheHandshakeDependsOnTheConnectionAndTheProfile) {
         (std::vector<std::string>{"INFO\r\n", "USERFLAGS 3 1\r\n", "LANG ITA\r\n", "EXLIST\r\n",
                                   "LATEST-VERSION 1.2.3.44 (LRN)\r\n", "ECHO START-MARKER\r\n"}));
     std::strcpy(AslValue, "X");
-    ViewMode = 0;
+    sessionView.firstTableShown = true;
     EXPECT_EQ(
         HandshakeCommands(),
         (std::vector<std::string>{"INFO\r\n", "USERFLAGS 3 1\r\n", "LANG ITA\r\n", "ASL X\r\n",
@@ -216,7 +233,7 @@ TEST_F(SubscriptionsTest, TheHandshakeDependsOnTheConnectionAndTheProfile) {
               (std::vector<std::string>{"INFO\r\nLANG ITA\r\nASL X\r\nLATEST-VERSION 1.2.3.44 "
                                         "(LRN)\r\nECHO START-MARKER\r\n"}));
     AslValue[0] = '\0';
-    ViewMode = -1;
+    sessionView.firstTableShown = false;
     EXPECT_EQ(HandshakeCommands(),
               (std::vector<std::string>{"INFO\r\nLANG ITA\r\nASL \r\nLATEST-VERSION 1.2.3.44 "
                                         "(LRN)\r\nEXLIST\r\nECHO START-MARKER\r\n"}));
@@ -225,16 +242,12 @@ TEST_F(SubscriptionsTest, TheHandshakeDependsOnTheConnectionAndTheProfile) {
 TEST_F(SubscriptionsTest, TheReceiveThreadSendsTheHandshakeAndADroppedFeedReconnects) {
     IsConnected = true;
     std::strcpy(ConnectionInfoText, "Server A");
-    ASSERT_TRUE(StartReceiveThreadMain(MainWindow));
+    ASSERT_TRUE(StartReceiveThread());
     EXPECT_EQ(peer_.Receive(kHandshake.size()), kHandshake);
 
     // Lines reach the dispatcher through the UI thread.
-    const auto pumpUntil = [](auto done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done() && std::chrono::steady_clock::now() < deadline) {
-            platform::null::WaitForSend(std::chrono::milliseconds(50));
-            platform::null::PumpMessages();
-        }
+    const auto pumpUntil = [](const std::function<bool()>& done) {
+        PumpNullUntil(done, std::chrono::seconds(10));
     };
     ASSERT_TRUE(peer_.Send("INFO:Server B\r"));
     pumpUntil([] { return std::string_view(ConnectionInfoText) == "Server B"; });

@@ -1,7 +1,7 @@
 // The HTTP tunnel against a scripted HTTP peer on 127.0.0.1: query escaping, the command queue,
 // what an exchange makes of a response, the exact requests, refused host texts and queries, the
 // polling loop with its notices, its early ends and its stop and join, and a real HTTP proxy
-// (tinyproxy) in between. The UI thread is the test thread on the null window system; every wait
+// (tinyproxy) in between. The UI thread is the test thread on the null main loop; every wait
 // is bounded.
 #include "net/HttpTunnel.h"
 
@@ -26,21 +26,16 @@
 #include <vector>
 
 #include "platform/TickCount.h"
-#include "platform/null/NullWindowBackend.h"
+#include "platform/null/NullMainLoop.h"
 #include "tests/support/ForkTestChild.h"
 #include "tests/support/LoopbackClient.h"
 #include "tests/support/LoopbackPeer.h"
 #include "tests/support/NoticeRecorder.h"
-#include "tests/support/NullMessagePump.h"
+#include "tests/support/NullLoopPump.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using platform::LParam;
-using platform::Message;
-using platform::WindowHandle;
-
-constexpr Message kFeedMessage = platform::WM_USER + 7;
 
 std::string Escaped(const char* text, int room = 256) {
     std::vector<char> out(static_cast<std::size_t>(room > 0 ? room : 1), 'x');
@@ -319,15 +314,14 @@ protected:
     void SetUp() override {
         ::unsetenv("http_proxy");
         ::unsetenv("no_proxy");
-        window = notices.Open(u"TUNNELTEST", kFeedMessage);
-        ASSERT_TRUE(window);
+        ASSERT_TRUE(platform::null::ResetMainLoop());
     }
     void TearDown() override {
         tunnel.reset();
         platform::UseRealTickCount();
         ::unsetenv("http_proxy");
         ::unsetenv("no_proxy");
-        EXPECT_TRUE(platform::ShutdownWindowSystem());
+        EXPECT_TRUE(platform::null::ResetMainLoop());
     }
 
     void StartLoop(const char* handshake = nullptr) {
@@ -337,7 +331,7 @@ protected:
             if (!queued.empty()) {
                 self->QueueCommand(queued.c_str(), true);
             }
-            self->ReceiveLoop(window, kFeedMessage, &activity);
+            self->ReceiveLoop(notices.Handler(), &activity);
             return 0;
         }));
     }
@@ -346,7 +340,6 @@ protected:
 
     std::unique_ptr<HttpTunnel> tunnel = std::make_unique<HttpTunnel>();
     HttpTunnel* live = tunnel.get();
-    WindowHandle window;
     NoticeRecorder notices{[this] { return live->innerConnection->Buffer(); }};
     std::atomic<std::uint32_t> activity{0};
 };
@@ -458,9 +451,7 @@ TEST_F(HttpTunnelTest, LoopSendsQueuedCommandsAndHandsEachResponseOnWhenItEnds) 
     EXPECT_EQ(requests[1].substr(0, requests[1].find(" HTTP/1.0")),
               "GET http://" + peer.Address() + "/LRN?t=WFD");
     EXPECT_EQ(peer.LeftOpen(), 0);
-    for (const Notice& n : notices.All()) {
-        EXPECT_EQ(n.from, reinterpret_cast<LParam>(live));
-    }
+    EXPECT_TRUE(notices.AllOnUiThread());
     EXPECT_EQ(notices.LossNotices(), 0);
 }
 
@@ -603,7 +594,7 @@ TEST_F(HttpTunnelTest, ALoopWithoutAConnectionEndsWithTheLossNotice) {
         ASSERT_TRUE(PumpUntil([&] { return notices.LossNotices() == 1; })) << host;
         ASSERT_TRUE(PumpUntil([&] { return !tunnel->IsReceiving(); })) << host;
         EXPECT_EQ(notices.All().size(), 1u) << host;
-        EXPECT_EQ(notices.All()[0].from, reinterpret_cast<LParam>(live));
+        EXPECT_TRUE(notices.AllOnUiThread()) << host;
         EXPECT_EQ(notices.All()[0].bytes, "") << host;
     }
     // Without a host nothing is sent at all.

@@ -39,7 +39,7 @@ TEST(ReceiveBufferTest, ClearForgetsBytesAndFramingStateButKeepsStorage) {
     EXPECT_EQ(buffer.data[0], 'x');
 }
 
-// The UI thread may enter again from a nested message loop; another thread must wait until the
+// The UI thread may enter again from a nested loop; another thread must wait until the
 // last Unlock.
 TEST(ReceiveBufferTest, LockIsReentrantForItsOwnerAndExcludesOthers) {
     ReceiveBuffer buffer(16);

@@ -1,4 +1,4 @@
-// The socket layer on loopback: the device's error codes, addresses, waits that can be woken,
+// The socket layer on loopback: the socket layer's error codes, addresses, waits that can be woken,
 // the exceptional condition, and sends to a peer that has gone.
 #include "platform/Socket.h"
 

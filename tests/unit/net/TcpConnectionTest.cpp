@@ -1,6 +1,6 @@
 // The TCP connection against a loopback peer: addresses, reads with a time-out, sends, and the
 // receive loop with its notices, its idle waits and its stop and join. The UI thread is the test
-// thread on the null window system; every wait is bounded.
+// thread on the null main loop; every wait is bounded.
 #include "net/TcpConnection.h"
 
 #include <fcntl.h>
@@ -13,33 +13,27 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
-#include "platform/null/NullMessageBox.h"
-#include "platform/null/NullWindowBackend.h"
+#include "platform/null/NullMainLoop.h"
 #include "tests/support/LoopbackPeer.h"
 #include "tests/support/NoticeRecorder.h"
-#include "tests/support/NullMessagePump.h"
+#include "tests/support/NullLoopPump.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using platform::LParam;
-using platform::Message;
-using platform::WindowHandle;
-
-constexpr Message kFeedMessage = platform::WM_USER + 1;
 
 class TcpConnectionTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        window = notices.Open(u"NETTEST", kFeedMessage);
-        ASSERT_TRUE(window);
-    }
+    void SetUp() override { ASSERT_TRUE(platform::null::ResetMainLoop()); }
     void TearDown() override {
         connection.reset();  // joins a loop still running
-        EXPECT_TRUE(platform::ShutdownWindowSystem());
+        SetSocketErrorBox(nullptr);
+        EXPECT_TRUE(platform::null::ResetMainLoop());
     }
 
     void ConnectToPeer() {
@@ -47,25 +41,24 @@ protected:
         ASSERT_TRUE(peer.Accept());
     }
 
-    // The receive thread as the shell runs it: the loop, then the close.
+    // The receive thread as the data session runs it: the loop, then the close.
     void StartLoop() {
         TcpConnection* self = connection.get();
-        ASSERT_TRUE(self->StartReceiveThread([self, w = window](std::stop_token) {
-            self->ReceiveLoop(w, kFeedMessage);
+        ASSERT_TRUE(self->StartReceiveThread([self, handle = notices.Handler()](std::stop_token) {
+            self->ReceiveLoop(handle);
             self->Close();
             return 0;
         }));
     }
 
-    // Handles the loop's messages until done() holds or 5 s have passed.
+    // Handles the loop's notices until done() holds or 5 s have passed.
     static bool PumpUntil(const std::function<bool()>& done) { return PumpNullUntil(done); }
-    // Handles the loop's messages for a while, for checks that something does not happen.
+    // Handles the loop's notices for a while, for checks that something does not happen.
     static void PumpFor(std::chrono::milliseconds duration) { PumpNullFor(duration); }
 
     LoopbackPeer peer;
     std::unique_ptr<TcpConnection> connection = std::make_unique<TcpConnection>();
     TcpConnection* live = connection.get();
-    WindowHandle window;
     // Read without the lock, also while the connection is being deleted.
     NoticeRecorder notices{[this] { return live->Buffer(); }};
 };
@@ -185,7 +178,7 @@ TEST_F(TcpConnectionTest, SendAllDeliversEverythingInOrder) {
     EXPECT_TRUE(got == big);
 }
 
-TEST_F(TcpConnectionTest, LoopHandsOnBytesInOrderWithTheConnectionAndDropsEarlierOnes) {
+TEST_F(TcpConnectionTest, LoopHandsOnBytesInOrderOnTheUiThreadAndDropsEarlierOnes) {
     ConnectToPeer();
     ReceiveBuffer* buffer = connection->Buffer();
     std::memcpy(buffer->data, "stale", 5);
@@ -197,8 +190,8 @@ TEST_F(TcpConnectionTest, LoopHandsOnBytesInOrderWithTheConnectionAndDropsEarlie
     ASSERT_TRUE(PumpUntil([&] { return notices.Delivered() == "a1\ra2\ra3\r"; }));
     for (const Notice& n : notices.All()) {
         EXPECT_EQ(n.what, kFeedDataNotice);
-        EXPECT_EQ(n.from, reinterpret_cast<LParam>(connection.get()));
     }
+    EXPECT_TRUE(notices.AllOnUiThread());
     EXPECT_TRUE(connection->IsReceiving());
 }
 
@@ -210,7 +203,7 @@ TEST_F(TcpConnectionTest, UrgentDataEndsTheLoopWithTheLossNotice) {
     ASSERT_TRUE(peer.Send("!", MSG_OOB));
     ASSERT_TRUE(PumpUntil(
         [&] { return !notices.All().empty() && notices.All().back().what == kFeedLossNotice; }));
-    EXPECT_EQ(notices.All().back().from, reinterpret_cast<LParam>(connection.get()));
+    EXPECT_TRUE(notices.AllOnUiThread());
     ASSERT_TRUE(PumpUntil([&] { return !connection->IsReceiving(); }));
     EXPECT_TRUE(connection->StopReceiveThread());
     EXPECT_EQ(connection->socket.load(), kNoSocket);  // closed by the receive thread
@@ -278,14 +271,14 @@ TEST_F(TcpConnectionTest, AnOrderlyCloseOrAResetEndsTheLoopAtOnceWithTheLossNoti
         }
         peer.CloseAccepted();
         // Well within the watchdog's 15 s; the loop does not wait for silence.
-        ASSERT_TRUE(PumpUntil(
-            [&] { return !notices.All().empty() && notices.All().back().what == kFeedLossNotice; }));
+        ASSERT_TRUE(PumpUntil([&] {
+            return !notices.All().empty() && notices.All().back().what == kFeedLossNotice;
+        }));
         const std::vector<Notice> all = notices.All();
         for (std::size_t i = 0; i + 1 < all.size(); ++i) {
             EXPECT_EQ(all[i].what, kFeedDataNotice);
             EXPECT_EQ(all[i].bytes, "incomplete");
         }
-        EXPECT_EQ(all.back().from, reinterpret_cast<LParam>(connection.get()));
         ASSERT_TRUE(PumpUntil([&] { return !connection->IsReceiving(); }));
         EXPECT_TRUE(connection->StopReceiveThread());
         EXPECT_EQ(connection->socket.load(), kNoSocket);  // closed by the receive thread
@@ -298,7 +291,7 @@ TEST_F(TcpConnectionTest, StoppingJoinsALoopBlockedInItsNoticeAndSendsNoLossNoti
     StartLoop();
     ASSERT_TRUE(peer.Send("b1\r"));
     // Nobody pumps: the loop waits in its synchronous notice while the UI thread stops it.
-    ASSERT_TRUE(platform::null::WaitForMessages(5s));
+    ASSERT_TRUE(platform::null::WaitForQueued(5s));
     EXPECT_TRUE(connection->StopReceiveThread());
     EXPECT_FALSE(connection->IsReceiving());
     ASSERT_EQ(notices.Count(), 1u);  // handled by the join
@@ -311,7 +304,7 @@ TEST_F(TcpConnectionTest, DeletingTheConnectionStopsAndJoinsItsLoop) {
     ConnectToPeer();
     StartLoop();
     ASSERT_TRUE(peer.Send("c1\r"));
-    ASSERT_TRUE(platform::null::WaitForMessages(5s));
+    ASSERT_TRUE(platform::null::WaitForQueued(5s));
     connection.reset();
     EXPECT_TRUE(peer.SeesClose());
     PumpFor(50ms);
@@ -353,26 +346,36 @@ TEST_F(TcpConnectionTest, ALoopWithoutSocketIdlesUntilStopped) {
 TEST_F(TcpConnectionTest, AStopRequestedBeforeTheLoopStartsStillEndsIt) {
     ConnectToPeer();
     connection->RequestStop();
-    connection->ReceiveLoop(window, kFeedMessage);  // returns at once instead of running on
+    connection->ReceiveLoop(notices.Handler());  // returns at once instead of running on
     EXPECT_TRUE(notices.All().empty());
     // The next connection starts without the request.
     ConnectToPeer();
     EXPECT_EQ(connection->stopFlag.load(), 0);
 }
 
-TEST_F(TcpConnectionTest, AFailedShutdownOfTheSocketLayerIsReportedInABox) {
-    platform::null::ResetMessageBoxes();
+// The boxes the socket layer's failures asked for: text and caption.
+std::vector<std::pair<std::u16string, std::u16string>> SocketErrorBoxes;
+
+TEST_F(TcpConnectionTest, AFailedShutdownOfTheSocketLayerIsReportedInTheWindowsBox) {
+    SocketErrorBoxes.clear();
+    SetSocketErrorBox([](std::u16string_view text, std::u16string_view caption) {
+        SocketErrorBoxes.emplace_back(text, caption);
+    });
     EXPECT_TRUE(StartSocketLayer());
     EXPECT_TRUE(StopSocketLayer());
-    EXPECT_TRUE(platform::null::TakeShownMessageBoxes().empty());
+    EXPECT_TRUE(SocketErrorBoxes.empty());
 
     EXPECT_FALSE(StopSocketLayer());  // not started any more
-    auto boxes = platform::null::TakeShownMessageBoxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].owner, platform::kNoWindow);
-    EXPECT_EQ(boxes[0].text, u"WSACleanup code=10093");
-    EXPECT_EQ(boxes[0].caption, u"Error");
-    EXPECT_EQ(boxes[0].style, platform::MB_OK);
+    ASSERT_EQ(SocketErrorBoxes.size(), 1u);
+    EXPECT_EQ(SocketErrorBoxes[0].first, u"WSACleanup code=10093");
+    EXPECT_EQ(SocketErrorBoxes[0].second, u"Error");
+
+    // Off the UI thread, or without a box, the failure is only logged.
+    std::thread other([] { StopSocketLayer(); });
+    other.join();
+    SetSocketErrorBox(nullptr);
+    EXPECT_FALSE(StopSocketLayer());
+    EXPECT_EQ(SocketErrorBoxes.size(), 1u);
 }
 
 }  // namespace

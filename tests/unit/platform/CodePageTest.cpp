@@ -1,4 +1,4 @@
-// Conversions between the device code page and 16-bit window texts.
+// Conversions between the program's code page and 16-bit texts.
 #include "platform/CodePage.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// The Connection Manager and dial-up services: the front end's checks and the device's records
+// The Connection Manager and dial-up services: the front end's checks and the services' records
 // over a scripted back-end, and the Linux back-end against this machine's loopback.
 #include "platform/ConnectionManager.h"
 
@@ -30,9 +30,9 @@ ActiveConnection Entry(std::uint32_t handle, std::u16string name) {
     return entry;
 }
 
-// The device's sizing: too small a buffer gives the size needed and no records; a bad size
+// The services' sizing: too small a buffer gives the size needed and no records; a bad size
 // field or missing pointer is refused; names are cut to their field with the NUL kept.
-TEST_F(ConnectionManagerFrontTest, EnumerationSizesAndCutsLikeTheDevice) {
+TEST_F(ConnectionManagerFrontTest, EnumerationSizesAndCutsAsTheServicesDo) {
     cm.active = {Entry(3, u"GPRS"), Entry(4, u"an entry name longer than twenty"), Entry(5, u"x")};
     std::vector<ActiveConnectionRecord> records(3);
     records[0].size = kActiveConnectionRecordSize;
@@ -77,7 +77,7 @@ TEST_F(ConnectionManagerFrontTest, StatusOfAConnection) {
     EXPECT_EQ(GetActiveConnectionStatus(3, nullptr), ERROR_INVALID_PARAMETER);
 }
 
-// A record the device would refuse never reaches the service; a failed request leaves no handle,
+// A record the services would refuse never reaches them; a failed request leaves no handle,
 // and a "success" without one is a failure, since it could never be released.
 TEST_F(ConnectionManagerFrontTest, EstablishChecksTheRequest) {
     ConnectionInfoRecord info;

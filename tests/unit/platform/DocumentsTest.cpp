@@ -1,4 +1,4 @@
-// "My Documents" on Linux: where it is, that it is created private, and how the device's file
+// "My Documents" on Linux: where it is, that it is created private, and how the program's file
 // names map into it (and never out of it).
 #include "platform/Documents.h"
 
@@ -91,9 +91,9 @@ struct NameCase {
     const char* expected;  // below the folder; nullptr when refused
 };
 
-class DeviceNames : public DocumentsTest, public ::testing::WithParamInterface<NameCase> {};
+class FileNames : public DocumentsTest, public ::testing::WithParamInterface<NameCase> {};
 
-TEST_P(DeviceNames, MapIntoTheFolderOrAreRefused) {
+TEST_P(FileNames, MapIntoTheFolderOrAreRefused) {
     platform::SetDocumentsFolder(root / "docs");
     const NameCase& c = GetParam();
     fs::path mapped = platform::MapDeviceFileName(std::string_view(c.deviceName));
@@ -109,7 +109,7 @@ TEST_P(DeviceNames, MapIntoTheFolderOrAreRefused) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Names, DeviceNames,
+    Names, FileNames,
     ::testing::Values(
         NameCase{"My Documents\\Lirnato.tab", "Lirnato.tab"},
         NameCase{"\\My Documents\\LRN-Config.txt", "LRN-Config.txt"},

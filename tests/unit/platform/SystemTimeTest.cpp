@@ -1,4 +1,4 @@
-// The device clock: set inside the program as an offset, validated, read back in universal time.
+// The program's clock: set inside the program as an offset, validated, read back in universal time.
 #include "platform/SystemTime.h"
 
 #include <gtest/gtest.h>

@@ -1,73 +1,63 @@
 // The second thread and its join: a thread blocked in a send to the UI thread is joined without
-// a deadlock, and its messages are handled by the join.
+// a deadlock, and its sends are run by the join.
 #include "platform/Thread.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <vector>
 
-#include "platform/Window.h"
-#include "platform/null/NullWindowBackend.h"
+#include "platform/MainLoop.h"
+#include "platform/null/NullMainLoop.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using platform::LParam;
-using platform::LResult;
-using platform::Message;
-using platform::WindowHandle;
-using platform::WParam;
 
-constexpr Message kFeedData = platform::WM_USER + 1;  // like the feed's data notice
-constexpr WParam kDataArrived = 1;
-constexpr WParam kConnectionEnded = 1001;
+constexpr int kDataArrived = 1;  // like the feed's notices
+constexpr int kConnectionEnded = 1001;
 
 class ThreadTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(platform::RegisterWindowClass(
-            u"TEST", [this](WindowHandle w, Message m, WParam wp, LParam lp) -> LResult {
-                if (m == kFeedData) {
-                    received.push_back(wp);
-                }
-                return hook ? hook(w, m, wp, lp) : 0;
-            }));
-        platform::WindowSpec spec;
-        spec.className = u"TEST";
-        window = platform::CreateWindow(spec);
-        ASSERT_TRUE(window);
-    }
-    void TearDown() override { EXPECT_TRUE(platform::ShutdownWindowSystem()); }
+    void SetUp() override { ASSERT_TRUE(platform::null::ResetMainLoop()); }
+    void TearDown() override { EXPECT_TRUE(platform::null::ResetMainLoop()); }
 
-    WindowHandle window;
-    std::vector<WParam> received;  // UI thread only
-    std::function<LResult(WindowHandle, Message, WParam, LParam)> hook;
+    // What a receive loop hands the UI thread: the notice, recorded there, and the hook's answer.
+    int Notify(int what) {
+        int answer = 0;
+        platform::SendToUiThread([&] {
+            received.push_back(what);
+            answer = hook ? hook(what) : 0;
+        });
+        return answer;
+    }
+
+    std::vector<int> received;  // UI thread only
+    std::function<int(int)> hook;
 };
 
 TEST_F(ThreadTest, JoinHandlesTheSendsOfAReceiveLoopUntilItEnds) {
     // The receive loop's shape: notify synchronously until asked to stop, then send the loss
     // notice. Nobody pumps: the UI thread is in Join the whole time.
     std::atomic<int> sent{0};
+    hook = [](int what) { return what == kConnectionEnded ? 7 : 0; };
     auto thread = platform::Thread::Start([this, &sent](std::stop_token stop) {
         while (!stop.stop_requested()) {
-            platform::SendMessage(window, kFeedData, kDataArrived, 0);
+            Notify(kDataArrived);
             ++sent;
         }
-        return static_cast<int>(platform::SendMessage(window, kFeedData, kConnectionEnded, 0));
+        return Notify(kConnectionEnded);
     });
     ASSERT_TRUE(thread);
-    hook = [](WindowHandle, Message, WParam wp, LParam) -> LResult {
-        return wp == kConnectionEnded ? 7 : 0;
-    };
     // The thread is blocked in its first send when the UI thread asks it to stop and joins.
     ASSERT_TRUE(platform::null::WaitForSend(5s));
     thread->RequestStop();
     EXPECT_TRUE(thread->Join());
     EXPECT_TRUE(thread->Finished());
     EXPECT_EQ(thread->ExitCode(), 7);  // the loss notice was handled, its result came back
-    EXPECT_EQ(received, (std::vector<WParam>{kDataArrived, kConnectionEnded}));
+    EXPECT_EQ(received, (std::vector<int>{kDataArrived, kConnectionEnded}));
     EXPECT_EQ(sent.load(), 1);
     EXPECT_TRUE(thread->Join());  // joined already
 }
@@ -75,9 +65,9 @@ TEST_F(ThreadTest, JoinHandlesTheSendsOfAReceiveLoopUntilItEnds) {
 TEST_F(ThreadTest, JoinInsideTheHandlingOfThatThreadsSendRefusesInsteadOfWaiting) {
     std::unique_ptr<platform::Thread> thread;
     bool joinedInside = true;
-    hook = [&](WindowHandle, Message, WParam, LParam) -> LResult {
+    hook = [&](int) {
         thread->RequestStop();
-        joinedInside = thread->Join();  // the thread waits for this very handler
+        joinedInside = thread->Join();  // the thread waits for this very call
         return 0;
     };
     std::atomic<bool> go{false};
@@ -85,7 +75,7 @@ TEST_F(ThreadTest, JoinInsideTheHandlingOfThatThreadsSendRefusesInsteadOfWaiting
         while (!go.load()) {
             std::this_thread::yield();
         }
-        platform::SendMessage(window, kFeedData, kDataArrived, 0);
+        Notify(kDataArrived);
         return 1;
     });
     ASSERT_TRUE(thread);

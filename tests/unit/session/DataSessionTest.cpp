@@ -1,23 +1,26 @@
-// The data session on a running shell (null window system) with a loopback peer as the data
-// server: a session made directly reaches the same connected state as a login, and a session
-// whose receive thread can't start is not left looking up.
+// The data session without a window, a loopback peer as the data server: a session made directly
+// reaches the same connected state as a login, a session whose receive thread can't start is not
+// left looking up, the tunnel's handshake, and the version texts of the program's version record.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "feed/Subscriptions.h"
 #include "net/HttpTunnel.h"
 #include "net/TcpConnection.h"
+#include "platform/ProgramVersion.h"
 #include "session/DataSession.h"
 #include "session/LoginSequence.h"
-#include "tests/unit/ui/ShellTestSupport.h"
+#include "tests/support/SessionFixture.h"
 
 namespace {
 
-using DataSessionTest = RunningShell;
+using DataSessionTest = SessionFixture;
 
 TEST_F(DataSessionTest, ADirectSessionIsUpAsALoginLeavesIt) {
     TableList.Append("Vecchia", new KeyedList);  // a table of an earlier session
-    platform::ShowWindow(MainWindow, true);      // the shell runs hidden in these tests
     std::string greeted;
     std::thread server([this, &greeted] {
         if (peer_.Accept()) {
@@ -35,13 +38,9 @@ TEST_F(DataSessionTest, ADirectSessionIsUpAsALoginLeavesIt) {
     EXPECT_STREQ(Ticket, "TK-1");
     EXPECT_EQ(LastFeedTick, 1'000'000u);
     EXPECT_EQ(SubscribeTickCount, 0);
-    // A new session: the old tables go, the session's commands come, the list replaces the label.
+    // A new session: the old tables go and the window shows it.
     EXPECT_EQ(TableList.Count(), 0);
-    EXPECT_TRUE(Enabled(TablesMenu, kCommandAddSecurity));
-    EXPECT_TRUE(Enabled(ToolsMenu, kCommandNews));
-    EXPECT_TRUE(Enabled(ToolsMenu, kCommandAlertList));
-    EXPECT_TRUE(platform::IsWindowVisible(QuoteListView));
-    EXPECT_FALSE(platform::IsWindowVisible(StatusLabel));
+    EXPECT_EQ(sessionView.events, std::vector<std::string>{"new session up"});
     // The receive thread opens the conversation: the first connection asks for the exchanges.
     EXPECT_EQ(peer_.Receive(70),
               "INFO\r\nUSERFLAGS 3 1\r\nLANG ITA\r\nEXLIST\r\nLATEST-VERSION  (LRN)\r\n"
@@ -51,7 +50,7 @@ TEST_F(DataSessionTest, ADirectSessionIsUpAsALoginLeavesIt) {
 TEST_F(DataSessionTest, AReceiveThreadThatCannotStartLeavesNoSessionUp) {
     ConnectPeer();
     // A loop already runs on the connection: a second can't be started on it.
-    ASSERT_TRUE(StartReceiveThreadMain(MainWindow));
+    ASSERT_TRUE(StartReceiveThread());
     EXPECT_FALSE(EnterConnectedState(false));
     EXPECT_FALSE(IsConnected);
     // The connection was closed (its loop stopped first): after the first loop's handshake the
@@ -65,10 +64,10 @@ TEST_F(DataSessionTest, ThroughTheTunnelTheFirstRequestCarriesTheTunnelsOwnHands
     UseTunnel = true;
     for (const bool first : {true, false}) {
         SCOPED_TRACE(first ? "first connection" : "reconnection");
-        ViewMode = first ? -1 : 0;
+        sessionView.firstTableShown = !first;
         LoopbackPeer server;
         DataTunnel->SetHost(server.Address().c_str());
-        ASSERT_TRUE(StartReceiveThreadMain(MainWindow));
+        ASSERT_TRUE(StartReceiveThread());
         ASSERT_TRUE(server.Accept());
         const std::string head = server.ReceiveUntil("\r\n\r\n");
         const std::string text = std::string("INFO\r\nLANG ITA\r\nASL \r\n") +
@@ -80,6 +79,23 @@ TEST_F(DataSessionTest, ThroughTheTunnelTheFirstRequestCarriesTheTunnelsOwnHands
                   "GET http://" + server.Address() + "/LRN?t=" + escaped);
         EXPECT_TRUE(DataTunnel->Stop());
     }
+}
+
+// The version record makes the splash's text and the handshake's version; without one both keep
+// their start values.
+TEST_F(DataSessionTest, TheVersionRecordMakesTheVersionTexts) {
+    FormatVersionTexts();
+    EXPECT_EQ(VersionText, u"Vers. 1.2.3 Build 44");
+    EXPECT_STREQ(VersionNumberText, "");
+
+    platform::SetProgramVersion(platform::FileVersion{2, 10, 3, 65535});
+    FormatVersionTexts();
+    EXPECT_EQ(VersionText, u"Ver. 2.10.3 Build 65535");
+    EXPECT_STREQ(VersionNumberText, "2.10.3.65535");
+    const std::vector<std::string> handshake = HandshakeCommands();
+    EXPECT_NE(
+        std::find(handshake.begin(), handshake.end(), "LATEST-VERSION 2.10.3.65535 (LRN)\r\n"),
+        handshake.end());
 }
 
 }  // namespace

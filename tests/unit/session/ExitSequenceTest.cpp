@@ -1,30 +1,33 @@
-// The exit sequence on a running shell: the logout over the plain connection and through the
-// tunnel, the release of a held Connection Manager connection before the quit, and the close
-// command that ends the program without a logout.
+// The exit sequence without a window: the logout over the plain connection and through the
+// tunnel, the release of a held Connection Manager connection before the quit, and the session's
+// teardown when the window goes, which logs nothing out.
 #include "session/ExitSequence.h"
 
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "net/HttpTunnel.h"
 #include "platform/ConnectionManager.h"
-#include "platform/ConnectionManagerBackend.h"
+#include "platform/MainLoop.h"
 #include "platform/null/NullConnectionManager.h"
 #include "session/DataSession.h"
 #include "session/NetworkBringUp.h"
-#include "tests/unit/ui/ShellTestSupport.h"
+#include "session/SessionCommands.h"
+#include "tests/support/NullLoopPump.h"
+#include "tests/support/SessionFixture.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-class ExitSequenceTest : public RunningShell {
+class ExitSequenceTest : public SessionFixture {
 protected:
     void TearDown() override {
         platform::SetConnectionManagerForTesting(nullptr);
-        RunningShell::TearDown();
+        SessionFixture::TearDown();
     }
 };
 
@@ -66,29 +69,24 @@ private:
     std::thread thread_;
 };
 
-TEST_F(ExitSequenceTest, ExitWithoutASessionQuitsAtOnceAndDestroysTheWebView) {
-    platform::ShowWindow(MainWindow, true);
-    const platform::WindowHandle web = WebView;
-    ASSERT_TRUE(platform::IsWindow(web));
-    platform::SendMessage(MainWindow, platform::WM_COMMAND, kCommandExit, 0);
+TEST_F(ExitSequenceTest, ExitWithoutASessionHidesClosesTheWebPageAndQuitsAtOnce) {
+    ExitSequence();
     EXPECT_TRUE(IsLeaving);
-    EXPECT_FALSE(platform::IsWindowVisible(MainWindow));
-    EXPECT_FALSE(platform::IsWindow(web));
-    EXPECT_TRUE(platform::IsWindow(MainWindow));  // hidden, not destroyed
+    EXPECT_EQ(sessionView.events, (std::vector<std::string>{"hidden", "web view closed"}));
     platform::null::RunUntilIdle();
     EXPECT_EQ(platform::null::PendingQuitCode(), std::optional<int>(0));
+    EXPECT_NE(DataConnection, nullptr);  // the window's teardown deletes it
 }
 
 TEST_F(ExitSequenceTest, ExitInPlainModeSendsTheUnsubscribeThenTheLogoutOnce) {
     ConnectPeer();
     IsConnected = true;
-    platform::ShowWindow(MainWindow, true);
-    platform::SendMessage(MainWindow, platform::WM_COMMAND, kCommandExit, 0);
+    ExitSequence();
     EXPECT_EQ(Sent(), "YS-*\r\nLOGOUT\r\n");
-    // The hide, WM_EXIT_APP and a second "Esci" while leaving do nothing more.
-    platform::SendMessage(MainWindow, WM_EXIT_APP, 0, 0);
-    platform::SendMessage(MainWindow, platform::WM_COMMAND, kCommandExit, 0);
+    // A second exit while leaving (the hidden window's, a termination signal) does nothing more.
+    ExitSequence();
     EXPECT_EQ(Sent(), "");
+    EXPECT_EQ(sessionView.events, (std::vector<std::string>{"hidden", "web view closed"}));
     platform::null::RunUntilIdle();
     EXPECT_EQ(platform::null::PendingQuitCode(), std::optional<int>(0));
     // The connection stays open until the window goes: the marker of Sent() still went out.
@@ -102,15 +100,11 @@ TEST_F(ExitSequenceTest, ExitInTunnelModeStopsThePollsThenMakesOneLogoutRequest)
     DataTunnel->SetHost(server.Address().c_str());
     HttpTunnel* tunnel = DataTunnel;
     ASSERT_TRUE(tunnel->StartReceiveThread([tunnel](std::stop_token) {
-        tunnel->ReceiveLoop(MainWindow, WM_FEED_DATA, nullptr);
+        tunnel->ReceiveLoop(HandleFeedNotice, nullptr);
         return 0;
     }));
-    const auto end = std::chrono::steady_clock::now() + 5s;
-    while (server.Lines().empty() && std::chrono::steady_clock::now() < end) {
-        platform::null::WaitForMessages(20ms);
-        platform::null::RunUntilIdle();
-    }
-    ASSERT_FALSE(server.Lines().empty()) << "the poll loop made no request";
+    ASSERT_TRUE(PumpNullUntil([&] { return !server.Lines().empty(); }))
+        << "the poll loop made no request";
 
     ExitSequence();
     EXPECT_FALSE(tunnel->IsReceiving());
@@ -138,30 +132,36 @@ TEST_F(ExitSequenceTest, AHeldConnectionIsReleasedBeforeTheQuit) {
         CmConnection = 0x51;
         IsLeaving = false;
         ExitSequence();
-        EXPECT_TRUE(manager.releases.empty());  // WM_RELEASE_AND_QUIT is only queued
-        platform::null::RunUntilIdle();
+        EXPECT_TRUE(manager.releases.empty());  // ReleaseAndQuit is only posted
+        EXPECT_EQ(platform::null::RunQueued(), 1);
         ASSERT_EQ(manager.releases.size(), 1u);
         EXPECT_EQ(manager.releases[0].connection, 0x51u);
         EXPECT_EQ(manager.releases[0].cacheTimeSeconds, 0);
         EXPECT_EQ(CmConnection, c.heldAfter);
+        EXPECT_EQ(platform::null::PendingQuitCode(), std::nullopt);  // the quit comes after it
+        platform::null::RunUntilIdle();
         EXPECT_EQ(platform::null::PendingQuitCode(), std::optional<int>(0));
+        EXPECT_EQ(platform::RunMainLoop(), 0);  // takes the quit
         platform::SetConnectionManagerForTesting(nullptr);
     }
 }
 
-TEST_F(ExitSequenceTest, CtrlQClosesWithoutALogoutAndDeletesBothConnections) {
+TEST_F(ExitSequenceTest, TheWindowsTeardownDeletesBothConnectionsWithoutALogoutOrAQuit) {
     ConnectPeer();
     IsConnected = true;
-    CmConnection = 0x51;  // WM_DESTROY does not release it
+    CmConnection = 0x51;  // not released by the teardown
     platform::null::ScriptedConnectionManager manager;
     platform::SetConnectionManagerForTesting(&manager);
-    platform::SendMessage(MainWindow, platform::WM_COMMAND, kCommandClose, 0);
-    EXPECT_FALSE(platform::IsWindow(MainWindow));
+    ASSERT_TRUE(RestartWatchdogTimer());
+    ASSERT_TRUE(platform::StartTimer(kReconnectTimer, kReconnectTickMs, ReconnectTick));
+    TearDownSession();
     EXPECT_EQ(DataConnection, nullptr);
     EXPECT_EQ(DataTunnel, nullptr);
+    EXPECT_FALSE(platform::IsTimerRunning(kWatchdogTimer));
+    EXPECT_FALSE(platform::IsTimerRunning(kReconnectTimer));
     EXPECT_EQ(peer_.Receive(1), "");  // closed with nothing sent
     platform::null::RunUntilIdle();
-    EXPECT_EQ(platform::null::PendingQuitCode(), std::optional<int>(0));
+    EXPECT_EQ(platform::null::PendingQuitCode(), std::nullopt);  // the window quits
     EXPECT_TRUE(manager.releases.empty());
     EXPECT_EQ(CmConnection, 0x51u);
 }

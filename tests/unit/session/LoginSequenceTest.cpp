@@ -1,7 +1,7 @@
 // The login: the welcome reply's grammar and the profile values, the whole sequence against
 // scripted access, data and tunnel peers on 127.0.0.1 with the status texts it shows, the update
-// offer, and the login dialog. The UI thread is the test thread on the null window system; every
-// wait is bounded.
+// offer, and what the login dialog hands over. The UI thread is the test thread on the null main
+// loop, the window a recording SessionView; every wait is bounded.
 #include "platform/Log.h"
 #include "session/LoginSequence.h"
 
@@ -22,19 +22,14 @@
 #include "net/HttpTunnel.h"
 #include "net/TcpConnection.h"
 #include "platform/TickCount.h"
-#include "platform/Window.h"
-#include "platform/null/NullBrowser.h"
 #include "platform/null/NullConnectionManager.h"
-#include "platform/null/NullDialog.h"
-#include "platform/null/NullMessageBox.h"
-#include "platform/null/NullWindowBackend.h"
+#include "platform/null/NullMainLoop.h"
 #include "session/DataSession.h"
 #include "session/NetworkBringUp.h"
 #include "session/SettingsStore.h"
+#include "session/SystemReset.h"
 #include "tests/support/LoopbackPeer.h"
-#include "tests/support/StatusWindow.h"
-#include "ui/ApplicationShell.h"
-#include "ui/Commands.h"
+#include "tests/support/RecordingViews.h"
 
 namespace {
 
@@ -91,11 +86,10 @@ std::string ClosedAddress() {
 class LoginSequenceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        // The program's state, with the shell's views of the session, as the program starts.
-        ResetProgramState();
-        platform::null::ResetMessageBoxes();
-        platform::null::ResetDialogs();
-        ASSERT_TRUE(CreateStatusMainWindow(&statusTexts));
+        // The system's state as the program starts, the window a recording one.
+        ASSERT_TRUE(platform::null::ResetMainLoop());
+        ResetSystemState();
+        SetSessionView(&view);
         cm.active.push_back({});
         cm.active.back().connection = 1;
         cm.active.back().entryName = u"GPRS";
@@ -113,12 +107,19 @@ protected:
         tunnel.reset();
         platform::SetConnectionManagerForTesting(nullptr);
         platform::UseRealTickCount();
-        EXPECT_TRUE(platform::ShutdownWindowSystem());
-        ResetProgramState();
-        platform::null::ResetMessageBoxes();
-        platform::null::ResetDialogs();
-        platform::null::SetBrowserAvailable(true);
-        platform::null::TakeBrowsedAddresses();
+        EXPECT_TRUE(platform::null::ResetMainLoop());
+        SetSessionView(nullptr);
+        ResetSystemState();
+    }
+
+    // The progress texts shown so far (ASCII here), and forgets them.
+    std::vector<std::string> TakeStatuses() {
+        std::vector<std::string> texts;
+        for (const std::u16string& text : view.statuses) {
+            texts.emplace_back(text.begin(), text.end());
+        }
+        view.statuses.clear();
+        return texts;
     }
 
     void UseAccessServer(const std::string& address) {
@@ -136,7 +137,7 @@ protected:
     platform::null::ScriptedConnectionManager cm;
     TcpConnection connection;
     std::unique_ptr<HttpTunnel> tunnel = std::make_unique<HttpTunnel>();
-    std::vector<std::string> statusTexts;
+    RecordingSessionView view;
 };
 
 TEST_F(LoginSequenceTest, WelcomeReplyGrammar) {
@@ -301,7 +302,7 @@ TEST_F(LoginSequenceTest, PlainModeLogsInWithTheTicket) {
                                                "Connessione al servizio...",
                                                "Connesso.",
                                                "Lirnato pronto."};
-    EXPECT_EQ(statusTexts, expected);
+    EXPECT_EQ(TakeStatuses(), expected);
 }
 
 TEST_F(LoginSequenceTest, TunnelModeOpensASession) {
@@ -320,9 +321,10 @@ TEST_F(LoginSequenceTest, TunnelModeOpensASession) {
     EXPECT_NE(request.find("t=BTK-7 HTTP/1.0\r\n"), std::string::npos) << request;
     // The access-server connection stays open in tunnel mode.
     EXPECT_NE(connection.socket.load(), kNoSocket);
-    ASSERT_GE(statusTexts.size(), 2u);
-    EXPECT_EQ(statusTexts[statusTexts.size() - 2], "Ricevuto SessionId: $1A2B");
-    EXPECT_EQ(statusTexts.back(), "Lirnato pronto.");
+    const std::vector<std::string> statuses = TakeStatuses();
+    ASSERT_GE(statuses.size(), 2u);
+    EXPECT_EQ(statuses[statuses.size() - 2], "Ricevuto SessionId: $1A2B");
+    EXPECT_EQ(statuses.back(), "Lirnato pronto.");
 }
 
 TEST_F(LoginSequenceTest, FailuresAndTheirTexts) {
@@ -353,7 +355,7 @@ TEST_F(LoginSequenceTest, FailuresAndTheirTexts) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        statusTexts.clear();
+        view.statuses.clear();
         std::unique_ptr<ScriptedServer> data;
         std::string dataAddress = ClosedAddress();
         if (c.dataReachable && !c.dataReply.empty()) {
@@ -369,8 +371,9 @@ TEST_F(LoginSequenceTest, FailuresAndTheirTexts) {
             UseAccessServer(access->Address());
         }
         EXPECT_EQ(Run(), c.result);
-        ASSERT_FALSE(statusTexts.empty());
-        EXPECT_EQ(statusTexts.back(), c.status);
+        const std::vector<std::string> statuses = TakeStatuses();
+        ASSERT_FALSE(statuses.empty());
+        EXPECT_EQ(statuses.back(), c.status);
         connection.Close();
     }
 }
@@ -379,7 +382,9 @@ TEST_F(LoginSequenceTest, NoNetworkAbandons) {
     cm.ready = platform::null::ScriptedConnectionManager::Ready::NeverSignalled;
     UseAccessServer(ClosedAddress());
     EXPECT_EQ(Run(), kLoginAbandoned);
-    EXPECT_EQ(platform::null::TakeShownMessageBoxes().size(), 1u);
+    ASSERT_EQ(view.boxes.size(), 1u);
+    EXPECT_EQ(view.boxes[0].caption, u"Errore di configurazione");
+    EXPECT_EQ(view.boxes[0].kind, MessageKind::kWarning);
 }
 
 // Line ends in a field can't split the credentials command into two commands.
@@ -394,11 +399,11 @@ TEST_F(LoginSequenceTest, CredentialsCommandIsOneLine) {
 
 // After the splash is gone a login shows no progress.
 TEST_F(LoginSequenceTest, LaterLoginsRunSilently) {
-    ViewMode = 9001;
+    view.firstTableShown = true;
     ScriptedServer access("invalid login\r\n");
     UseAccessServer(access.Address());
     EXPECT_EQ(Run(), kLoginFailed);
-    EXPECT_TRUE(statusTexts.empty());
+    EXPECT_TRUE(view.statuses.empty());
 }
 
 TEST_F(LoginSequenceTest, UpdateOffer) {
@@ -415,72 +420,53 @@ TEST_F(LoginSequenceTest, UpdateOffer) {
     // The same version in other letters: nothing asked, the login goes on to the data server.
     std::strcpy(VersionNumberText, "1.2.3b");
     EXPECT_EQ(login("1.2.3B"), kLoginFailed);
-    EXPECT_TRUE(platform::null::TakeShownMessageBoxes().empty());
+    EXPECT_TRUE(view.boxes.empty());
 
     // Another version: asked once, also after No.
-    platform::null::ScriptMessageBoxAnswers({platform::IDNO});
+    view.answerYes = false;
     EXPECT_EQ(login("2.0"), kLoginFailed);
-    auto boxes = platform::null::TakeShownMessageBoxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, question);
-    EXPECT_EQ(boxes[0].caption, u"Confermare");
-    EXPECT_EQ(boxes[0].owner, MainWindow);
+    ASSERT_EQ(view.boxes.size(), 1u);
+    EXPECT_EQ(view.boxes[0].text, question);
+    EXPECT_EQ(view.boxes[0].caption, u"Confermare");
+    EXPECT_EQ(view.boxes[0].kind, MessageKind::kQuestion);
+    view.boxes.clear();
     EXPECT_EQ(login("2.0"), kLoginFailed);
-    EXPECT_TRUE(platform::null::TakeShownMessageBoxes().empty());
+    EXPECT_TRUE(view.boxes.empty());
 
     // Yes: the browser opens the update page and the program quits; without a browser it goes on.
     UpdateOffered = false;
-    platform::null::SetBrowserAvailable(false);
-    platform::null::ScriptMessageBoxAnswers({platform::IDYES});
+    view.answerYes = true;
+    view.browserStarts = false;
     EXPECT_EQ(login("2.0"), kLoginFailed);
+    platform::null::RunUntilIdle();
+    EXPECT_EQ(platform::null::PendingQuitCode(), std::nullopt);
     UpdateOffered = false;
-    platform::null::SetBrowserAvailable(true);
-    platform::null::TakeBrowsedAddresses();
-    platform::null::ScriptMessageBoxAnswers({platform::IDYES});
+    view.browserStarts = true;
+    view.pages.clear();
     EXPECT_EQ(login("2.0"), kLoginAbandoned);
-    EXPECT_EQ(platform::null::TakeBrowsedAddresses(), std::vector<std::u16string>{u"http://u/"});
+    EXPECT_EQ(view.pages, std::vector<std::string>{"http://u/"});
     platform::null::RunUntilIdle();
     EXPECT_EQ(platform::null::PendingQuitCode(), std::optional<int>(0));
 }
 
-TEST_F(LoginSequenceTest, LoginDialog) {
-    std::strcpy(UserName, "old");
-    std::strcpy(Password, "oldpw");
+// What the login dialog's OK hands over: one line each in the program's code page, at most 127
+// characters, the remember box as ticked.
+TEST_F(LoginSequenceTest, TypedCredentialsAreKeptAsOneLineEachInTheCodePage) {
     RememberPassword = true;
-    std::u16string shownUser, shownPassword;
-    platform::null::ScriptDialogs({[&](platform::WindowHandle dialog) {
-        shownUser = platform::GetDlgItemText(dialog, kLoginUserEdit);
-        shownPassword = platform::GetDlgItemText(dialog, kLoginPasswordEdit);
-        platform::null::TypeText(dialog, kLoginUserEdit, u"Nicol\u00f2");
-        platform::null::TypeText(dialog, kLoginPasswordEdit, std::u16string(200, u'p'));
-        platform::null::ClickButton(dialog, kLoginRememberBox);
-        platform::null::ClickButton(dialog, platform::IDOK);
-    }});
-    EXPECT_EQ(RunLoginDialog(MainWindow), platform::IDOK);
-    EXPECT_EQ(shownUser, u"old");
-    EXPECT_EQ(shownPassword, u"oldpw");
+    TakeTypedCredentials(u"Nicol\u00f2", std::u16string(200, u'p'), false);
     EXPECT_STREQ(UserName, "Nicol\xF2");
     EXPECT_EQ(std::string(Password), std::string(127, 'p'));
     EXPECT_FALSE(RememberPassword);
-    auto shown = platform::null::TakeShownDialogs();
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].dialogTemplate.title, u"Login");
-    EXPECT_EQ(shown[0].shellFlags, platform::SHIDIF_DONEBUTTON |
-                                       platform::SHIDIF_SIZEDLGFULLSCREEN |
-                                       platform::SHIDIF_SIPDOWN);
 
-    // "Annulla" changes nothing.
-    platform::null::ScriptDialogs({[](platform::WindowHandle dialog) {
-        platform::null::TypeText(dialog, kLoginUserEdit, u"other");
-        platform::null::ClickButton(dialog, platform::IDCANCEL);
-    }});
-    EXPECT_EQ(RunLoginDialog(MainWindow), platform::IDCANCEL);
-    EXPECT_STREQ(UserName, "Nicol\xF2");
+    TakeTypedCredentials(u"an\r\nna", u"se\ngre\rta\u4e2d", true);
+    EXPECT_STREQ(UserName, "anna");
+    EXPECT_STREQ(Password, "segreta?");  // a character the code page lacks
+    EXPECT_TRUE(RememberPassword);
 }
 
 // --auto-login: a dialog filled with remembered credentials is confirmed as it opens, once; one
 // missing a field is shown as usual. Either way the next dialog asks again.
-TEST_F(LoginSequenceTest, LoginDialogAcceptsRememberedCredentialsOnce) {
+TEST_F(LoginSequenceTest, RememberedCredentialsAreAcceptedUnseenOnce) {
     struct Case {
         const char* user;
         const char* password;
@@ -491,27 +477,12 @@ TEST_F(LoginSequenceTest, LoginDialogAcceptsRememberedCredentialsOnce) {
         SCOPED_TRACE(std::string(c.user) + "/" + c.password);
         std::strcpy(UserName, c.user);
         std::strcpy(Password, c.password);
-        RememberPassword = true;
         AcceptRememberedLogin = true;
-        bool scriptRan = false;
-        platform::null::ScriptDialogs({[&](platform::WindowHandle dialog) {
-            scriptRan = true;
-            platform::null::ClickButton(dialog, platform::IDCANCEL);
-        }});
-        EXPECT_EQ(RunLoginDialog(MainWindow), c.accepted ? platform::IDOK : platform::IDCANCEL);
-        EXPECT_EQ(scriptRan, !c.accepted);
+        EXPECT_EQ(TakeAcceptRememberedLogin(), c.accepted);
         EXPECT_FALSE(AcceptRememberedLogin);
+        EXPECT_FALSE(TakeAcceptRememberedLogin());
         EXPECT_STREQ(UserName, c.user);
         EXPECT_STREQ(Password, c.password);
-        EXPECT_TRUE(RememberPassword);
-        EXPECT_EQ(platform::null::TakeShownDialogs().size(), 1u);
-
-        // The script left queued by an accepted dialog answers this one: it is shown.
-        if (c.accepted) {
-            EXPECT_EQ(RunLoginDialog(MainWindow), platform::IDCANCEL);
-            EXPECT_TRUE(scriptRan);
-        }
-        platform::null::ResetDialogs();
     }
 }
 

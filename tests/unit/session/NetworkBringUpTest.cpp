@@ -7,15 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/MessageBox.h"
-#include "platform/Window.h"
 #include "platform/null/NullConnectionManager.h"
-#include "platform/null/NullMessageBox.h"
-#include "platform/null/NullWindowBackend.h"
 #include "session/SettingsStore.h"
-#include "tests/support/StatusWindow.h"
-#include "ui/ApplicationShell.h"
-#include "ui/Commands.h"
+#include "session/SystemReset.h"
+#include "tests/support/RecordingViews.h"
 
 namespace {
 
@@ -43,22 +38,20 @@ ActiveConnection Entry(std::uint32_t handle, std::u16string name, std::uint32_t 
 class NetworkBringUpTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        // The program's state, with the shell's views of the session, as the program starts.
-        ResetProgramState();
-        platform::null::ResetMessageBoxes();
-        ASSERT_TRUE(CreateStatusMainWindow(&statusTexts));
+        // The system's state as the program starts, the window a recording one.
+        ResetSystemState();
+        SetSessionView(&view);
         platform::SetConnectionManagerForTesting(&cm);
     }
 
     void TearDown() override {
         platform::SetConnectionManagerForTesting(nullptr);
-        EXPECT_TRUE(platform::ShutdownWindowSystem());
-        ResetProgramState();
-        platform::null::ResetMessageBoxes();
+        SetSessionView(nullptr);
+        ResetSystemState();
     }
 
     ScriptedConnectionManager cm;
-    std::vector<std::string> statusTexts;
+    RecordingSessionView view;
 };
 
 // Each branch of the sequence: what is asked of the Connection Manager, what the user sees, and
@@ -220,23 +213,22 @@ TEST_F(NetworkBringUpTest, BranchesOfTheSequence) {
             cm.establishStatus = platform::kConnectionStatusNoPathToDestination;
         }
         CmConnection = 0;
-        statusTexts.clear();
+        view.statuses.clear();
+        view.boxes.clear();
 
         EXPECT_EQ(BringUpNetwork("lrn.example:9901"), c.goesOn);
 
-        const auto boxes = platform::null::TakeShownMessageBoxes();
         if (c.box != nullptr) {
-            ASSERT_EQ(boxes.size(), 1u);
-            EXPECT_EQ(boxes[0].text, *c.box);
-            EXPECT_EQ(boxes[0].caption, u"Errore di configurazione");
-            EXPECT_EQ(boxes[0].style, 0x30u);
-            EXPECT_EQ(boxes[0].owner, MainWindow);
+            ASSERT_EQ(view.boxes.size(), 1u);
+            EXPECT_EQ(view.boxes[0].text, *c.box);
+            EXPECT_EQ(view.boxes[0].caption, u"Errore di configurazione");
+            EXPECT_EQ(view.boxes[0].kind, MessageKind::kWarning);
         } else {
-            EXPECT_TRUE(boxes.empty());
+            EXPECT_TRUE(view.boxes.empty());
         }
         EXPECT_EQ(cm.requests.size(), c.requests);
-        EXPECT_EQ(statusTexts, c.requests == 0 ? std::vector<std::string>{}
-                                               : std::vector<std::string>{"Composizione..."});
+        EXPECT_EQ(view.statuses, c.requests == 0 ? std::vector<std::u16string>{}
+                                                 : std::vector<std::u16string>{u"Composizione..."});
         EXPECT_EQ(CmConnection, c.held);
         EXPECT_EQ(cm.readyEventsOpen, 0) << "the ready event is closed within the call";
         // A box ends the sequence before anything later is asked.
@@ -294,12 +286,12 @@ TEST_F(NetworkBringUpTest, UrlOfTheFirstServerOfTheList) {
               (std::vector<std::u16string>{u"http://first.example:9901", u"http://", u"http://"}));
 }
 
-// Once a table has been shown, logins run silently: no status text reaches the MainWindow.
+// Once a table has been shown, logins run silently: no status text reaches the window.
 TEST_F(NetworkBringUpTest, DialingStatusOnlyWhileNothingIsShown) {
-    ViewMode = 9000;
+    view.firstTableShown = true;
     ASSERT_TRUE(BringUpNetwork("lrn.example:9901"));
     EXPECT_EQ(cm.requests.size(), 1u);
-    EXPECT_TRUE(statusTexts.empty());
+    EXPECT_TRUE(view.statuses.empty());
 }
 
 // Many active entries need the second, larger enumeration; the hidden ones are never asked

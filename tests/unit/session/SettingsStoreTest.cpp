@@ -19,9 +19,9 @@
 #include "platform/DataProtection.h"
 #include "platform/Documents.h"
 #include "session/LoginSequence.h"
+#include "session/SystemReset.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/Utf16Bytes.h"
-#include "ui/ApplicationShell.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ protected:
         platform::SetDataProtectionFolder({});
     }
     // What a process starts with: no servers, credentials or overrides in memory.
-    static void Forget() { ResetProgramState(); }
+    static void Forget() { ResetSystemState(); }
     std::string RegistryText() const { return FileText(registry); }
     // Writes a value straight into the settings key, as another program or a person would.
     static void Store(std::u16string_view name, std::uint32_t type,

@@ -2,6 +2,6 @@
 #include "feed/Reader.h"
 
 #include "net/Link.h"
-#include "platform/Window.h"
-#include "platform/qt/QtWindow.h"
-#include "platform/WindowBackend.h"
+#include "platform/MainLoop.h"
+#include "platform/qt/QtMainLoop.h"
+#include "platform/MainLoopBackend.h"

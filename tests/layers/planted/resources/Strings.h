@@ -1,5 +1,5 @@
-// resources sit on platform only.
+// resources hold the program's icons alone: code planted there may include nothing of ours.
 #pragma once
 
-#include "platform/Menu.h"
+#include "platform/Lock.h"
 #include "ui/Shell.h"

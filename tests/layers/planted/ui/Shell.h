@@ -1,4 +1,4 @@
-// Clean: ui may include every layer below it and the resources.
+// ui may include every layer below it, but not resources, which hold no code.
 #pragma once
 
 #include "Local.h"

@@ -1,4 +1,0 @@
-// The MainWindow's handle.
-#include "core/MainWindow.h"
-
-platform::WindowHandle MainWindow;

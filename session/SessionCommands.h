@@ -1,0 +1,49 @@
+// The session's commands: the feed's notices from the receive thread, the login the window's
+// "Login..." asks for, the reconnection after a lost session with its schedule's wait counting
+// down, and what they show through session/SessionView.h. They run the login on the UI thread
+// inside a pumped wait (platform/PumpedWait.h), so that the window paints and answers meanwhile;
+// SessionBusy keeps a second login or reconnection out, and an exit asked for during a login runs
+// when it has returned. UI thread only.
+#pragma once
+
+#include <string>
+
+#include "net/TcpConnection.h"
+
+// A notice of the active connection's receive loop, run on the UI thread while the receive thread
+// waits (the handler ReceiveThreadMain gives the loops). kFeedDataNotice: the complete lines of
+// the buffer that holds the data (the tunnel's inner connection with UseTunnel, else the
+// DataConnection) go to the feed dispatcher. kFeedLossNotice: a reconnection is posted, unless
+// the program is leaving or no session is up. Nothing without the connection object.
+void HandleFeedNotice(FeedNotice notice);
+
+// A login: at once when SessionBusy is set (a login or reconnection runs). Otherwise a waiting
+// reconnection is called off, the window shows the login (ShowLoginStarted, ShowBusy), a session
+// that was up is closed (ShowConnectionState), and the login sequence runs with the window alive,
+// the data server given 400 ms to settle after success. Failed: the box "Login fallito" (caption
+// "Errore", the error icon) and the connection closed; logged in: the connected state of a new
+// session; abandoned: nothing more (the user was told). Then ShowLoginEnded, and an exit asked for
+// meanwhile runs.
+void DoLogin();
+
+// A reconnection: at once when SessionBusy is set or the program is leaving. Otherwise a waiting
+// one is called off, a session that was up is closed with ConnectionInfoText "(?)" shown
+// (ShowConnectionState), and the login sequence runs with the window alive (200 ms to settle).
+// Failed: the next attempt is scheduled after the schedule's wait (session/ReconnectSchedule.h),
+// which timer 3 (ReconnectTick) counts down through ShowConnectionState; logged in: the connected
+// state of the resumed session; abandoned: ShowLoginEnded. An exit asked for meanwhile then runs.
+void Reconnect();
+
+// Post DoLogin or Reconnect to the UI thread's loop (the window's "Login..." after its dialog's
+// OK; the feed's loss and the watchdog). False when no loop runs.
+bool PostLogin();
+bool PostReconnect();
+
+// Timer 3 (kReconnectTimer) while a reconnection waits: the window shows the time left; once it is
+// over the timer stops and Reconnect is posted. The timer stops too when nothing waits any more or
+// the program is leaving.
+void ReconnectTick();
+
+// "Riconnessione tra N s..." with the seconds left of the waiting reconnection, rounded up ("0"
+// when none waits).
+std::u16string ReconnectWaitText();

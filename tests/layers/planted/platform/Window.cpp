@@ -1,3 +1,0 @@
-// Clean: the front end drives the back-end interface.
-#include "platform/Window.h"
-#include "platform/WindowBackend.h"

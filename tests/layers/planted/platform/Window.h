@@ -1,4 +1,0 @@
-// The interface headers keep the back-end interface out of the system's sight.
-#pragma once
-
-#include "platform/WindowBackend.h"

@@ -1,0 +1,93 @@
+// The window's commands as actions, the "Strumenti" menu and its two enabling patterns.
+#include "ui/CommandActions.h"
+
+#include <QAction>
+#include <QKeySequence>
+#include <QList>
+#include <QMenu>
+#include <QMenuBar>
+#include <QWidget>
+
+namespace {
+
+QAction* AddItem(QMenu* menu, const QString& text, const QKeySequence& shortcut, bool enabled) {
+    QAction* action = menu->addAction(text);
+    action->setShortcut(shortcut);
+    action->setEnabled(enabled);
+    return action;
+}
+
+// "&" marks a mnemonic in a menu; doubled it shows as itself ("S&&P/MIB").
+QString MenuText(QString name) {
+    return name.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+}  // namespace
+
+CommandActions::CommandActions(QMenuBar* bar, QWidget* window) : QObject(window) {
+    toolsMenu = bar->addMenu(QStringLiteral("&Strumenti"));
+    toolsMenu->setObjectName(QStringLiteral("toolsMenu"));
+    login =
+        AddItem(toolsMenu, QStringLiteral("&Login..."), QKeySequence(Qt::CTRL | Qt::Key_L), true);
+    tablesMenu = toolsMenu->addMenu(QStringLiteral("&Tabelle"));
+    tablesMenu->setObjectName(QStringLiteral("tablesMenu"));
+    tablesMenu->setEnabled(false);
+    mySecurities = AddItem(tablesMenu, QStringLiteral("I &Miei Titoli"),
+                           QKeySequence(Qt::CTRL | Qt::Key_M), false);
+    addSecurity = AddItem(tablesMenu, QStringLiteral("&Aggiungi titolo..."),
+                          QKeySequence(Qt::CTRL | Qt::Key_F), false);
+    tablesMenu->addSeparator();
+    news = AddItem(toolsMenu, QStringLiteral("&News"), QKeySequence(Qt::CTRL | Qt::Key_N), false);
+    alertList = AddItem(toolsMenu, QStringLiteral("Lista &Alert"),
+                        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A), false);
+    help = AddItem(toolsMenu, QStringLiteral("&Guida"), QKeySequence(Qt::Key_F1), true);
+    toolsMenu->addSeparator();
+    exit = AddItem(toolsMenu, QStringLiteral("&Esci"), QKeySequence(Qt::CTRL | Qt::Key_Q), true);
+
+    deleteSelected = new QAction(QStringLiteral("Elimina"), window);
+    deleteSelected->setShortcut(QKeySequence(Qt::Key_Delete));
+    window->addAction(deleteSelected);
+    back = new QAction(QStringLiteral("Indietro"), window);
+    back->setShortcuts({QKeySequence(Qt::Key_Escape), QKeySequence(Qt::ALT | Qt::Key_Left),
+                        QKeySequence(Qt::Key_Backspace)});
+    window->addAction(back);
+    openMenuBar = new QAction(QStringLiteral("Menu"), window);
+    openMenuBar->setShortcut(QKeySequence(Qt::Key_F10));
+    window->addAction(openMenuBar);
+    connect(openMenuBar, &QAction::triggered, bar,
+            [bar, this] { bar->setActiveAction(toolsMenu->menuAction()); });
+    // The shortcuts of the menu's items work while the menu is closed, as the window's own.
+    window->addActions(toolsMenu->actions());
+    window->addActions(tablesMenu->actions());
+}
+
+void CommandActions::AppendTables(const std::vector<QString>& names) {
+    for (const QString& name : names) {
+        const int n = static_cast<int>(tables_.size());
+        QAction* item = tablesMenu->addAction(MenuText(name));
+        connect(item, &QAction::triggered, this, [this, n] { emit TableChosen(n); });
+        tables_.push_back(item);
+    }
+}
+
+void CommandActions::EnableTable(int n, bool enabled) {
+    if (n >= 0 && n < TableCount()) {
+        tables_[static_cast<std::size_t>(n)]->setEnabled(enabled);
+    }
+}
+
+void CommandActions::ApplyPatternA() {
+    mySecurities->setEnabled(true);
+    addSecurity->setEnabled(false);
+    for (QAction* item : tables_) {
+        item->setEnabled(true);
+    }
+}
+
+void CommandActions::ApplyPatternB() {
+    mySecurities->setEnabled(false);
+    addSecurity->setEnabled(true);
+    for (QAction* item : tables_) {
+        item->setEnabled(true);
+    }
+}

@@ -1,0 +1,66 @@
+// The window's commands as actions: the "Strumenti" menu of the menu bar (with its "Tabelle"
+// submenu and the market tables behind its separator), the keyboard's own commands (Delete, the
+// way back to the list), and the two menu patterns that keep the items enabled in step with what
+// is shown. The actions only say that they were chosen (Qt's triggered signal); the main window
+// runs them. Holds no state of its own beyond its actions.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <vector>
+
+class QAction;
+class QMenu;
+class QMenuBar;
+class QWidget;
+
+class CommandActions final : public QObject {
+    Q_OBJECT
+
+public:
+    // Builds the actions and the "Strumenti" menu into bar. The keyboard's own commands are added
+    // to window so that their shortcuts work wherever the focus is in it.
+    CommandActions(QMenuBar* bar, QWidget* window);
+
+    // The commands in the menu's order. "Login...", "Guida" and "Esci" are always enabled; the
+    // others start greyed (as does "Tabelle") until a session and its tables are there.
+    QAction* login = nullptr;         // "Login..."
+    QAction* mySecurities = nullptr;  // "I Miei Titoli"
+    QAction* addSecurity = nullptr;   // "Aggiungi titolo..."
+    QAction* news = nullptr;          // "News"
+    QAction* alertList = nullptr;     // "Lista Alert"
+    QAction* help = nullptr;          // "Guida" (F1)
+    QAction* exit = nullptr;          // "Esci" (Ctrl+Q)
+    // Not in the menu: "Elimina" for the selected row of My Securities (Delete), back to the list
+    // from the details or a web page (Esc, Alt+Left, Backspace), and the menu bar (F10).
+    QAction* deleteSelected = nullptr;
+    QAction* back = nullptr;
+    // F10 opens the menu bar's first menu, as desktop programs do.
+    QAction* openMenuBar = nullptr;
+
+    QMenu* toolsMenu = nullptr;   // "Strumenti"
+    QMenu* tablesMenu = nullptr;  // "Tabelle"
+
+    // Appends one item per name to "Tabelle", after the items already there; item n (counting
+    // from the first ever appended) is table n. Its "&" shows as itself. Emits TableChosen(n)
+    // when the item is chosen.
+    void AppendTables(const std::vector<QString>& names);
+
+    // How many table items "Tabelle" holds.
+    int TableCount() const { return static_cast<int>(tables_.size()); }
+
+    // Enables or greys table item n; nothing for an n it has no item for.
+    void EnableTable(int n, bool enabled);
+
+    // Pattern A (a table, the details or a web page is shown): "I Miei Titoli" enabled,
+    // "Aggiungi titolo..." greyed, every table item enabled. Pattern B (My Securities is shown):
+    // the first two the other way round, the table items enabled.
+    void ApplyPatternA();
+    void ApplyPatternB();
+
+signals:
+    void TableChosen(int n);
+
+private:
+    std::vector<QAction*> tables_;
+};

@@ -1,0 +1,800 @@
+// The main window: its parts, the commands, the switches between the views, and the window's
+// side of the feed and the session.
+#include "ui/MainWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/Instrument.h"
+#include "core/NumberText.h"
+#include "feed/DataLink.h"
+#include "feed/FeedDispatcher.h"
+#include "feed/Subscriptions.h"
+#include "net/TcpConnection.h"
+#include "platform/CodePage.h"
+#include "platform/Log.h"
+#include "platform/TickCount.h"
+#include "session/DataSession.h"
+#include "session/ExitSequence.h"
+#include "session/LoginSequence.h"
+#include "session/ReconnectSchedule.h"
+#include "session/SessionCommands.h"
+#include "session/SettingsStore.h"
+#include "ui/AlertDialog.h"
+#include "ui/CommandActions.h"
+#include "ui/DetailsPane.h"
+#include "ui/ElidedLabel.h"
+#include "ui/LoginDialog.h"
+#include "ui/MessageBoxes.h"
+#include "ui/Pictures.h"
+#include "ui/QuoteTableModel.h"
+#include "ui/QuoteTableView.h"
+#include "ui/SearchDialog.h"
+#include "ui/SearchResultsDialog.h"
+#include "ui/SplashWidget.h"
+#include "ui/Tables.h"
+#include "ui/WebPages.h"
+#include "ui/WebPane.h"
+#include "ui/WindowGeometry.h"
+
+namespace {
+
+// How often the stale prices and the status text are brought in step with the clock.
+constexpr int kLiveRefreshMs = 200;
+// The server's messages waiting for their box beyond the one shown; more are dropped.
+constexpr std::size_t kMaxPendingMessages = 100;
+// A window this many average characters wide shows the details beside the list.
+constexpr int kWideCharacters = 100;
+
+QString FromUtf16(std::u16string_view text) {
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// An 8-bit text of the program's code page as a QString.
+QString FromCodePage(const char* text) {
+    return text == nullptr ? QString() : FromUtf16(platform::MultiByteToWide(text));
+}
+
+QMessageBox::Icon IconOf(MessageKind kind) {
+    switch (kind) {
+        case MessageKind::kInformation:
+            return QMessageBox::Information;
+        case MessageKind::kWarning:
+            return QMessageBox::Warning;
+        case MessageKind::kError:
+            return QMessageBox::Critical;
+        case MessageKind::kQuestion:
+            return QMessageBox::Question;
+    }
+    return QMessageBox::NoIcon;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+    setWindowTitle(QStringLiteral("Lirnato"));
+    setMinimumSize(kMinimumWindowWidth, kMinimumWindowHeight);
+
+    tables_ = new Tables(this);
+    model_ = new QuoteTableModel(*tables_, this);
+    // Every refill of the list starts the watchdog's period afresh.
+    model_->SetRefillHook([] { RestartWatchdogTimer(); });
+    commands_ = new CommandActions(menuBar(), this);
+
+    stack_ = new QStackedWidget(this);
+    splash_ = new SplashWidget(stack_);
+    splash_->SetProgressText(FromUtf16(VersionText));
+    splash_->ShowProgress(true);
+    workArea_ = new QSplitter(Qt::Horizontal, stack_);
+    workArea_->setChildrenCollapsible(false);
+    quoteView_ = new QuoteTableView(*model_, workArea_);
+    details_ = new DetailsPane(workArea_);
+    details_->hide();
+    workArea_->addWidget(quoteView_);
+    workArea_->addWidget(details_);
+    workArea_->setStretchFactor(0, 3);
+    workArea_->setStretchFactor(1, 2);
+    web_ = new WebPane(stack_);
+    stack_->addWidget(splash_);
+    stack_->addWidget(workArea_);
+    stack_->addWidget(web_);
+    stack_->setCurrentWidget(splash_);
+    setCentralWidget(stack_);
+
+    statusText_ = new ElidedLabel(statusBar());
+    statusText_->setObjectName(QStringLiteral("statusText"));
+    statusLogo_ = new QLabel(statusBar());
+    statusLogo_->setObjectName(QStringLiteral("statusLogo"));
+    statusBar()->addWidget(statusText_, 1);
+    statusBar()->addPermanentWidget(statusLogo_);
+    statusBar()->setSizeGripEnabled(true);
+    RefreshStatusBar();
+
+    liveTimer_ = new QTimer(this);
+    connect(liveTimer_, &QTimer::timeout, this, &MainWindow::RefreshLiveState);
+    liveTimer_->start(kLiveRefreshMs);
+
+    ConnectCommands();
+    SetFeedView(this);
+    SetSessionView(this);
+    // A failure of the socket layer is said in a box over whichever window is active.
+    SetSocketErrorBox([](std::u16string_view text, std::u16string_view caption) {
+        ShowMessageBox(QApplication::activeWindow(), FromUtf16(text), FromUtf16(caption),
+                       QMessageBox::Critical);
+    });
+    // The connections live as long as the window; none is connected yet.
+    CreateDataConnections();
+}
+
+MainWindow::~MainWindow() {
+    // The children go after this destructor; what they say meanwhile (the table releasing its
+    // Instruments, a view's current row) must not reach a window that is no longer one.
+    for (QObject* part : findChildren<QObject*>()) {
+        disconnect(part, nullptr, this, nullptr);
+    }
+    // The receive loop hands its data to this window's views: it is stopped and joined first.
+    TearDownSession();
+    SetSocketErrorBox(nullptr);
+    SetFeedView(nullptr);
+    SetSessionView(nullptr);
+}
+
+int MainWindow::ViewMode() const {
+    return tables_->ViewMode();
+}
+
+void MainWindow::ConnectCommands() {
+    CommandActions& c = *commands_;
+    connect(c.login, &QAction::triggered, this, &MainWindow::Login);
+    connect(c.mySecurities, &QAction::triggered, this, &MainWindow::MySecurities);
+    connect(c.addSecurity, &QAction::triggered, this, &MainWindow::AddSecurity);
+    connect(c.news, &QAction::triggered, this, &MainWindow::News);
+    connect(c.alertList, &QAction::triggered, this, &MainWindow::AlertListPage);
+    connect(c.help, &QAction::triggered, this, &MainWindow::Help);
+    connect(c.exit, &QAction::triggered, this, [] { ExitSequence(); });
+    connect(c.deleteSelected, &QAction::triggered, this, &MainWindow::DeleteSelected);
+    connect(c.back, &QAction::triggered, this, &MainWindow::Back);
+    connect(&c, &CommandActions::TableChosen, this, &MainWindow::ShowTable);
+
+    connect(quoteView_, &QuoteTableView::InstrumentMenuRequested, this,
+            [this](Instrument* instrument, const QPoint& at) {
+                ShowInstrumentMenu(instrument, at, false);
+            });
+    // Beside the list, following its row, the details offer what the row offers; asked for with
+    // "Dettagli" they offer "Chiudi".
+    connect(details_, &DetailsPane::InstrumentMenuRequested, this, [this](const QPoint& at) {
+        ShowInstrumentMenu(details_->Shown(), at, viewSelector_ == kViewDetails);
+    });
+    // Rows that come into view (a scroll, a larger window, a sort) are asked for at once.
+    connect(quoteView_, &QuoteTableView::VisibleRowsChanged, this, [] { Subscribe(false); });
+    // The details beside the list follow its current row.
+    connect(quoteView_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &MainWindow::LayOutWorkArea);
+    // A new table starts at its first row, so that a wide window shows its details at once.
+    connect(model_, &QuoteTableModel::Refilled, this, [this] {
+        if (!quoteView_->currentIndex().isValid() && quoteView_->model()->rowCount() > 0) {
+            quoteView_->setCurrentIndex(quoteView_->model()->index(0, 0));
+        }
+        LayOutWorkArea();
+    });
+    // The shown table lets its Instruments go: nothing on screen keeps pointing to them.
+    connect(tables_, &Tables::TableAboutToChange, this,
+            [this] { details_->ShowInstrument(nullptr); });
+}
+
+// --- Layout.
+
+bool MainWindow::IsWide() const {
+    return workArea_->width() >= kWideCharacters * QFontMetrics(font()).averageCharWidth();
+}
+
+void MainWindow::LayOutWorkArea() {
+    const bool wide = IsWide();
+    if (viewSelector_ == kViewDetails) {
+        // The details asked for: beside the list when there is room, else in its place.
+        details_->setVisible(details_->Shown() != nullptr);
+        quoteView_->setVisible(details_->Shown() == nullptr || wide);
+        return;
+    }
+    // The list is what is shown; a wide window has room beside it for the details of its current
+    // row, which follow the row as the user moves.
+    Instrument* preview = wide && stack_->currentWidget() == workArea_
+                              ? quoteView_->RowInstrument(quoteView_->currentIndex().row())
+                              : nullptr;
+    if (details_->Shown() != preview) {
+        QWidget* focused = QApplication::focusWidget();
+        details_->ShowInstrument(preview);
+        // The details only follow: the keyboard stays where it was, or goes to the list.
+        if (focused == nullptr || focused == details_ || details_->isAncestorOf(focused)) {
+            quoteView_->setFocus();
+        } else {
+            focused->setFocus();
+        }
+        // Once the loop comes round: a view change that subscribes in full meanwhile leaves it
+        // nothing to send.
+        if (!previewSubscribePending_) {
+            previewSubscribePending_ = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    previewSubscribePending_ = false;
+                    Subscribe(false);
+                },
+                Qt::QueuedConnection);
+        }
+    }
+    details_->setVisible(preview != nullptr);
+    quoteView_->setVisible(true);
+}
+
+void MainWindow::ShowWorkArea() {
+    stack_->setCurrentWidget(workArea_);
+    LayOutWorkArea();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    LayOutWorkArea();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    // The exit sequence hides the window and ends the loop; the window goes after it.
+    event->ignore();
+    ExitSequence();
+}
+
+// --- The status bar and the stale prices.
+
+QString MainWindow::StatusText() const {
+    if (IsConnected) {
+        const std::uint32_t silence = platform::GetTickCount() - LastFeedTick.load();
+        if (silence > kSilenceProbeMs) {
+            return silence < 120'000
+                       ? QStringLiteral("Nessun dato da %1 s").arg(silence / 1000)
+                       : QStringLiteral("Nessun dato da %1 min").arg(silence / 60'000);
+        }
+        return QStringLiteral("Connesso a ") + FromCodePage(ConnectionInfoText);
+    }
+    if (ReconnectWaiting) {
+        return FromUtf16(ReconnectWaitText());
+    }
+    return QStringLiteral("Disconnesso");
+}
+
+void MainWindow::RefreshStatusBar() {
+    // Before the first table or session the splash says what there is to say.
+    const bool strip = ViewMode() != -1 || IsConnected;
+    const QString text = strip ? StatusText() : QString();
+    statusText_->SetFullText(text);
+    if (strip && statusLogo_->pixmap().isNull()) {
+        statusLogo_->setPixmap(LogoPixmap(LogoSize(statusLogo_->fontMetrics().height()),
+                                          statusLogo_->devicePixelRatioF(), palette()));
+    }
+    statusLogo_->setVisible(strip);
+    // While the splash is up, a reconnection's wait shows under it.
+    if (!strip && ReconnectWaiting) {
+        splash_->SetProgressText(FromUtf16(ReconnectWaitText()));
+        splash_->ShowProgress(true);
+    }
+}
+
+void MainWindow::RefreshLiveState() {
+    if (!IsConnected) {
+        lostSinceQuote_ = true;
+    }
+    const std::uint32_t silence = platform::GetTickCount() - LastFeedTick.load();
+    const bool stale = ViewMode() != -1 && (lostSinceQuote_ || silence > kSilenceProbeMs);
+    if (stale != stale_) {
+        stale_ = stale;
+        model_->SetStale(stale);
+        details_->SetStale(stale, lastQuoteTick_);
+    }
+    RefreshStatusBar();
+}
+
+// --- The views.
+
+void MainWindow::BringListForward() {
+    viewSelector_ = kViewList;
+    details_->ShowInstrument(nullptr);
+    ShowWorkArea();
+    quoteView_->setFocus();
+}
+
+void MainWindow::ShowTableView() {
+    BringListForward();
+    commands_->news->setEnabled(true);
+    commands_->alertList->setEnabled(true);
+    if (ViewMode() == 0) {
+        commands_->ApplyPatternB();
+    } else {
+        commands_->ApplyPatternA();
+        if (ViewMode() >= kTableViewBase) {
+            commands_->EnableTable(ViewMode() - kTableViewBase, false);
+        }
+    }
+    Subscribe(true);
+}
+
+void MainWindow::ShowDetailsView(Instrument* instrument) {
+    // Posted from the menu: the table may have changed meanwhile.
+    if (instrument == nullptr || tables_->CurrentTable().FindObject(instrument) < 0) {
+        return;
+    }
+    viewSelector_ = kViewDetails;
+    commands_->alertList->setEnabled(true);
+    commands_->ApplyPatternA();
+    details_->ShowInstrument(instrument);
+    ShowWorkArea();
+    Subscribe(true);
+}
+
+void MainWindow::ShowTable(int n) {
+    if (!tables_->SelectTable(n)) {
+        return;
+    }
+    const char* name = TableList.KeyAt(n);
+    model_->Refill(name != nullptr ? name : "");
+    BringListForward();
+    commands_->news->setEnabled(true);
+    commands_->alertList->setEnabled(true);
+    commands_->ApplyPatternA();
+    commands_->EnableTable(n, false);
+    Subscribe(true);
+}
+
+void MainWindow::Back() {
+    if (stack_->currentWidget() != web_ && viewSelector_ != kViewDetails) {
+        return;
+    }
+    // Before the first table (the help read before any login) the way back is to the splash, and
+    // the menu stays as it started.
+    if (ViewMode() == -1) {
+        viewSelector_ = kViewList;
+        web_->Clear();
+        stack_->setCurrentWidget(splash_);
+        return;
+    }
+    ShowTableView();
+}
+
+// --- The commands.
+
+void MainWindow::Login() {
+    // A login or reconnection runs (its waits keep the window answering): its end decides.
+    if (SessionBusy) {
+        return;
+    }
+    if (viewSelector_ == kViewWeb) {
+        viewSelector_ = kViewNone;
+        web_->Clear();
+        stack_->setCurrentWidget(splash_);
+        splash_->ShowProgress(false);
+    }
+    RegistryKey key;
+    LoadCredentials(key);
+    if (!key.IsOpen()) {
+        // The dialog opens empty and nothing will be kept: the user is told why.
+        const std::u16string problem = SettingsFileProblemText();
+        if (!problem.empty()) {
+            ShowMessageBox(this, FromUtf16(problem), QStringLiteral("Impostazioni"),
+                           QMessageBox::Warning);
+        }
+    }
+    // --auto-login confirms the first dialog unseen when it would open filled in.
+    bool confirmed = TakeAcceptRememberedLogin();
+    if (!confirmed) {
+        std::u16string password = platform::MultiByteToWide(Password);
+        LoginDialog dialog(platform::MultiByteToWide(UserName), password, RememberPassword, this);
+        std::fill(password.begin(), password.end(), u'\0');
+        if (dialog.exec() == QDialog::Accepted) {
+            TakeTypedCredentials(dialog.User(), dialog.Password(), dialog.Remember());
+            confirmed = true;
+        }
+        dialog.WipePassword();
+    }
+    if (confirmed) {
+        SaveCredentials(key);
+        PostLogin();
+    }
+}
+
+void MainWindow::News() {
+    if (!IsConnected) {
+        ShowMessageBox(this, QStringLiteral("Occorre prima effettuare il login."),
+                       QStringLiteral("Informazioni"), QMessageBox::Information);
+        return;
+    }
+    QMetaObject::invokeMethod(this, &MainWindow::ShowNewsPage, Qt::QueuedConnection);
+}
+
+void MainWindow::AddSecurity() {
+    if (!IsConnected) {
+        return;
+    }
+    SearchDialog dialog(searchSettings_, this);
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+    const std::string request = BuildSearchRequest(searchSettings_, ExchangeList);
+    if (request.empty()) {
+        return;
+    }
+    // Until the answer's end shows the results.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    ++searchCursors_;
+    SendCommand(request.c_str());
+}
+
+void MainWindow::AlertListPage() {
+    viewSelector_ = kViewWeb;
+    ShowPageInWebView(AlertListPageRequest(AlertHost.Value(), Ticket), true, false);
+    commands_->news->setEnabled(true);
+    commands_->alertList->setEnabled(false);
+    commands_->ApplyPatternA();
+}
+
+void MainWindow::MySecurities() {
+    if (ViewMode() != 0) {
+        tables_->LoadMySecurities();
+        model_->Refill(kMySecuritiesTitle);
+    }
+    QMetaObject::invokeMethod(this, &MainWindow::ShowTableView, Qt::QueuedConnection);
+}
+
+void MainWindow::Help() {
+    // With a session up the quotes stop while the help is read; before any login the menu stays
+    // as it is and nothing reaches a server.
+    if (IsConnected) {
+        UnsubscribeAll();
+        commands_->news->setEnabled(true);
+        commands_->alertList->setEnabled(true);
+        commands_->ApplyPatternA();
+    }
+    ShowWaitPage(HelpUrl);
+}
+
+void MainWindow::DeleteSelected() {
+    if (ViewMode() != 0 || viewSelector_ != kViewList || stack_->currentWidget() != workArea_) {
+        return;
+    }
+    if (Instrument* instrument = quoteView_->SelectedInstrument()) {
+        DeleteFromMySecurities(instrument);
+    }
+}
+
+void MainWindow::ShowInstrumentMenu(Instrument* instrument, const QPoint& globalPos,
+                                    bool fromDetails) {
+    if (instrument == nullptr) {
+        return;
+    }
+    QMenu menu(this);
+    QAction* chart = menu.addAction(QStringLiteral("&Grafico"));
+    QAction* alert = menu.addAction(QStringLiteral("Imposta &Alert..."));
+    QAction* details = nullptr;
+    QAction* close = nullptr;
+    QAction* remove = nullptr;
+    if (fromDetails) {
+        close = menu.addAction(QStringLiteral("&Chiudi"));
+    } else {
+        details = menu.addAction(QStringLiteral("&Dettagli"));
+        remove = menu.addAction(QStringLiteral("&Elimina"));
+        remove->setEnabled(ViewMode() == 0);
+    }
+    QAction* chosen = menu.exec(globalPos);
+    if (chosen == nullptr) {
+        return;
+    }
+    if (chosen == chart) {
+        ShowChartPage(*instrument);
+    } else if (chosen == alert) {
+        ShowAlertDialog(instrument);
+    } else if (chosen == details) {
+        QMetaObject::invokeMethod(
+            this, [this, instrument] { ShowDetailsView(instrument); }, Qt::QueuedConnection);
+    } else if (chosen == close) {
+        QMetaObject::invokeMethod(this, &MainWindow::ShowTableView, Qt::QueuedConnection);
+    } else if (chosen == remove) {
+        DeleteFromMySecurities(instrument);
+    }
+}
+
+bool MainWindow::DeleteFromMySecurities(Instrument* instrument) {
+    if (instrument == nullptr) {
+        return false;
+    }
+    const QString text = QStringLiteral("Eliminare \"") + FromCodePage(instrument->DisplayName()) +
+                         QStringLiteral("\" dalla tabella \"I Miei Titoli\"?");
+    if (!::AskYesNo(this, text, QStringLiteral("Confermare"))) {
+        return false;
+    }
+    if (!tables_->Remove(instrument)) {
+        return false;
+    }
+    model_->Refill(kMySecuritiesTitle);
+    QMetaObject::invokeMethod(this, &MainWindow::ShowTableView, Qt::QueuedConnection);
+    return true;
+}
+
+// --- Web pages.
+
+void MainWindow::ShowPageInWebView(const WebPageRequest& page, bool unsubscribe,
+                                   bool hideProgress) {
+    if (unsubscribe) {
+        UnsubscribeAll();
+    }
+    details_->ShowInstrument(nullptr);
+    if (hideProgress) {
+        splash_->ShowProgress(false);
+    }
+    stack_->setCurrentWidget(web_);
+    web_->ShowPage(page);
+    web_->setFocus();
+}
+
+void MainWindow::ShowChartPage(const Instrument& instrument) {
+    viewSelector_ = kViewWeb;
+    ShowPageInWebView(
+        ChartPageRequest(ChartUrlTemplate, instrument.WebCode(), instrument.DisplayName()), true,
+        false);
+    commands_->news->setEnabled(true);
+    commands_->alertList->setEnabled(true);
+    commands_->ApplyPatternA();
+}
+
+void MainWindow::ShowNewsPage() {
+    viewSelector_ = kViewWeb;
+    ShowPageInWebView(NewsPageRequest(NewsUrl), true, false);
+    commands_->news->setEnabled(false);
+    commands_->alertList->setEnabled(true);
+    commands_->ApplyPatternA();
+}
+
+void MainWindow::ShowWaitPage(const char* address) {
+    viewSelector_ = kViewWeb;
+    ShowPageInWebView(WaitPageRequest(address), false, true);
+}
+
+int MainWindow::ShowAlertDialog(Instrument* instrument) {
+    if (instrument == nullptr) {
+        return QDialog::Rejected;
+    }
+    AlertDialog dialog(alertSettings_, *instrument, this);
+    if (dialog.exec() != QDialog::Accepted) {
+        return QDialog::Rejected;
+    }
+    // The page leaves ViewSelector as it was. What it needs of the instrument was taken when the
+    // dialog opened: the feed may have released the instrument meanwhile.
+    const std::u16string& webCode = dialog.WebCode();
+    const std::u16string& name = dialog.InstrumentName();
+    const std::u16string ticket = WideText(Ticket);
+    const std::string host = AlertHost.Value();
+    SetAlertRequest request;
+    request.host = host;
+    request.webCode = webCode;
+    request.name = name;
+    request.ticket = ticket;
+    request.condition = alertSettings_.condition;
+    request.lower = alertSettings_.lower;
+    request.upper = alertSettings_.upper;
+    request.bySms = alertSettings_.bySms;
+    request.recipient = alertSettings_.recipient;
+    const std::optional<std::u16string> address = SetAlertAddress(request);
+    WebPageRequest page;
+    page.loadingHtml = std::u16string(address ? kSetAlertLoadingText : kAddressTooLongText);
+    page.address = address;
+    page.flags = kWebPageFlags;
+    ShowPageInWebView(page, true, false);
+    commands_->news->setEnabled(true);
+    commands_->alertList->setEnabled(false);
+    commands_->ApplyPatternA();
+    return QDialog::Accepted;
+}
+
+// --- The search's answer.
+
+void MainWindow::ShowSearchResultsDialog() {
+    // Every search waiting for its answer is answered now.
+    EndSearchWaits();
+    SearchResultsDialog dialog(
+        SearchResults,
+        [this](const std::vector<int>& ticked) {
+            return tables_->AddSearchResults(ticked.data(), static_cast<int>(ticked.size()));
+        },
+        this);
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+    tables_->SortByName();
+    tables_->SaveMySecurities();
+    model_->Refill(kMySecuritiesTitle);
+    QMetaObject::invokeMethod(this, &MainWindow::ShowTableView, Qt::QueuedConnection);
+}
+
+// --- The server's messages.
+
+void MainWindow::ShowServerMessages() {
+    // One box at a time: the messages that arrive while it is open follow it.
+    if (messageShowing_) {
+        return;
+    }
+    messageShowing_ = true;
+    while (!pendingMessages_.empty()) {
+        const QString text = std::move(pendingMessages_.front());
+        pendingMessages_.pop_front();
+        // No owner: the box stays up whatever the window shows meanwhile.
+        ShowMessageBox(nullptr, text, QStringLiteral("Attenzione !"), QMessageBox::Warning);
+    }
+    messageShowing_ = false;
+    messagesDropped_ = false;
+}
+
+// --- FeedView.
+
+void MainWindow::ShowQuoteLine(const char* line, int length) {
+    model_->ApplyQuoteLine(line, length, details_);
+    lastQuoteTick_ = platform::GetTickCount();
+    lostSinceQuote_ = false;
+    if (stale_) {
+        RefreshLiveState();  // live again at the first quote
+    }
+}
+
+RowRange MainWindow::VisibleRows() {
+    return quoteView_->VisibleRows();
+}
+
+Instrument* MainWindow::RowInstrument(int row) {
+    return quoteView_->RowInstrument(row);
+}
+
+Instrument* MainWindow::ShownDetailsInstrument() {
+    return details_->Shown();
+}
+
+bool MainWindow::RowsShownWithDetails() {
+    return stack_->currentWidget() == workArea_ && quoteView_->isVisible() && details_->isVisible();
+}
+
+void MainWindow::ShowStartMarker() {
+    if (ViewMode() != -1) {
+        return;
+    }
+    std::vector<QString> names;
+    for (int i = 0; i < TableList.Count(); ++i) {
+        names.push_back(FromCodePage(TableList.KeyAt(i)));
+    }
+    commands_->AppendTables(names);
+    commands_->tablesMenu->setEnabled(true);
+    viewSelector_ = kViewList;
+    tables_->LoadMySecurities();
+    model_->Refill(kMySecuritiesTitle);
+    ShowWorkArea();
+    RefreshStatusBar();
+}
+
+void MainWindow::ShowConnectionInfo() {
+    RefreshStatusBar();
+}
+
+void MainWindow::ShowServerMessage(std::u16string_view text) {
+    // Nobody reads a thousand boxes: a flood beyond what a person could is dropped, said once.
+    if (pendingMessages_.size() >= kMaxPendingMessages) {
+        if (!messagesDropped_) {
+            messagesDropped_ = true;
+            platform::Log(platform::LogLevel::Warning,
+                          "server messages: too many waiting to be shown; the rest is dropped");
+        }
+        return;
+    }
+    pendingMessages_.push_back(FromUtf16(text));
+    // Shown once the feed's handling has returned, so that quotes go on arriving meanwhile.
+    QMetaObject::invokeMethod(this, &MainWindow::ShowServerMessages, Qt::QueuedConnection);
+}
+
+void MainWindow::ShowSearchResults() {
+    ShowSearchResultsDialog();
+}
+
+// --- SessionView.
+
+bool MainWindow::FirstTableShown() {
+    return ViewMode() != -1;
+}
+
+void MainWindow::ShowStatus(std::u16string_view text) {
+    splash_->SetProgressText(FromUtf16(text));
+    splash_->ShowProgress(true);
+}
+
+void MainWindow::ShowMessage(std::u16string_view text, std::u16string_view caption,
+                             MessageKind kind) {
+    splash_->ShowProgress(false);
+    ShowMessageBox(this, FromUtf16(text), FromUtf16(caption), IconOf(kind));
+}
+
+bool MainWindow::AskYesNo(std::u16string_view text, std::u16string_view caption) {
+    splash_->ShowProgress(false);
+    return ::AskYesNo(this, FromUtf16(text), FromUtf16(caption));
+}
+
+bool MainWindow::OpenPageInBrowser(const char* address) {
+    return OpenInBrowser(address);
+}
+
+void MainWindow::ShowLoginStarted() {
+    stack_->setCurrentWidget(splash_);
+    splash_->ShowProgress(true);
+}
+
+void MainWindow::ShowLoginEnded() {
+    splash_->ShowProgress(false);
+}
+
+void MainWindow::ShowBusy(bool busy) {
+    if (busy == busy_) {
+        return;
+    }
+    busy_ = busy;
+    if (busy) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    } else {
+        QApplication::restoreOverrideCursor();
+    }
+}
+
+void MainWindow::ShowSessionUp(bool newSession) {
+    if (newSession) {
+        commands_->addSecurity->setEnabled(true);
+        commands_->news->setEnabled(true);
+        commands_->alertList->setEnabled(true);
+        ShowWorkArea();
+    }
+    splash_->ShowProgress(false);
+    RefreshLiveState();
+}
+
+void MainWindow::ShowConnectionState() {
+    // A search sent over a session that is gone gets no answer: its wait ends with the session.
+    if (!IsConnected) {
+        EndSearchWaits();
+    }
+    RefreshLiveState();
+}
+
+void MainWindow::EndSearchWaits() {
+    for (; searchCursors_ > 0; --searchCursors_) {
+        QApplication::restoreOverrideCursor();
+    }
+}
+
+void MainWindow::CloseWebView() {
+    web_->Clear();
+}
+
+void MainWindow::HideWindow() {
+    if (leaving_) {
+        return;
+    }
+    leaving_ = true;
+    RememberWindowGeometry(*this);
+    hide();
+}

@@ -1,0 +1,194 @@
+// The program's one top-level window: the menu bar with the "Strumenti" commands, the status bar
+// with the connection's state, and in the middle the splash, the quote list with the details of an
+// instrument beside it (a wide window; while the list is shown they follow its current row) or in
+// its place (a narrow one), or a web page. It is the
+// view the feed and the session show through (FeedView, SessionView), owns every object of the
+// window and the presentation's state (what is shown, the search and alert choices of the run,
+// the stale prices), and runs the commands and the switches between the views. UI thread only.
+//
+// Objects the tests find by name: "quoteList", "detailsPane", "webPane", "splash",
+// "statusText" (the connection's state), "statusLogo", and the menus "toolsMenu", "tablesMenu".
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string_view>
+
+#include "feed/FeedView.h"
+#include "session/SessionView.h"
+#include "ui/AlertSetup.h"
+#include "ui/InstrumentSearch.h"
+
+class CommandActions;
+class DetailsPane;
+class Instrument;
+class ElidedLabel;
+class QLabel;
+class QSplitter;
+class QStackedWidget;
+class QTimer;
+class QuoteTableModel;
+class QuoteTableView;
+class SplashWidget;
+class Tables;
+class WebPane;
+struct WebPageRequest;
+
+// What fills the window (the ViewSelector): the list, the details, a web page, or none of them.
+inline constexpr int kViewNone = -1;
+inline constexpr int kViewList = 0;
+inline constexpr int kViewDetails = 1;
+inline constexpr int kViewWeb = 2;
+
+class MainWindow final : public QMainWindow, public FeedView, public SessionView {
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+    // Lets the feed and the session show through the blank views again and ends the session's
+    // connections (their receive loops joined). The geometry is remembered when the exit sequence
+    // hides the window; the list's columns by its view.
+    ~MainWindow() override;
+
+    // What is shown: ViewSelector, and ViewMode (-1 nothing yet, 0 My Securities, 9000 + n table
+    // n of the TableList).
+    int ViewSelector() const { return viewSelector_; }
+    int ViewMode() const;
+
+    // The window's parts, for the program's start and the tests.
+    Tables& ShownTables() { return *tables_; }
+    QuoteTableModel& QuoteModel() { return *model_; }
+    QuoteTableView& QuoteView() { return *quoteView_; }
+    DetailsPane& Details() { return *details_; }
+    WebPane& Web() { return *web_; }
+    CommandActions& Commands() { return *commands_; }
+    SplashWidget& Splash() { return *splash_; }
+
+    // The status bar's text now: "Connesso a " and the ConnectionInfoText while the feed is live,
+    // "Nessun dato da N s" (or "da N min") while it has been silent beyond the watchdog's probe,
+    // the reconnection's wait while one is due, "Disconnesso" otherwise.
+    QString StatusText() const;
+
+    // The commands, as their actions run them.
+    void Login();
+    void News();
+    void AddSecurity();
+    void AlertListPage();
+    void MySecurities();
+    void Help();
+    void ShowTable(int n);  // a table that is not there changes nothing
+    void DeleteSelected();
+    void Back();
+
+    // The views' switches (the custom messages of the old window: WM_SHOW_TABLE, WM_SHOW_DETAILS).
+    void ShowTableView();
+    void ShowDetailsView(Instrument* instrument);
+
+    // The instrument's menu at globalPos: "Grafico", "Imposta Alert..." and, for a row of the
+    // list, "Dettagli" and "Elimina" (enabled while My Securities is shown) or, in the details,
+    // "Chiudi". Nothing for no instrument or a dismissed menu.
+    void ShowInstrumentMenu(Instrument* instrument, const QPoint& globalPos, bool fromDetails);
+
+    // "Eliminare ... dalla tabella "I Miei Titoli"?" and, on "Sì", the instrument out of My
+    // Securities, the file saved, the list refilled and shown. False on "No" or when it is not
+    // in the table.
+    bool DeleteFromMySecurities(Instrument* instrument);
+
+    // The web pages.
+    void ShowChartPage(const Instrument& instrument);
+    void ShowNewsPage();
+    void ShowWaitPage(const char* address);
+    // The alert dialog for instrument and, on OK, the alert server's SetAlert page.
+    int ShowAlertDialog(Instrument* instrument);
+
+    // The search's answer: the results dialog, and its additions saved and shown.
+    void ShowSearchResultsDialog();
+
+    // Brings the screen in step with the connection: the prices greyed while the session is lost
+    // (and until the next quote after it) or silent beyond the watchdog's probe, and the status
+    // text. The window's timer runs it five times a second; the session's news too.
+    void RefreshLiveState();
+
+    // FeedView.
+    void ShowQuoteLine(const char* line, int length) override;
+    RowRange VisibleRows() override;
+    Instrument* RowInstrument(int row) override;
+    Instrument* ShownDetailsInstrument() override;
+    bool RowsShownWithDetails() override;
+    void ShowStartMarker() override;
+    void ShowConnectionInfo() override;
+    void ShowServerMessage(std::u16string_view text) override;
+    void ShowSearchResults() override;
+
+    // SessionView.
+    bool FirstTableShown() override;
+    void ShowStatus(std::u16string_view text) override;
+    void ShowMessage(std::u16string_view text, std::u16string_view caption,
+                     MessageKind kind) override;
+    bool AskYesNo(std::u16string_view text, std::u16string_view caption) override;
+    bool OpenPageInBrowser(const char* address) override;
+    void ShowLoginStarted() override;
+    void ShowLoginEnded() override;
+    void ShowBusy(bool busy) override;
+    void ShowSessionUp(bool newSession) override;
+    void ShowConnectionState() override;
+    void CloseWebView() override;
+    void HideWindow() override;
+
+protected:
+    // The window manager's close button ends the program the orderly way ("Esci").
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void ConnectCommands();
+    // The list (and the details beside it when wide, or in its place when narrow) in front.
+    void ShowWorkArea();
+    void LayOutWorkArea();
+    bool IsWide() const;
+    void BringListForward();
+    // The steps every web page shares after ViewSelector: "YS-*" when unsubscribe, the details
+    // closed, the progress text hidden when hideProgress, the web pane in front with the page's
+    // loading text and then its address.
+    void ShowPageInWebView(const WebPageRequest& page, bool unsubscribe, bool hideProgress);
+    void ShowServerMessages();
+    // The wait cursors of the searches sent and not answered go.
+    void EndSearchWaits();
+    void RefreshStatusBar();
+
+    Tables* tables_ = nullptr;
+    QuoteTableModel* model_ = nullptr;
+    CommandActions* commands_ = nullptr;
+    QStackedWidget* stack_ = nullptr;
+    SplashWidget* splash_ = nullptr;
+    QSplitter* workArea_ = nullptr;
+    QuoteTableView* quoteView_ = nullptr;
+    DetailsPane* details_ = nullptr;
+    WebPane* web_ = nullptr;
+    ElidedLabel* statusText_ = nullptr;
+    QLabel* statusLogo_ = nullptr;
+    QTimer* liveTimer_ = nullptr;
+
+    int viewSelector_ = kViewList;
+    SearchSettings searchSettings_;
+    AlertSettings alertSettings_;
+    // The server's messages not shown yet, oldest first, and whether a box shows one now.
+    std::deque<QString> pendingMessages_;
+    bool messageShowing_ = false;
+    // Messages were dropped since the queue last emptied (said once in the log).
+    bool messagesDropped_ = false;
+    // The prices shown are stale; when the last quote line came (none before the first); a session
+    // was lost since it.
+    bool stale_ = false;
+    std::optional<std::uint32_t> lastQuoteTick_;
+    bool lostSinceQuote_ = false;
+    // The wait cursor of a login or reconnection, and those of the searches sent and not answered.
+    bool busy_ = false;
+    int searchCursors_ = 0;
+    bool leaving_ = false;
+    // A subscription of the rows and the details beside them waits for the loop to come round.
+    bool previewSubscribePending_ = false;
+};

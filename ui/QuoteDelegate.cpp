@@ -1,0 +1,169 @@
+// The quote list's cells: backgrounds (fade, Base, Highlight), text colours (readable over a
+// flash, grey when stale), the trend picture and the cut name's tooltip.
+#include "ui/QuoteDelegate.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QHelpEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyle>
+#include <QToolTip>
+#include <algorithm>
+#include <cmath>
+
+#include "ui/ColourContrast.h"
+#include "ui/QuoteTableModel.h"
+
+namespace {
+
+QColor ToQColor(FadeColour colour) {
+    return QColor(colour.red, colour.green, colour.blue);
+}
+
+QPalette::ColorGroup GroupOf(const QStyleOptionViewItem& option) {
+    if ((option.state & QStyle::State_Enabled) == 0) {
+        return QPalette::Disabled;
+    }
+    return (option.state & QStyle::State_Active) != 0 ? QPalette::Active : QPalette::Inactive;
+}
+
+// The trend picture in box (whole pixels): an arrow up or down (a head over about half the
+// height and a stem), two bars for unchanged, nothing for no direction. Vector shapes with their
+// straight edges on whole pixels, so that any scale draws them sharp.
+void DrawTrend(QPainter* painter, const QRect& box, char trend, const QColor& colour) {
+    if (trend != '+' && trend != '-' && trend != '=') {
+        return;
+    }
+    const int w = box.width();
+    const int h = box.height();
+    QPainterPath path;
+    if (trend == '=') {
+        const int bar = std::max(1, (h + 2) / 4);
+        const int gap = std::max(1, h - 2 * bar - 2);
+        const int top = (h - 2 * bar - gap) / 2;
+        path.addRect(QRectF(0, top, w, bar));
+        path.addRect(QRectF(0, top + bar + gap, w, bar));
+    } else {
+        const qreal head = std::round(h * 0.6);
+        const qreal stem = std::max(1.0, std::round(w / 3.0));
+        const qreal left = std::round((w - stem) / 2);
+        QPolygonF arrow;
+        arrow << QPointF(0, head) << QPointF(w / 2.0, 0) << QPointF(w, head)
+              << QPointF(left + stem, head) << QPointF(left + stem, h) << QPointF(left, h)
+              << QPointF(left, head);
+        path.addPolygon(arrow);
+        path.closeSubpath();
+        if (trend == '-') {
+            path = QTransform(1, 0, 0, -1, 0, h).map(path);
+        }
+    }
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    painter->translate(box.topLeft());
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(colour);
+    painter->drawPath(path);
+    painter->restore();
+}
+
+}  // namespace
+
+QuoteDelegate::QuoteDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+
+int QuoteDelegate::TrendColumnWidth(int fontHeight) {
+    // The picture is about half a line high and a little wider; a margin of a quarter line each
+    // side.
+    return (fontHeight + 1) / 2 + 1 + 2 * std::max(2, fontHeight / 4);
+}
+
+const FadeTables& QuoteDelegate::TablesFor(const QColor& background) const {
+    const FadeColour base{static_cast<std::uint8_t>(background.red()),
+                          static_cast<std::uint8_t>(background.green()),
+                          static_cast<std::uint8_t>(background.blue())};
+    if (!tablesBuilt_ || !(tables_.background == base)) {
+        tables_ = BuildFadeTables(base);
+        tablesBuilt_ = true;
+    }
+    return tables_;
+}
+
+QRect QuoteDelegate::TextRect(const QStyleOptionViewItem& option) {
+    const QStyle* style = option.widget != nullptr ? option.widget->style() : QApplication::style();
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option.widget) + 1;
+    return option.rect.adjusted(margin, 0, -margin, 0);
+}
+
+void QuoteDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const {
+    const QPalette::ColorGroup group = GroupOf(option);
+    const bool selected = (option.state & QStyle::State_Selected) != 0;
+    const bool stale = index.data(QuoteTableModel::kStaleRole).toBool();
+    const int column = index.column();
+    const char trend = static_cast<char>(index.data(QuoteTableModel::kTrendRole).toInt());
+    const int step = index.data(QuoteTableModel::kFadeStepRole).toInt();
+
+    const QColor base = option.palette.color(group, QPalette::Base);
+    QColor background = selected ? option.palette.color(group, QPalette::Highlight) : base;
+    QColor text =
+        option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
+    // A stale price does not flash: its age is what the row shows.
+    if (column == QuoteTableModel::kLastColumn && !stale && step > 0) {
+        background = ToQColor(TablesFor(base).At(trend, step));
+        text = ReadableOn(background);
+    }
+    // A palette whose own pair reads poorly (a light Highlight under white) gets black or white.
+    if (ContrastRatio(text, background) < kTextContrast) {
+        text = ReadableOn(background);
+    }
+    if (stale) {
+        text = StaleTextColour(text, background);
+    }
+    painter->fillRect(option.rect, background);
+
+    if (column == QuoteTableModel::kTrendColumn) {
+        const int h = std::max(4, (option.fontMetrics.height() + 1) / 2);
+        const int w = h + 1;
+        const QRect box(option.rect.left() + (option.rect.width() - w) / 2,
+                        option.rect.top() + (option.rect.height() - h) / 2, w, h);
+        const QColor colour =
+            stale          ? text
+            : trend == '+' ? ToQColor(kRiseColour)
+            : trend == '-'
+                ? ToQColor(kFallColour)
+                : StaleTextColour(option.palette.color(group, QPalette::Text), background);
+        DrawTrend(painter, box, trend, colour);
+        return;
+    }
+
+    const QString whole = index.data(Qt::DisplayRole).toString();
+    if (whole.isEmpty()) {
+        return;
+    }
+    const QRect area = TextRect(option);
+    const auto alignment = static_cast<Qt::Alignment>(index.data(Qt::TextAlignmentRole).toInt());
+    painter->save();
+    painter->setFont(option.font);
+    painter->setPen(text);
+    painter->drawText(area, static_cast<int>(alignment | Qt::TextSingleLine),
+                      option.fontMetrics.elidedText(whole, Qt::ElideRight, area.width()));
+    painter->restore();
+}
+
+bool QuoteDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                              const QStyleOptionViewItem& option, const QModelIndex& index) {
+    if (event == nullptr || event->type() != QEvent::ToolTip) {
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    }
+    const QString whole = index.column() == QuoteTableModel::kNameColumn
+                              ? index.data(Qt::DisplayRole).toString()
+                              : QString();
+    if (!whole.isEmpty() &&
+        option.fontMetrics.horizontalAdvance(whole) > TextRect(option).width()) {
+        QToolTip::showText(event->globalPos(), whole, view, option.rect);
+        return true;
+    }
+    QToolTip::hideText();
+    event->ignore();
+    return true;
+}

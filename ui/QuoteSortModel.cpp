@@ -1,0 +1,44 @@
+// The quote list's order: the user's sort over the table's rows, kept as quotes change them.
+#include "ui/QuoteSortModel.h"
+
+#include "core/Instrument.h"
+#include "core/KeyedList.h"
+#include "ui/QuoteTableModel.h"
+
+QuoteSortModel::QuoteSortModel(QuoteTableModel& source, QObject* parent)
+    : QSortFilterProxyModel(parent), source_(source) {
+    setSourceModel(&source);
+    setSortRole(QuoteTableModel::kSortKeyRole);
+    // Quotes announce their sort keys: the changed rows move to their places.
+    setDynamicSortFilter(true);
+}
+
+bool QuoteSortModel::IsSortable(int column) {
+    return column == QuoteTableModel::kNameColumn || column == QuoteTableModel::kPercentColumn ||
+           column == QuoteTableModel::kLastColumn;
+}
+
+void QuoteSortModel::sort(int column, Qt::SortOrder order) {
+    if (column >= 0 && !IsSortable(column)) {
+        return;
+    }
+    QSortFilterProxyModel::sort(column, order);
+}
+
+bool QuoteSortModel::lessThan(const QModelIndex& left, const QModelIndex& right) const {
+    const Instrument* a = source_.InstrumentAt(left.row());
+    const Instrument* b = source_.InstrumentAt(right.row());
+    if (a == nullptr || b == nullptr) {
+        return false;
+    }
+    switch (left.column()) {
+        case QuoteTableModel::kNameColumn:
+            return CompareTextNoCase(a->Name(), b->Name()) < 0;
+        case QuoteTableModel::kPercentColumn:
+            return a->percentChange < b->percentChange;
+        case QuoteTableModel::kLastColumn:
+            return a->lastPrice < b->lastPrice;
+        default:
+            return false;
+    }
+}

@@ -1,0 +1,151 @@
+// The quote list's model: one row per Instrument of the Tables' CurrentTable, in the table's
+// order, and four columns (the name under the table's title, "%", the trend " " and "Last").
+// Texts are formatted from the Instrument whenever a view asks, so a row costs a pointer and two
+// bytes besides its Instrument. Quote lines write into the rows' Instruments (and the details'
+// book and fields through QuoteDetailsTarget); the changed cells are announced at most once per
+// frame. The fade of changed prices is stepped for the rows a view says are visible. UI thread
+// only.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QElapsedTimer>
+#include <QString>
+#include <QTimer>
+#include <cstdint>
+#include <functional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+class Instrument;
+class QuoteDetailsTarget;
+class Tables;
+
+class QuoteTableModel : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    // Columns of the list.
+    static constexpr int kNameColumn = 0;
+    static constexpr int kPercentColumn = 1;
+    static constexpr int kTrendColumn = 2;
+    static constexpr int kLastColumn = 3;
+    static constexpr int kColumnCount = 4;
+
+    // Roles beside Qt's own, for the sort model and the delegate.
+    enum Role : int {
+        // The row's Instrument, as a void* (Instrument*).
+        kInstrumentRole = Qt::UserRole + 1,
+        // The Instrument's fadeStep, an int from 0 to kFadeSteps.
+        kFadeStepRole,
+        // The Instrument's trend character ("+", "-", "=", " "), as an int.
+        kTrendRole,
+        // What the column sorts by: the name as a QString for column 0, percentChange and
+        // lastPrice as doubles for columns 1 and 3; nothing for the trend.
+        kSortKeyRole,
+        // The prices are stale (SetStale), a bool.
+        kStaleRole,
+    };
+
+    // Changed cells are announced at most once a frame of a 60 Hz screen, at once when the last
+    // announcement is older; kAnnounceIntervalMs is the frame rounded up.
+    static constexpr qint64 kFrameNs = 1'000'000'000 / 60;
+    static constexpr int kAnnounceIntervalMs = 17;
+    // The fade's period.
+    static constexpr int kFadeIntervalMs = 100;
+
+    explicit QuoteTableModel(Tables& tables, QObject* parent = nullptr);
+
+    // Rebuilds the rows from the CurrentTable, in its order, under title (8-bit text, the
+    // table's name or "I Miei Titoli"): columns 1 to 3 are empty until the feed writes them,
+    // pending announcements are dropped, the fade timer starts afresh and the refill hook runs.
+    // Does not subscribe. Cannot fail.
+    void Refill(std::string_view title);
+
+    // Called after every refill: the lead wires the session's RestartWatchdogTimer() here (the
+    // watchdog's period starts afresh with each table shown). No hook: nothing is called.
+    void SetRefillHook(std::function<void()> hook) { refillHook_ = std::move(hook); }
+
+    // The header of column 0: the title of the last refill, empty before the first.
+    const QString& Title() const { return title_; }
+
+    // The first row whose Instrument's code equals code exactly (case-sensitive), -1 when none
+    // does. Constant time: an index made with the rows.
+    int RowOfCode(std::string_view code) const;
+
+    // The Instrument of row; nullptr for a row that is not there.
+    Instrument* InstrumentAt(int row) const;
+
+    // Handles a quote line (first byte "a"; length < 0: up to its terminator; a zero byte also
+    // ends it): each "a" record finds its row with RowOfCode, the records after it update that
+    // row's Instrument and, when details shows an instrument of the same code, its book and
+    // fields (details may be nullptr: no details then). The changed cells are announced within a
+    // frame. Records for a code no row shows, and malformed records, change nothing. The line is
+    // not written.
+    void ApplyQuoteLine(const char* line, int length, QuoteDetailsTarget* details);
+
+    // Announces the changed cells now (dataChanged), instead of at the end of the frame. Nothing
+    // when none changed.
+    void AnnounceChanges();
+
+    // One fading step for the given rows (those a view shows): each one whose Instrument still
+    // fades goes one step down and its trend and "Last" cells are announced, each alone, with
+    // the frame's other changes. Rows not given keep their step; rows that are not there are
+    // skipped.
+    void FadeTick(const std::vector<int>& rows);
+
+    // The prices shown are stale (the session lost or the feed silent) or live again; every row
+    // is announced when it changes.
+    void SetStale(bool stale);
+    bool IsStale() const { return stale_; }
+
+    // The fade timer runs: from the first refill on.
+    bool IsFadeTimerRunning() const { return fadeTimer_.isActive(); }
+    // Stops the fade timer until the next refill (the program leaving; tests that step the
+    // fade themselves).
+    void StopFadeTimer() { fadeTimer_.stop(); }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+signals:
+    // Every kFadeIntervalMs from the first refill on: the view answers with FadeTick of its
+    // visible rows.
+    void FadeTickDue();
+    // A refill ended: the rows are new.
+    void Refilled();
+
+private:
+    struct Row {
+        Instrument* instrument = nullptr;
+        std::uint8_t written = 0;  // bit c: column c has had a value since the refill
+        std::uint8_t dirty = 0;    // bit c: column c changed since the last announcement
+        bool faded = false;        // a fade step since the last announcement
+    };
+
+    void OnTableAboutToChange();
+    void OnTableChanged();
+    void ClearRows();
+    void IndexRows();
+    void MarkChanged(int row, int column);
+    void ScheduleAnnouncement();
+
+    Tables& tables_;
+    QString title_;
+    std::vector<Row> rows_;
+    // Open addressing over the rows by code: a row number, or -1 for an empty slot; the size is
+    // a power of two at least twice the rows'.
+    std::vector<std::int32_t> slots_;
+    std::vector<int> changedRows_;
+    std::vector<int> fadedRows_;
+    QElapsedTimer sinceAnnouncement_;
+    QTimer announceTimer_;
+    QTimer fadeTimer_;
+    std::function<void()> refillHook_;
+    bool stale_ = false;
+    bool resetting_ = false;
+};

@@ -1,0 +1,101 @@
+// The quote list on screen: a QTableView over the QuoteSortModel of a QuoteTableModel, painted
+// by a QuoteDelegate. Single selection by rows, no grid, rows of one height from the font, the
+// name column taking the width the others leave and those sized to their widest expected texts
+// (or as the user dragged them); widths and sort are kept in the settings ("QuoteListColumns",
+// "QuoteListSort") and restored at the next start. It tells which rows are fully visible (the
+// subscription follows them and only they fade) and asks for an instrument's menu on a click, a
+// right click, or Enter, Space, the Menu key and Shift+F10. objectName "quoteList". UI thread
+// only.
+#pragma once
+
+#include <QPersistentModelIndex>
+#include <QPoint>
+#include <QTableView>
+#include <QTimer>
+#include <vector>
+
+#include "feed/FeedView.h"
+#include "ui/HeaderState.h"
+
+class Instrument;
+class QuoteDelegate;
+class QuoteSortModel;
+class QuoteTableModel;
+
+class QuoteTableView : public QTableView {
+    Q_OBJECT
+
+public:
+    // Shows model (which must outlive the view) through a sort model of its own, with the widths
+    // and sort read from the settings (none there: widths from the font, the table's order).
+    explicit QuoteTableView(QuoteTableModel& model, QWidget* parent = nullptr);
+    // Writes widths the user changed and the settings have not yet.
+    ~QuoteTableView() override;
+
+    // The fully visible rows of the view, in the order shown: first to end - 1 (a row cut at the
+    // bottom is not one); {0, 0} without rows.
+    RowRange VisibleRows() const;
+
+    // The Instrument shown in view row viewRow; nullptr for a row that is not there.
+    Instrument* RowInstrument(int viewRow) const;
+
+    // The Instrument of the selected row; nullptr when none is selected.
+    Instrument* SelectedInstrument() const;
+
+    // The model row (QuoteTableModel) of view row viewRow; -1 for a row that is not there.
+    int SourceRow(int viewRow) const;
+
+    QuoteSortModel& SortModel() const { return *sortModel_; }
+    QuoteDelegate& Delegate() const { return *delegate_; }
+
+    // The sort shown (column -1: the table's order).
+    SortState Sort() const { return sort_; }
+    // Sorts by sort.column (the name, "%" or "Last"; -1 for the table's order) and keeps it in
+    // the settings. A column that can't be sorted by changes nothing; a settings file that can't
+    // be written keeps the sort for this run only.
+    void SetSort(SortState sort);
+
+    // The widths the user set by dragging, by column (0 where none); the name column has none.
+    const std::vector<int>& UserWidths() const { return userWidths_; }
+
+signals:
+    // The user asked for the menu of instrument at globalPos (screen coordinates): a click or a
+    // right click on its row (the point clicked), or Enter, Space, the Menu key or Shift+F10 on
+    // the current row (the row's lower left, so that the menu covers neither the row nor the
+    // header).
+    void InstrumentMenuRequested(Instrument* instrument, QPoint globalPos);
+
+    // The visible rows may be others: after a scroll, a resize, a sort or a refill, once per
+    // pass of the event loop.
+    void VisibleRowsChanged();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void ApplyFont();
+    void ApplyWidths();
+    void OnHeaderClicked(int column);
+    void OnSectionResized(int column, int oldWidth, int newWidth);
+    void OnFadeTickDue();
+    void ScheduleVisibleRowsChanged();
+    void SaveWidths();
+    void RequestMenuForCurrent();
+    Instrument* InstrumentOf(const QModelIndex& index) const;
+
+    QuoteTableModel& model_;
+    QuoteSortModel* sortModel_;
+    QuoteDelegate* delegate_;
+    std::vector<int> userWidths_;
+    SortState sort_;
+    QPersistentModelIndex pressed_;
+    QTimer visibleRowsTimer_;
+    QTimer saveWidthsTimer_;
+    bool applyingWidths_ = false;
+};

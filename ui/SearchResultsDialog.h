@@ -1,0 +1,46 @@
+// The results dialog ("Risultati ricerca"): the intro text, the list of a search answer's results
+// with check boxes ("Nome", "Mercato"; SearchResultsModel), "Aggiungi" (default) and "Annulla".
+// The list takes the focus and keeps it: Space ticks or unticks the current row and never reaches
+// a button, Enter is "Aggiungi", Escape "Annulla". The name column takes the room the dialog
+// gives it and the list grows with the dialog; a name still cut shows whole in its tool tip.
+// "Aggiungi" hands the ticked results to the caller, who adds the new ones to My Securities; the
+// dialog ends Accepted when something was added, else Rejected (nothing new, or nothing at all,
+// counts as cancelling). UI thread only.
+//
+// objectNames: "searchResultsDialog"; "searchResultsIntro" (QLabel), "searchResultsList"
+// (QTableView over the model); the buttons "Aggiungi" and "Annulla" are found by their texts in
+// the QDialogButtonBox "searchResultsButtons".
+#pragma once
+
+#include <QDialog>
+#include <functional>
+#include <vector>
+
+class KeyedList;
+class QTableView;
+class SearchResultsModel;
+
+class SearchResultsDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    // Adds the results of the given indices (the answer's, in row order) and returns how many
+    // were new.
+    using AddResults = std::function<int(const std::vector<int>& indices)>;
+
+    // A dialog listing results (the feed's SearchResults, copied now: the rows stay as they are
+    // should the answer change meanwhile, and the indices handed on are those of the answer as it
+    // was now). An empty addResults adds nothing. Never fails.
+    SearchResultsDialog(const KeyedList& results, AddResults addResults, QWidget* parent = nullptr);
+
+    SearchResultsModel* Model() const { return model_; }
+    QTableView* List() const { return list_; }
+
+    // "Aggiungi": the ticked indices to the caller, then the end as above.
+    void accept() override;
+
+private:
+    AddResults addResults_;
+    SearchResultsModel* model_ = nullptr;
+    QTableView* list_ = nullptr;
+};
