@@ -477,8 +477,11 @@ protected:
     }
 
     // The focus is in widget or one of its children.
+    // The window's own focus is what counts: the offscreen platform may leave the window
+    // inactive for a while after a menu or a box over it closed, and the application's focus
+    // widget is none meanwhile.
     static bool HasFocusIn(const QWidget& widget) {
-        const QWidget* focused = QApplication::focusWidget();
+        const QWidget* focused = widget.window()->focusWidget();
         return focused != nullptr && (focused == &widget || widget.isAncestorOf(focused));
     }
 
