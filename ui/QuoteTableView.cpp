@@ -114,6 +114,9 @@ void QuoteTableView::ApplyWidths() {
         0, metrics.horizontalAdvance(percent) + margins,
         QuoteDelegate::TrendColumnWidth(metrics.height()),
         metrics.horizontalAdvance(last) + margins};
+    // A header left to its own minimum widens a narrow column (the trend) itself when the font
+    // grows, which OnSectionResized would keep as the user's width.
+    horizontalHeader()->setMinimumSectionSize(1);
     applyingWidths_ = true;
     for (int c = QuoteTableModel::kPercentColumn; c < QuoteTableModel::kColumnCount; ++c) {
         const int user = userWidths_[static_cast<std::size_t>(c)];

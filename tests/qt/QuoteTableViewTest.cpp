@@ -273,6 +273,10 @@ TEST_F(QuoteTableViewTest, ColumnsFitTheirWidestTextsAndTheNameTakesTheRest) {
     EXPECT_GE(header->sectionSize(Model::kLastColumn),
               view->fontMetrics().horizontalAdvance("10.000,000") + margins);
     EXPECT_GT(header->sectionSize(Model::kLastColumn), last);
+    // Widths the view and its header set themselves are nobody's drag: none is kept for the
+    // next start.
+    CloseWindow();
+    EXPECT_TRUE(ReadHeaderState(kQuoteListColumnsSetting, kQuoteListSortSetting, 4).widths.empty());
 }
 
 TEST_F(QuoteTableViewTest, TheWidthsDraggedAndTheSortComeBackAtTheNextStart) {
