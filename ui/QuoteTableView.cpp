@@ -240,6 +240,7 @@ void QuoteTableView::keyPressEvent(QKeyEvent* event) {
         (modifiers == Qt::NoModifier && (key == Qt::Key_Return || key == Qt::Key_Enter ||
                                          key == Qt::Key_Space || key == Qt::Key_Menu)) ||
         (modifiers == Qt::ShiftModifier && key == Qt::Key_F10);
+    menuKeyHandled_ = key == Qt::Key_Menu && menuKey;
     if (menuKey) {
         event->accept();
         RequestMenuForCurrent();
@@ -251,7 +252,13 @@ void QuoteTableView::keyPressEvent(QKeyEvent* event) {
 void QuoteTableView::contextMenuEvent(QContextMenuEvent* event) {
     if (event->reason() != QContextMenuEvent::Mouse) {
         event->accept();
-        RequestMenuForCurrent();
+        // The Menu key's own press asked already; a platform that follows it with a context
+        // menu event asks once only.
+        if (menuKeyHandled_) {
+            menuKeyHandled_ = false;
+        } else {
+            RequestMenuForCurrent();
+        }
         return;
     }
     // A click's menu event comes through the viewport, in its coordinates.

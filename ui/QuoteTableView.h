@@ -96,4 +96,6 @@ private:
     QTimer visibleRowsTimer_;
     QTimer saveWidthsTimer_;
     bool applyingWidths_ = false;
+    // The last key press was the Menu key, which asked for the menu.
+    bool menuKeyHandled_ = false;
 };
