@@ -16,8 +16,8 @@
 
 #include "core/Instrument.h"
 #include "core/NumberText.h"
-#include "platform/CodePage.h"
 #include "ui/DialogFrame.h"
+#include "ui/WebPages.h"
 
 namespace {
 
@@ -25,10 +25,6 @@ constexpr int kTypedLength = kAlertRecipientSize - 1;
 
 QString ToQString(std::u16string_view text) {
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::u16string CodePageText(const char* text) {
-    return text != nullptr ? platform::MultiByteToWide(text) : std::u16string();
 }
 
 std::u16string ToU16(const QString& text) {
@@ -49,15 +45,15 @@ QLineEdit* MakeEdit(const char* name, const QString& text) {
 AlertDialog::AlertDialog(AlertSettings& settings, const Instrument& instrument, QWidget* parent)
     : QDialog(parent),
       settings_(settings),
-      webCode_(CodePageText(instrument.WebCode())),
-      name_(CodePageText(instrument.Name())) {
+      webCode_(WideText(instrument.WebCode())),
+      name_(WideText(instrument.Name())) {
     setObjectName(QStringLiteral("alertDialog"));
     SetDialogFrame(*this, QStringLiteral("Imposta Alert"));
 
     settings.upper = instrument.lastPrice * 1.1;
     settings.lower = instrument.lastPrice * 0.9;
 
-    auto* name = new QLabel(ToQString(CodePageText(instrument.DisplayName())));
+    auto* name = new QLabel(ToQString(WideText(instrument.DisplayName())));
     name->setObjectName(QStringLiteral("alertName"));
     name->setTextFormat(Qt::PlainText);
     std::u16string prices = u"Last=";

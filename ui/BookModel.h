@@ -27,7 +27,6 @@ public:
 
     // Whether the cells read empty (see above); announces the change of every cell.
     void SetBlank(bool blank);
-    bool IsBlank() const { return blank_; }
 
     // What column shows, for a column that is there; kBidOrders otherwise.
     BookValue ValueOfColumn(int column) const;

@@ -45,15 +45,6 @@ int DetailsModel::FieldOfRow(int row) const {
     return rows_[static_cast<std::size_t>(row)]->fieldId;
 }
 
-int DetailsModel::RowOfField(int fieldId) const {
-    for (int row = 0; row < static_cast<int>(rows_.size()); ++row) {
-        if (rows_[static_cast<std::size_t>(row)]->fieldId == fieldId) {
-            return row;
-        }
-    }
-    return -1;
-}
-
 int DetailsModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(rows_.size());
 }

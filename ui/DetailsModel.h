@@ -28,7 +28,6 @@ public:
     // nullptr shows no rows. The instrument must outlive its showing (show another or nullptr
     // before deleting it).
     void SetInstrument(const Instrument* instrument);
-    const Instrument* ShownInstrument() const { return instrument_; }
 
     // The feed changed field fieldId of the shown instrument: its value is shown from now on, and
     // its rows (both official-price rows of a bond) announce the change in their value column.
@@ -37,8 +36,6 @@ public:
 
     // The field id of row, or -1 for a row that is not there.
     int FieldOfRow(int row) const;
-    // The first row showing fieldId, or -1 when none does.
-    int RowOfField(int fieldId) const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;

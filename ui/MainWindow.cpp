@@ -616,8 +616,8 @@ void MainWindow::ShowSearchResultsDialog() {
     EndSearchWaits();
     SearchResultsDialog dialog(
         SearchResults,
-        [this](const std::vector<int>& ticked) {
-            return tables_->AddSearchResults(ticked.data(), static_cast<int>(ticked.size()));
+        [this](const std::vector<std::string>& ticked) {
+            return tables_->AddSearchResults(ticked);
         },
         this);
     if (dialog.exec() != QDialog::Accepted) {

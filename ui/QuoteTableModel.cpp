@@ -299,17 +299,6 @@ QVariant QuoteTableModel::data(const QModelIndex& index, int role) const {
             return instrument.fadeStep;
         case kTrendRole:
             return static_cast<int>(instrument.trend);
-        case kSortKeyRole:
-            switch (column) {
-                case kNameColumn:
-                    return Wide(ToWide(instrument.Name() != nullptr ? instrument.Name() : ""));
-                case kPercentColumn:
-                    return instrument.percentChange;
-                case kLastColumn:
-                    return instrument.lastPrice;
-                default:
-                    return {};
-            }
         case kStaleRole:
             return stale_;
         default:

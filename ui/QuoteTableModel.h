@@ -40,8 +40,9 @@ public:
         kFadeStepRole,
         // The Instrument's trend character ("+", "-", "=", " "), as an int.
         kTrendRole,
-        // What the column sorts by: the name as a QString for column 0, percentChange and
-        // lastPrice as doubles for columns 1 and 3; nothing for the trend.
+        // Named in every announcement of a change of what the list sorts by (the name, "%",
+        // "Last"), so that the sort model moves the row; QuoteSortModel compares the Instruments
+        // themselves, and data() has nothing for this role.
         kSortKeyRole,
         // The prices are stale (SetStale), a bool.
         kStaleRole,

@@ -114,6 +114,9 @@ void QuoteTableView::ApplyWidths() {
         0, metrics.horizontalAdvance(percent) + margins,
         QuoteDelegate::TrendColumnWidth(metrics.height()),
         metrics.horizontalAdvance(last) + margins};
+    // A header left to its own minimum widens a narrow column (the trend) itself when the font
+    // grows, which OnSectionResized would keep as the user's width.
+    horizontalHeader()->setMinimumSectionSize(1);
     applyingWidths_ = true;
     for (int c = QuoteTableModel::kPercentColumn; c < QuoteTableModel::kColumnCount; ++c) {
         const int user = userWidths_[static_cast<std::size_t>(c)];
@@ -237,6 +240,7 @@ void QuoteTableView::keyPressEvent(QKeyEvent* event) {
         (modifiers == Qt::NoModifier && (key == Qt::Key_Return || key == Qt::Key_Enter ||
                                          key == Qt::Key_Space || key == Qt::Key_Menu)) ||
         (modifiers == Qt::ShiftModifier && key == Qt::Key_F10);
+    menuKeyHandled_ = key == Qt::Key_Menu && menuKey;
     if (menuKey) {
         event->accept();
         RequestMenuForCurrent();
@@ -248,7 +252,13 @@ void QuoteTableView::keyPressEvent(QKeyEvent* event) {
 void QuoteTableView::contextMenuEvent(QContextMenuEvent* event) {
     if (event->reason() != QContextMenuEvent::Mouse) {
         event->accept();
-        RequestMenuForCurrent();
+        // The Menu key's own press asked already; a platform that follows it with a context
+        // menu event asks once only.
+        if (menuKeyHandled_) {
+            menuKeyHandled_ = false;
+        } else {
+            RequestMenuForCurrent();
+        }
         return;
     }
     // A click's menu event comes through the viewport, in its coordinates.

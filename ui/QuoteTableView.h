@@ -55,9 +55,6 @@ public:
     // be written keeps the sort for this run only.
     void SetSort(SortState sort);
 
-    // The widths the user set by dragging, by column (0 where none); the name column has none.
-    const std::vector<int>& UserWidths() const { return userWidths_; }
-
 signals:
     // The user asked for the menu of instrument at globalPos (screen coordinates): a click or a
     // right click on its row (the point clicked), or Enter, Space, the Menu key or Shift+F10 on
@@ -92,10 +89,13 @@ private:
     QuoteTableModel& model_;
     QuoteSortModel* sortModel_;
     QuoteDelegate* delegate_;
+    // The widths the user set by dragging, by column (0 where none); the name column has none.
     std::vector<int> userWidths_;
     SortState sort_;
     QPersistentModelIndex pressed_;
     QTimer visibleRowsTimer_;
     QTimer saveWidthsTimer_;
     bool applyingWidths_ = false;
+    // The last key press was the Menu key, which asked for the menu.
+    bool menuKeyHandled_ = false;
 };

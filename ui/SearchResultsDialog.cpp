@@ -146,6 +146,6 @@ SearchResultsDialog::SearchResultsDialog(const KeyedList& results, AddResults ad
 }
 
 void SearchResultsDialog::accept() {
-    const int added = addResults_ ? addResults_(model_->TickedIndices()) : 0;
+    const int added = addResults_ ? addResults_(model_->TickedItems()) : 0;
     done(added > 0 ? QDialog::Accepted : QDialog::Rejected);
 }

@@ -14,6 +14,7 @@
 
 #include <QDialog>
 #include <functional>
+#include <string>
 #include <vector>
 
 class KeyedList;
@@ -24,19 +25,18 @@ class SearchResultsDialog : public QDialog {
     Q_OBJECT
 
 public:
-    // Adds the results of the given indices (the answer's, in row order) and returns how many
-    // were new.
-    using AddResults = std::function<int(const std::vector<int>& indices)>;
+    // Adds the given items of the answer (in row order) and returns how many were new.
+    using AddResults = std::function<int(const std::vector<std::string>& items)>;
 
-    // A dialog listing results (the feed's SearchResults, copied now: the rows stay as they are
-    // should the answer change meanwhile, and the indices handed on are those of the answer as it
-    // was now). An empty addResults adds nothing. Never fails.
+    // A dialog listing results (the feed's SearchResults, copied now: the rows, and the items
+    // handed on, stay those of the answer as it was now should it change meanwhile). An empty
+    // addResults adds nothing. Never fails.
     SearchResultsDialog(const KeyedList& results, AddResults addResults, QWidget* parent = nullptr);
 
     SearchResultsModel* Model() const { return model_; }
     QTableView* List() const { return list_; }
 
-    // "Aggiungi": the ticked indices to the caller, then the end as above.
+    // "Aggiungi": the ticked items to the caller, then the end as above.
     void accept() override;
 
 private:

@@ -20,7 +20,7 @@ SearchResultsModel::SearchResultsModel(const KeyedList& results, QObject* parent
         const char* item = results.KeyAt(i);
         SearchResultRow parsed;
         if (item != nullptr && ParseSearchResultRow(item, &parsed)) {
-            rows_.push_back({i, ToQString(parsed.name), ToQString(parsed.market), false});
+            rows_.push_back({item, ToQString(parsed.name), ToQString(parsed.market), false});
         }
     }
 }
@@ -46,8 +46,8 @@ QVariant SearchResultsModel::data(const QModelIndex& index, int role) const {
                 return row.ticked ? Qt::Checked : Qt::Unchecked;
             }
             return {};
-        case kResultIndexRole:
-            return row.result;
+        case kResultItemRole:
+            return QByteArray::fromStdString(row.item);
         default:
             return {};
     }
@@ -101,11 +101,11 @@ bool SearchResultsModel::ToggleRow(int row) {
                    Qt::CheckStateRole);
 }
 
-std::vector<int> SearchResultsModel::TickedIndices() const {
-    std::vector<int> ticked;
+std::vector<std::string> SearchResultsModel::TickedItems() const {
+    std::vector<std::string> ticked;
     for (const Row& row : rows_) {
         if (row.ticked) {
-            ticked.push_back(row.result);
+            ticked.push_back(row.item);
         }
     }
     return ticked;

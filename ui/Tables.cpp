@@ -71,15 +71,15 @@ void CopyTable(KeyedList& list, const KeyedList& table) {
     }
 }
 
-// Appends to fresh an Instrument for each usable SearchResults item of indices whose code
-// neither mine nor fresh holds yet; the count appended.
-int CollectNewResults(const KeyedList& mine, KeyedList& fresh, const int* indices, int count) {
+// Appends to fresh an Instrument for each usable search answer item whose code neither mine nor
+// fresh holds yet; the count appended.
+int CollectNewResults(const KeyedList& mine, KeyedList& fresh,
+                      const std::vector<std::string>& items) {
     int added = 0;
-    for (int i = 0; i < count; ++i) {
-        const char* item = SearchResults.KeyAt(indices[i]);
+    for (const std::string& item : items) {
         std::string_view codeName;
         std::string_view code;
-        if (item == nullptr || !SplitSearchResult(item, &codeName, &code) || mine.Find(code) >= 0 ||
+        if (!SplitSearchResult(item, &codeName, &code) || mine.Find(code) >= 0 ||
             fresh.Find(code) >= 0) {
             continue;
         }
@@ -189,13 +189,13 @@ bool Tables::SelectTable(int n) {
     return true;
 }
 
-int Tables::AddSearchResults(const int* indices, int count) {
-    if (indices == nullptr || count <= 0) {
+int Tables::AddSearchResults(const std::vector<std::string>& items) {
+    if (items.empty()) {
         return 0;
     }
     KeyedList fresh;
     if (viewMode_ == kMySecuritiesView) {
-        const int added = CollectNewResults(current_, fresh, indices, count);
+        const int added = CollectNewResults(current_, fresh, items);
         if (added > 0) {
             emit TableAboutToChange();
             MoveEntries(fresh, current_);
@@ -207,7 +207,7 @@ int Tables::AddSearchResults(const int* indices, int count) {
     // the table, which stays on screen untouched unless something is new.
     KeyedList mine;
     ReadMySecurities(mine);
-    const int added = CollectNewResults(mine, fresh, indices, count);
+    const int added = CollectNewResults(mine, fresh, items);
     if (added == 0) {
         // The lines just read belong to no table now: My Securities is read anew when shown.
         fileLines_.clear();

@@ -2,12 +2,14 @@
 // from code=name, apart from the feed's TableList) and which one it is (ViewMode), My Securities
 // in the file "My Documents\Lirnato.tab" (lines code=name, and the file's lines as last read so
 // that a save changes only what the user changed), choosing a market table, adding search
-// results and removing an instrument. Reads the feed's TableList and SearchResults; writes only
-// its own table and the My Securities file. The main window owns one; UI thread only.
+// results and removing an instrument. Reads the feed's TableList; writes only its own table and
+// the My Securities file. The main window owns one; UI thread only.
 #pragma once
 
 #include <QObject>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/KeyedList.h"
 #include "ui/MySecuritiesText.h"
@@ -79,14 +81,14 @@ public:
     // by name. Returns false, changing nothing, when there is no table n.
     bool SelectTable(int n);
 
-    // Adds the given SearchResults items (by index) to My Securities: each item cut at its first
-    // "{" and trimmed of spaces, whose code (the text before its "=") is not empty and not held
-    // yet (in any letter case; of two with the same code the first), becomes a new Instrument at
-    // the end of My Securities. While a market table is shown (or nothing yet), My Securities is
-    // read beside it and, when something is new, becomes the CurrentTable (ViewMode 0); else the
-    // table stays as it was. Never adds to a market table. Returns the number added; indices
-    // outside the SearchResults and unusable items are skipped. The caller sorts and saves.
-    int AddSearchResults(const int* indices, int count);
+    // Adds the given items of a search answer (code=name{market}) to My Securities: each item cut
+    // at its first "{" and trimmed of spaces, whose code (the text before its "=") is not empty
+    // and not held yet (in any letter case; of two with the same code the first), becomes a new
+    // Instrument at the end of My Securities. While a market table is shown (or nothing yet), My
+    // Securities is read beside it and, when something is new, becomes the CurrentTable
+    // (ViewMode 0); else the table stays as it was. Never adds to a market table. Returns the
+    // number added; unusable items are skipped. The caller sorts and saves.
+    int AddSearchResults(const std::vector<std::string>& items);
 
     // Deletes instrument from My Securities and saves the file (what "Elimina" does after its
     // question). Returns false, changing nothing, when instrument is not in the CurrentTable or

@@ -81,7 +81,7 @@ const DialogKind kDialogs[] = {
     {"results", "Risultati ricerca",
      [](Scene& scene, QWidget* parent) {
          return std::make_unique<SearchResultsDialog>(
-             scene.results, [](const std::vector<int>&) { return 0; }, parent);
+             scene.results, [](const std::vector<std::string>&) { return 0; }, parent);
      },
      "searchResultsList", true, "dialog-results.png"},
     {"alert", "Imposta Alert",

@@ -148,6 +148,19 @@ TEST_F(QuoteTableViewTest, TheMenuIsAskedForByClicksAndKeysOnTheRowsInstrument) 
         EXPECT_EQ(requests[0].instrument, model->InstrumentAt(4)) << key;
         EXPECT_EQ(requests[0].at, below) << key;
     }
+    // A platform that follows the Menu key with a keyboard's menu event gets one menu, not two;
+    // such an event alone asks too.
+    requests.clear();
+    Key(Qt::Key_Menu);
+    QContextMenuEvent fromKey(QContextMenuEvent::Keyboard, QPoint(0, 0),
+                              view->viewport()->mapToGlobal(QPoint(0, 0)));
+    QCoreApplication::sendEvent(view, &fromKey);
+    EXPECT_EQ(requests.size(), 1u);
+    QContextMenuEvent alone(QContextMenuEvent::Keyboard, QPoint(0, 0),
+                            view->viewport()->mapToGlobal(QPoint(0, 0)));
+    QCoreApplication::sendEvent(view, &alone);
+    EXPECT_EQ(requests.size(), 2u);
+
     // Other keys move as a list does; a click below the last row asks for nothing.
     requests.clear();
     Key(Qt::Key_Down);
@@ -273,6 +286,10 @@ TEST_F(QuoteTableViewTest, ColumnsFitTheirWidestTextsAndTheNameTakesTheRest) {
     EXPECT_GE(header->sectionSize(Model::kLastColumn),
               view->fontMetrics().horizontalAdvance("10.000,000") + margins);
     EXPECT_GT(header->sectionSize(Model::kLastColumn), last);
+    // Widths the view and its header set themselves are nobody's drag: none is kept for the
+    // next start.
+    CloseWindow();
+    EXPECT_TRUE(ReadHeaderState(kQuoteListColumnsSetting, kQuoteListSortSetting, 4).widths.empty());
 }
 
 TEST_F(QuoteTableViewTest, TheWidthsDraggedAndTheSortComeBackAtTheNextStart) {

@@ -58,11 +58,11 @@ void TickRow(QTableView* list, int row) {
 
 // The item of the search answer that row of the results list shows.
 std::string ResultOfRow(QTableView* list, int row) {
-    const int index = list->model()
-                          ->index(row, SearchResultsModel::kNameColumn)
-                          .data(SearchResultsModel::kResultIndexRole)
-                          .toInt();
-    return SearchResults.KeyAt(index);
+    return list->model()
+        ->index(row, SearchResultsModel::kNameColumn)
+        .data(SearchResultsModel::kResultItemRole)
+        .toByteArray()
+        .toStdString();
 }
 
 // Runs a search for name (any market) through the real dialog, typed as a person types it;

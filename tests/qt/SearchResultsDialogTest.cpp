@@ -1,5 +1,5 @@
 // The results dialog driven as a person would: the rows of an answer (names and markets without
-// their braces, items without "=" left out, rows carrying their result's index), ticking with
+// their braces, items without "=" left out, rows carrying their result's item), ticking with
 // Space on the list without closing the dialog, "Aggiungi" handing the ticked results on and
 // ending as Cancel when nothing was new, and the list's columns: the market as wide as its texts,
 // the name taking the rest and growing with the dialog, a name still cut shown in its tool tip.
@@ -36,22 +36,26 @@ KeyedList Answer(const std::vector<std::string>& items) {
 std::vector<std::string> Rows(const SearchResultsModel& model) {
     std::vector<std::string> rows;
     for (int row = 0; row < model.rowCount(); ++row) {
-        rows.push_back(
-            model.index(row, 0).data().toString().toStdString() + "/" +
-            model.index(row, 1).data().toString().toStdString() + "/" +
-            std::to_string(model.index(row, 1).data(SearchResultsModel::kResultIndexRole).toInt()));
+        rows.push_back(model.index(row, 0).data().toString().toStdString() + "/" +
+                       model.index(row, 1).data().toString().toStdString() + "/" +
+                       model.index(row, 1)
+                           .data(SearchResultsModel::kResultItemRole)
+                           .toByteArray()
+                           .toStdString());
     }
     return rows;
 }
 
-TEST(SearchResultsModelTest, OneRowPerItemWithItsNameMarketAndIndex) {
+TEST(SearchResultsModelTest, OneRowPerItemWithItsNameMarketAndItem) {
     KeyedList results =
         Answer({"11Y=YPSILON{Borsa Uno}", "ORPHAN", "11x= XI ", "11y=YPSILON BIS{ Altra}",
                 "11A=ALFA{Borsa Uno", "11D=D\xC8LTA{M}}", "=NOCODE{M}"});
-    const SearchResultsModel model(results);
+    SearchResultsModel model(results);
     EXPECT_EQ(Rows(model),
-              (std::vector<std::string>{"YPSILON/Borsa Uno/0", "XI//2", "YPSILON BIS/Altra/3",
-                                        "ALFA/Borsa Uno/4", "D\u00c8LTA/M}/5", "NOCODE/M/6"}));
+              (std::vector<std::string>{"YPSILON/Borsa Uno/11Y=YPSILON{Borsa Uno}", "XI//11x= XI ",
+                                        "YPSILON BIS/Altra/11y=YPSILON BIS{ Altra}",
+                                        "ALFA/Borsa Uno/11A=ALFA{Borsa Uno",
+                                        "D\u00c8LTA/M}/11D=D\xC8LTA{M}}", "NOCODE/M/=NOCODE{M}"}));
     EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Nome"));
     EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Mercato"));
     EXPECT_EQ(model.columnCount(), 2);
@@ -60,16 +64,19 @@ TEST(SearchResultsModelTest, OneRowPerItemWithItsNameMarketAndIndex) {
     EXPECT_FALSE(model.flags(model.index(0, 1)).testFlag(Qt::ItemIsUserCheckable));
     EXPECT_EQ(model.index(0, 0).data(Qt::CheckStateRole), Qt::Unchecked);
     EXPECT_FALSE(model.index(0, 1).data(Qt::CheckStateRole).isValid());
-    EXPECT_TRUE(model.TickedIndices().empty());
+    EXPECT_TRUE(model.TickedItems().empty());
 
-    // The rows are the answer as it was: a new answer arriving meanwhile changes none of them.
+    // The rows are the answer as it was: a new answer arriving meanwhile changes none of them,
+    // nor what a tick hands on.
     results.Clear();
     results.Append("99Z=OTHER");
     EXPECT_EQ(model.rowCount(), 6);
     EXPECT_EQ(model.index(0, 0).data().toString(), QStringLiteral("YPSILON"));
+    ASSERT_TRUE(model.ToggleRow(1));
+    EXPECT_EQ(model.TickedItems(), std::vector<std::string>{"11x= XI "});
 }
 
-// An answer of six results, with "ORPHAN" (no "=") in second place: rows and indices differ.
+// An answer of six results, with "ORPHAN" (no "=") in second place, which gets no row.
 class SearchResultsDialogTest : public ::testing::Test {
 protected:
     SearchResultsDialogTest()
@@ -78,14 +85,14 @@ protected:
 
     // A dialog whose "Aggiungi" notes what it was handed and answers that added were new.
     std::unique_ptr<SearchResultsDialog> Dialog(int added) {
-        return std::make_unique<SearchResultsDialog>(results_, [this, added](const auto& indices) {
-            handed_.push_back(indices);
+        return std::make_unique<SearchResultsDialog>(results_, [this, added](const auto& items) {
+            handed_.push_back(items);
             return added;
         });
     }
 
     KeyedList results_;
-    std::vector<std::vector<int>> handed_;
+    std::vector<std::vector<std::string>> handed_;
 };
 
 TEST_F(SearchResultsDialogTest, SpaceTicksTheCurrentRowAndAggiungiHandsTheTickedOn) {
@@ -117,9 +124,12 @@ TEST_F(SearchResultsDialogTest, SpaceTicksTheCurrentRowAndAggiungiHandsTheTicked
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->Model()->index(3, 0).data(Qt::CheckStateRole), Qt::Checked);
 
-    // The indices of the answer, in row order: of two with the same code the first comes first.
+    // The items of the answer, in row order: of two with the same code the first comes first.
     Press(list, Qt::Key_Return);
-    EXPECT_EQ(handed_, (std::vector<std::vector<int>>{{0, 3, 4, 5}}));
+    EXPECT_EQ(
+        handed_,
+        (std::vector<std::vector<std::string>>{{"11Y=YPSILON{Borsa Uno}", "11y=YPSILON BIS{Altra}",
+                                                "11Z=ZETA DUE{Borsa Uno}", "11K=KAPPA"}}));
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     EXPECT_FALSE(dialog->isVisible());
 }
@@ -131,7 +141,7 @@ TEST_F(SearchResultsDialogTest, NothingNewOrNothingAtAllEndsAsCancel) {
         Show(*dialog);
         Press(dialog->List(), Qt::Key_Space, QStringLiteral(" "));
         ButtonWithText(dialog.get(), QStringLiteral("Aggiungi"))->click();
-        EXPECT_EQ(handed_, (std::vector<std::vector<int>>{{0}}));
+        EXPECT_EQ(handed_, (std::vector<std::vector<std::string>>{{"11Y=YPSILON{Borsa Uno}"}}));
         EXPECT_EQ(dialog->result(), QDialog::Rejected);
         EXPECT_FALSE(dialog->isVisible());
     }
@@ -143,7 +153,7 @@ TEST_F(SearchResultsDialogTest, NothingNewOrNothingAtAllEndsAsCancel) {
         EXPECT_EQ(dialog->Model()->rowCount(), 0);
         Press(dialog->List(), Qt::Key_Space, QStringLiteral(" "));
         ButtonWithText(dialog.get(), QStringLiteral("Aggiungi"))->click();
-        EXPECT_EQ(handed_.back(), std::vector<int>{});
+        EXPECT_EQ(handed_.back(), std::vector<std::string>{});
         EXPECT_EQ(dialog->result(), QDialog::Rejected);
     }
     // "Annulla" and Escape hand nothing on.

@@ -13,8 +13,10 @@
 #include <random>
 
 #include "platform/AtomicFile.h"
+#include "tests/qt/DialogDriver.h"
 #include "tests/qt/QuoteListFixture.h"
 #include "tests/support/ForkTestChild.h"
+#include "ui/SearchResultsDialog.h"
 
 namespace {
 
@@ -131,9 +133,7 @@ TEST_F(TablesTest, ASaveChangesOnlyTheUsersChangeAndKeepsEveryOtherByte) {
 
         // An addition is one new line beside its neighbour by name; the rest stays.
         const std::string saved = ReadMySecurities();
-        SetSearchResults({"NEW=NUOVO TITOLO"});
-        const int first = 0;
-        ASSERT_EQ(tables->AddSearchResults(&first, 1), 1);
+        ASSERT_EQ(tables->AddSearchResults({"NEW=NUOVO TITOLO"}), 1);
         tables->SortByName();
         ASSERT_TRUE(tables->SaveMySecurities());
         Items grown = LinesOf(ReadMySecurities());
@@ -287,10 +287,8 @@ TEST_F(TablesTest, EveryChangeOfTheTableIsAnnouncedBeforeAndAfter) {
     tables->Remove(static_cast<Instrument*>(tables->CurrentTable().ObjectAt(0)));
     Instrument stranger("Q=QUI");
     tables->Remove(&stranger);
-    SetSearchResults({"N=NUOVO"});
-    const int first = 0;
-    tables->AddSearchResults(&first, 1);
-    tables->AddSearchResults(&first, 1);  // nothing new
+    tables->AddSearchResults({"N=NUOVO"});
+    tables->AddSearchResults({"N=NUOVO"});  // nothing new
     tables->SortByName();
     tables->SelectTable(0);
     EXPECT_EQ(events,
@@ -299,32 +297,49 @@ TEST_F(TablesTest, EveryChangeOfTheTableIsAnnouncedBeforeAndAfter) {
 }
 
 TEST_F(TablesTest, SearchResultsGoIntoMySecuritiesOnlyOnceEach) {
-    SetSearchResults({"A=ALFA {MTA}", "  B=BETA  ", "b=beta again", "=NO CODE", "NO EQUALS {x=y}",
-                      "C=GAMMA {Borsa} ", "A=ALFA TWICE"});
+    const Items answer{"A=ALFA {MTA}",    "  B=BETA  ",       "b=beta again", "=NO CODE",
+                       "NO EQUALS {x=y}", "C=GAMMA {Borsa} ", "A=ALFA TWICE"};
     WriteMySecurities("Z=ZETA\n");
     AddTable("FTSE", {"F1=UNO"});
     ASSERT_TRUE(tables->SelectTable(0));
 
     // A market table shown: nothing new keeps it on screen, untouched.
-    const int zeta[] = {3, 4, 99, -1};
-    EXPECT_EQ(tables->AddSearchResults(zeta, 4), 0);
+    EXPECT_EQ(tables->AddSearchResults({answer[3], answer[4]}), 0);
     EXPECT_EQ(tables->ViewMode(), 9000);
     EXPECT_EQ(CurrentCodeNames(), (Items{"F1=UNO"}));
 
     // Something new: My Securities, read beside the table, becomes the table, the additions at
     // its end (the caller sorts); the same code twice, in any case, is added once.
-    const int picked[] = {0, 1, 2, 5, 6, 0};
-    EXPECT_EQ(tables->AddSearchResults(picked, 6), 3);
+    const Items picked{answer[0], answer[1], answer[2], answer[5], answer[6], answer[0]};
+    EXPECT_EQ(tables->AddSearchResults(picked), 3);
     EXPECT_EQ(tables->ViewMode(), 0);
     EXPECT_EQ(CurrentCodeNames(), (Items{"Z=ZETA", "A=ALFA", "B=BETA", "C=GAMMA"}));
     EXPECT_EQ(static_cast<KeyedList*>(TableList.ObjectAt(0))->Count(), 1);
 
     // Shown already: held codes are not added again.
-    EXPECT_EQ(tables->AddSearchResults(picked, 6), 0);
+    EXPECT_EQ(tables->AddSearchResults(picked), 0);
     tables->SortByName();
     ASSERT_TRUE(tables->SaveMySecurities());
     EXPECT_EQ(ReadMySecurities(), "A=ALFA\nB=BETA\nC=GAMMA\nZ=ZETA\n");
-    EXPECT_EQ(tables->AddSearchResults(nullptr, 2), 0);
+    EXPECT_EQ(tables->AddSearchResults({}), 0);
+}
+
+// The results dialog runs its own loop, in which the feed goes on: the answer to a second search
+// may replace the SearchResults while the first answer's rows are up. What the user ticked is
+// what gets added.
+TEST_F(TablesTest, TheTickedResultsAreAddedThoughAnotherAnswerCameMeanwhile) {
+    WriteMySecurities("Z=ZETA\n");
+    tables->LoadMySecurities();
+    SetSearchResults({"A1=ALFA {MTA}", "B2=BETA {MTA}"});
+    SearchResultsDialog dialog(SearchResults, [this](const std::vector<std::string>& ticked) {
+        return tables->AddSearchResults(ticked);
+    });
+    dialogtest::Show(dialog);
+    SetSearchResults({"X9=ICS {Altra}", "Y8=YPSILON {Altra}"});
+    dialogtest::Press(dialog.List(), Qt::Key_Space, QStringLiteral(" "));  // ALFA, the first row
+    dialogtest::Press(dialog.List(), Qt::Key_Return);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(CurrentCodeNames(), (Items{"Z=ZETA", "A1=ALFA"}));
 }
 
 TEST_F(TablesTest, RemovingDeletesTheInstrumentAndSavesMySecurities) {
@@ -373,11 +388,9 @@ TEST_F(TablesTest, AKilledSaveLeavesOneWholeSaveWithItsOtherLinesKept) {
     WriteMySecurities(before);
     tables->LoadMySecurities();
     ASSERT_EQ(tables->CurrentTable().Count(), 3);
-    SetSearchResults({"C3=GAMMA"});
     Tables& shown = *tables;
     auto toggle = [&shown] {
-        const int first = 0;
-        shown.AddSearchResults(&first, 1);
+        shown.AddSearchResults({"C3=GAMMA"});
         shown.SortByName();
         const bool saved = shown.SaveMySecurities();
         const int at = shown.CurrentTable().Find("C3");

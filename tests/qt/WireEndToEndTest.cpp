@@ -694,7 +694,7 @@ TEST_F(WireEndToEndTest, SearchResultsWithAndWithoutAMarketAndItemsToSkip) {
                 list->setCurrentIndex(name);
                 dialogtest::Press(list, Qt::Key_Space, QStringLiteral(" "));
                 ticked.push_back(
-                    SearchResults.KeyAt(name.data(SearchResultsModel::kResultIndexRole).toInt()));
+                    name.data(SearchResultsModel::kResultItemRole).toByteArray().toStdString());
             }
         }
         Button(dialog, QStringLiteral("Aggiungi"))->click();
