@@ -142,6 +142,8 @@ protected:
     // The window manager's close button ends the program the orderly way ("Esci").
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // A new desktop palette or font draws the status bar's logo again in its colours and size.
+    void changeEvent(QEvent* event) override;
 
 private:
     void ConnectCommands();
