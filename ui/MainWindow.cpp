@@ -800,10 +800,7 @@ void MainWindow::CloseWebView() {
 }
 
 void MainWindow::HideWindow() {
-    if (leaving_) {
-        return;
-    }
-    leaving_ = true;
+    // Called by the exit sequence, which runs once: the geometry the user left is kept.
     RememberWindowGeometry(*this);
     hide();
 }

@@ -191,7 +191,6 @@ private:
     // The wait cursor of a login or reconnection, and those of the searches sent and not answered.
     bool busy_ = false;
     int searchCursors_ = 0;
-    bool leaving_ = false;
     // A subscription of the rows and the details beside them waits for the loop to come round.
     bool previewSubscribePending_ = false;
 };
