@@ -9,7 +9,7 @@
 #   docs/alert.png          the alert dialog
 #   docs/lista-piccola.png  the window at its smallest, 240×320
 #   docs/tema-scuro.png     the same program under a dark desktop style (Adwaita-Dark)
-#   docs/scala-2.png        at scale 2 (QT_SCALE_FACTOR=2), half of it
+#   docs/scala-2.png        at scale 2 (QT_SCALE_FACTOR=2), its top left quarter
 #   docs/dati-fermi.png     stale prices: a session with the simulator as a process whose feed
 #                           is then silenced past the watchdog's first probe
 #

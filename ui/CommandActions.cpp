@@ -56,9 +56,8 @@ CommandActions::CommandActions(QMenuBar* bar, QWidget* window) : QObject(window)
     window->addAction(openMenuBar);
     connect(openMenuBar, &QAction::triggered, bar,
             [bar, this] { bar->setActiveAction(toolsMenu->menuAction()); });
-    // The shortcuts of the menu's items work while the menu is closed, as the window's own.
-    window->addActions(toolsMenu->actions());
-    window->addActions(tablesMenu->actions());
+    // The menu items' shortcuts work through the menu bar while the menus are closed, and not
+    // while the menu holding them is greyed (the items of "Tabelle" before the first table).
 }
 
 void CommandActions::AppendTables(const std::vector<QString>& names) {

@@ -255,6 +255,15 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
     LayOutWorkArea();
 }
 
+void MainWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (statusLogo_ != nullptr &&
+        (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange)) {
+        statusLogo_->setPixmap(QPixmap());
+        RefreshStatusBar();
+    }
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
     // The exit sequence hides the window and ends the loop; the window goes after it.
     event->ignore();
@@ -791,10 +800,7 @@ void MainWindow::CloseWebView() {
 }
 
 void MainWindow::HideWindow() {
-    if (leaving_) {
-        return;
-    }
-    leaving_ = true;
+    // Called by the exit sequence, which runs once: the geometry the user left is kept.
     RememberWindowGeometry(*this);
     hide();
 }

@@ -1,10 +1,10 @@
 // The program's one top-level window: the menu bar with the "Strumenti" commands, the status bar
 // with the connection's state, and in the middle the splash, the quote list with the details of an
 // instrument beside it (a wide window; while the list is shown they follow its current row) or in
-// its place (a narrow one), or a web page. It is the
-// view the feed and the session show through (FeedView, SessionView), owns every object of the
-// window and the presentation's state (what is shown, the search and alert choices of the run,
-// the stale prices), and runs the commands and the switches between the views. UI thread only.
+// its place (a narrow one), or a web page. It is the view the feed and the session show through
+// (FeedView, SessionView), owns every object of the window and the presentation's state (what is
+// shown, the search and alert choices of the run, the stale prices), and runs the commands and the
+// switches between the views. UI thread only.
 //
 // Objects the tests find by name: "quoteList", "detailsPane", "webPane", "splash",
 // "statusText" (the connection's state), "statusLogo", and the menus "toolsMenu", "tablesMenu".
@@ -83,7 +83,8 @@ public:
     void DeleteSelected();
     void Back();
 
-    // The views' switches (the custom messages of the old window: WM_SHOW_TABLE, WM_SHOW_DETAILS).
+    // The views' switches: the list of the shown table with the menu as it allows, and the details
+    // of instrument (nothing when it is not in the shown table), each subscribing in full.
     void ShowTableView();
     void ShowDetailsView(Instrument* instrument);
 
@@ -142,6 +143,8 @@ protected:
     // The window manager's close button ends the program the orderly way ("Esci").
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // A new desktop palette or font draws the status bar's logo again in its colours and size.
+    void changeEvent(QEvent* event) override;
 
 private:
     void ConnectCommands();
@@ -188,7 +191,6 @@ private:
     // The wait cursor of a login or reconnection, and those of the searches sent and not answered.
     bool busy_ = false;
     int searchCursors_ = 0;
-    bool leaving_ = false;
     // A subscription of the rows and the details beside them waits for the loop to come round.
     bool previewSubscribePending_ = false;
 };

@@ -256,6 +256,43 @@ TEST_F(MainWindowCommandsTest, BackFromTheHelpBeforeAnyLoginLeavesTheMenuAsItSta
     EXPECT_TRUE(TakeSent().empty());
 }
 
+// While "Tabelle" is greyed (a session up, its first start marker still to come) its items' keys
+// do nothing either, even when the help has enabled "I Miei Titoli" and the login "Aggiungi
+// titolo...": the first table is the start marker's, and it fills "Tabelle". Enabled, its keys
+// work.
+TEST_F(MainWindowCommandsTest, TheItemsOfAGreyedTablesMenuDoNothingFromTheKeyboard) {
+    PointPagesAtTheServer();
+    WriteMySecurities("11Z=ZETA\n");
+    SessionUp();
+    ASSERT_EQ(MenuState(), "0 1101 ");
+    Key(Focused(), Qt::Key_F, Qt::ControlModifier);
+    Pump(100);
+    EXPECT_TRUE(responder->seen.empty());  // no search dialog
+    Commands().help->trigger();
+    Pump();
+    ASSERT_EQ(MenuState(), "0 1110 ");
+    Key(Focused(), Qt::Key_M, Qt::ControlModifier);
+    Pump(100);
+    EXPECT_EQ(window->ViewMode(), kNothingShown);
+    EXPECT_EQ(InFront(), "webPane");
+
+    Dispatch("SUBSET:S&P/MIB:11A=ALFA|11B=BETA");
+    Dispatch("START-MARKER");
+    Pump();
+    EXPECT_EQ(Commands().TableCount(), 1);
+    EXPECT_EQ(window->ViewMode(), kMySecuritiesView);
+    EXPECT_EQ(ShownCodes(), "11Z ");
+    // "Tabelle" enabled, the same keys work with the menus closed.
+    ASSERT_EQ(MenuState(), "1 1110 1");
+    Key(Focused(), Qt::Key_M, Qt::ControlModifier);
+    Pump();
+    EXPECT_EQ(MenuState(), "1 1101 1");
+    Key(Focused(), Qt::Key_F, Qt::ControlModifier);
+    Pump(100);
+    ASSERT_EQ(responder->seen.size(), 1u);
+    EXPECT_EQ(responder->seen[0].kind, "dialog:searchDialog");
+}
+
 // "Login..." while a page is shown closes the page first: the dialog opens over the splash, and
 // cancelled it leaves the window without a view until one is chosen.
 TEST_F(MainWindowCommandsTest, LoginFromAPageClosesThePage) {

@@ -12,8 +12,10 @@
 #include "platform/ProgramVersion.h"
 #include "session/ReconnectSchedule.h"
 #include "session/SessionView.h"
+#include "tests/qt/Contrast.h"
 #include "tests/qt/MainWindowFixture.h"
 #include "ui/ElidedLabel.h"
+#include "ui/Pictures.h"
 #include "ui/Program.h"
 #include "ui/Tables.h"
 
@@ -208,6 +210,28 @@ TEST_F(MainWindowStartTest, TheStatusTextAppearsWithTheFirstSessionAndFollowsThe
             << c.what << ": " << StatusLabel()->text().toStdString();
         EXPECT_EQ(U8(StatusLabel()->toolTip()), U8(c.text)) << c.what;
     }
+}
+
+// The logo is drawn for the palette it stands on: a desktop that turns dark while the program
+// runs gets it again in the dark palette's colours.
+TEST_F(MainWindowStartTest, TheStatusBarsLogoFollowsAChangeOfTheDesktopsPalette) {
+    SessionUp();
+    auto drawnFor = [&] {
+        return LogoPixmap(LogoSize(Logo()->fontMetrics().height()), Logo()->devicePixelRatioF(),
+                          window->palette())
+            .toImage();
+    };
+    ASSERT_FALSE(Logo()->pixmap().isNull());
+    EXPECT_EQ(Logo()->pixmap().toImage(), drawnFor());
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(simtest::DarkPalette());
+    Pump();
+    const QImage dark = Logo()->pixmap().toImage();
+    const QImage expected = drawnFor();
+    QApplication::setPalette(before);
+    Pump();
+    EXPECT_EQ(dark, expected);
+    EXPECT_EQ(Logo()->pixmap().toImage(), drawnFor());
 }
 
 TEST_F(MainWindowStartTest, ALongStatusTextIsCutWithDotsInANarrowWindowAndWholeInItsTooltip) {

@@ -217,7 +217,13 @@ QList<QAction*> TableItems() {
 }
 
 void WhenDialogShows(const QString& name, std::function<void(QDialog*)> act) {
-    QTimer::singleShot(20, [name, act = std::move(act)]() mutable {
+    // It looks for as long as the program's window is there: a dialog that never came (a test
+    // that failed) is not looked for in the next test's program, with the act's references gone.
+    MainWindow* window = Window();
+    if (window == nullptr) {
+        return;
+    }
+    QTimer::singleShot(20, window, [name, act = std::move(act)]() mutable {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (dialog == nullptr || !dialog->isVisible() ||
             (dialog->objectName() != name && dialog->windowTitle() != name)) {

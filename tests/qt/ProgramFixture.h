@@ -92,7 +92,8 @@ QList<QAction*> TableItems();
 // --- Dialogs.
 
 // Runs act on the modal dialog whose objectName (or, failing that, title) is name as soon as it
-// shows (looked for every 20 ms while Qt's loop runs, a modal loop among them).
+// shows (looked for every 20 ms while Qt's loop runs, a modal loop among them) over the running
+// program's window; nothing once that window has gone, or without one.
 void WhenDialogShows(const QString& name, std::function<void(QDialog*)> act);
 
 // The push button of dialog that reads text (its "&" marks left out); nullptr when it has none.

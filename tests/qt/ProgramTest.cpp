@@ -31,7 +31,12 @@ void ClickRow(int row) {
 }
 
 void ChooseFromNextMenu(const QString& text) {
-    QTimer::singleShot(20, [text] {
+    // Looked for while the program's window is there, never in a later test's program.
+    MainWindow* window = Window();
+    if (window == nullptr) {
+        return;
+    }
+    QTimer::singleShot(20, window, [text] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         if (menu == nullptr || !menu->isVisible()) {
             ChooseFromNextMenu(text);

@@ -25,7 +25,8 @@ void ClickRow(int row);
 
 // Chooses the item that reads text (its "&" marks left out) in the next popup menu that opens, as
 // the keyboard does (the item made active, then Return), looking every 20 ms while Qt's loop
-// runs. An item that is not there closes the menu.
+// runs, while the running program's window is there (nothing without one). An item that is not
+// there closes the menu.
 void ChooseFromNextMenu(const QString& text);
 
 class ProgramTest : public ::testing::Test {
