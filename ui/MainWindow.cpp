@@ -508,8 +508,14 @@ void MainWindow::ShowInstrumentMenu(Instrument* instrument, const QPoint& global
         remove = menu.addAction(QStringLiteral("&Elimina"));
         remove->setEnabled(ViewMode() == 0);
     }
+    // The menu runs a loop of its own: what was posted meanwhile (a search's additions, a table)
+    // may release the table's Instruments, this one among them, and another may take its place.
+    bool released = false;
+    const QMetaObject::Connection watch =
+        connect(tables_, &Tables::TableAboutToChange, this, [&released] { released = true; });
     QAction* chosen = menu.exec(globalPos);
-    if (chosen == nullptr) {
+    disconnect(watch);
+    if (chosen == nullptr || released) {
         return;
     }
     if (chosen == chart) {

@@ -211,6 +211,22 @@ TEST_F(MainWindowViewsTest, TheInstrumentsMenuOffersWhatTheViewAllows) {
 
 // Beside the list (a wide window showing the list) the details only follow its current row: the
 // list is the view, and the details' menu offers the list's items ("Chiudi" would close nothing).
+// The instrument's menu runs a loop of its own, in which what was posted meanwhile runs: a table
+// shown then releases the Instruments of the one the menu was opened on. What is chosen afterwards
+// must not reach the instrument that went (a sanitizer build finds the use of freed memory).
+TEST_F(MainWindowViewsTest, AMenuWhoseInstrumentWentMeanwhileDoesNothing) {
+    StartSession("11Z=ZETA\n");
+    responder->Then([this](QWidget* menu) {
+        TableItem("S&P/MIB")->trigger();
+        Responder::Choose(QStringLiteral("Grafico"))(menu);
+    });
+    ClickRow("11Z");
+    Pump();
+    ASSERT_EQ(responder->seen.size(), 1u);
+    EXPECT_EQ(InFront(), "quoteList");
+    EXPECT_EQ(window->ViewMode(), kTableViewBase);
+}
+
 TEST_F(MainWindowViewsTest, BesideTheListTheDetailsMenuOffersTheListsItems) {
     StartSession();
     ResizeWindow(kWideWindow);
