@@ -84,7 +84,8 @@ bool CloseSession();
 // (or by StartDataSession): LastFeedTick now, SubscribeTickCount 0, IsConnected set; for a new
 // session the tables of an earlier one released; the window told (ShowSessionUp); the receive
 // thread started with ReceiveThreadMain. Returns false, with IsConnected clear and the
-// connection of the mode closed (the tunnel stopped), when the thread can't be started.
+// connection of the mode closed (the tunnel stopped) and the window told again
+// (ShowConnectionState), when the thread can't be started.
 bool EnterConnectedState(bool newSession);
 
 // A data-server session made directly, with the steps of the login's data-server phase and its
