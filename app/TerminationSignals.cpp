@@ -27,9 +27,10 @@ void OnSignal(int) {
 }  // namespace
 
 void RequestExitSequence() {
-    if (!platform::PostToUiThread([] { ExitSequence(); })) {
-        platform::QuitMainLoop(0);
-    }
+    // Posted, so that the exit runs from the loop rather than inside the notifier's or the
+    // session manager's signal. A post fails only without a main loop, and then nothing could
+    // quit one either.
+    platform::PostToUiThread(ExitSequence);
 }
 
 bool InstallTerminationSignals(unsigned forceAfterSeconds) {

@@ -11,6 +11,7 @@
 // handlers can't be set up.
 bool InstallTerminationSignals(unsigned forceAfterSeconds);
 
-// What a termination request does on the UI thread: the exit sequence, posted to the main loop (or
-// the loop's quit when nothing can be posted). Also the desktop session's end (commitDataRequest).
+// What a termination request does on the UI thread: the exit sequence, posted to the main loop
+// (which quits the loop, also before the window is up). Nothing once the main loop is shut down.
+// Also the desktop session's end (commitDataRequest).
 void RequestExitSequence();

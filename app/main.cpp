@@ -1,8 +1,8 @@
 // The program: its version record and identity (name, version, desktop file, window icon, Qt's
-// Italian translations), the
-// command line with Qt's own options beside ours, the Qt application object, the demo's simulator
-// and settings, then the program's start (ui/Program.h). The build gives the version (LIRNATO_VERSION, LIRNATO_VERSION_MAJOR, ...)
-// and the application id (LIRNATO_APP_ID). The main loop is ended before the QApplication goes.
+// Italian translations), the command line with Qt's own options beside ours, the Qt application
+// object, the demo's simulator and settings, then the program's start (ui/Program.h). The build
+// gives the version (LIRNATO_VERSION, LIRNATO_VERSION_MAJOR, ...) and the application id
+// (LIRNATO_APP_ID). The main loop is ended before the QApplication goes.
 #include <QApplication>
 #include <QIcon>
 #include <QLocale>
@@ -26,8 +26,8 @@
 #include "platform/DataProtection.h"
 #include "platform/Documents.h"
 #include "platform/Log.h"
-#include "platform/ProgramVersion.h"
 #include "platform/MainLoop.h"
+#include "platform/ProgramVersion.h"
 #include "platform/Registry.h"
 #include "session/DataSession.h"
 #include "session/LoginSequence.h"
@@ -226,9 +226,7 @@ int main(int argc, char** argv) {
         // The demo opens the login dialog at once, as "Login..." would; --auto-login confirms it
         // when it opens filled with remembered credentials.
         AcceptRememberedLogin = options.autoLogin;
-        started = [](MainWindow& window) {
-            QTimer::singleShot(0, &window, &MainWindow::Login);
-        };
+        started = [](MainWindow& window) { QTimer::singleShot(0, &window, &MainWindow::Login); };
     }
     const int code = LirnatoMain(started);
     platform::ShutdownMainLoop();

@@ -13,7 +13,6 @@
 #include <thread>
 
 #include "platform/Log.h"
-#include "platform/MainLoop.h"
 #include "platform/TickCount.h"
 
 namespace {
@@ -29,14 +28,6 @@ void SleepMs(int ms) {
         return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-// Hands a notice to the UI thread and waits until it has been handled there, as the plain
-// connection's loop does; dropped when no main loop runs or there is no handler.
-void Notify(const FeedNoticeHandler& handle, FeedNotice what) {
-    if (handle) {
-        platform::SendToUiThread([&handle, what] { handle(what); });
-    }
 }
 
 bool IsAsciiAlnum(unsigned char c) {
@@ -596,7 +587,7 @@ void HttpTunnel::ReceiveLoop(const FeedNoticeHandler& handle,
     }
     innerConnection->UnlockBuffer();
     if (!stopRequested_.load()) {
-        Notify(handle, kFeedLossNotice);
+        SendFeedNotice(handle, kFeedLossNotice);
         SleepMs(10);
     }
     receiving_.store(false);
@@ -660,7 +651,7 @@ bool HttpTunnel::Poll(const FeedNoticeHandler& handle, const char* host, const c
             activityTime->store(platform::GetTickCount(), std::memory_order_relaxed);
         }
     };
-    auto notify = [&] { Notify(handle, kFeedDataNotice); };
+    auto notify = [&] { SendFeedNotice(handle, kFeedDataNotice); };
 
     while (buffer != nullptr && stopFlag.load() == 0 && innerConnection->NoExceptionPending()) {
         if (buffer->fill >= buffer->capacity) {

@@ -213,7 +213,7 @@ void TcpConnection::UnlockBuffer() {
     }
 }
 
-void TcpConnection::Notify(const FeedNoticeHandler& handle, FeedNotice what) {
+void SendFeedNotice(const FeedNoticeHandler& handle, FeedNotice what) {
     if (handle) {
         platform::SendToUiThread([&handle, what] { handle(what); });
     }
@@ -266,7 +266,7 @@ void TcpConnection::ReceiveLoop(const FeedNoticeHandler& handle) {
         }
         bool holding = buffer != nullptr && buffer->fill > 0;
         if (holding && (received || failed)) {
-            Notify(handle, kFeedDataNotice);
+            SendFeedNotice(handle, kFeedDataNotice);
             SleepMs(0);
             continue;
         }
@@ -285,12 +285,12 @@ void TcpConnection::ReceiveLoop(const FeedNoticeHandler& handle) {
         }
         if (waited == platform::SocketWait::TimedOut && holding && !stopRequested_.load()) {
             // Once per idle pass, so that a buffer the UI thread could not empty is offered again.
-            Notify(handle, kFeedDataNotice);
+            SendFeedNotice(handle, kFeedDataNotice);
         }
     }
 
     if (!stopRequested_.load()) {
-        Notify(handle, kFeedLossNotice);
+        SendFeedNotice(handle, kFeedLossNotice);
         SleepMs(10);
     }
     receiving_.store(false);

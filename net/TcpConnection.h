@@ -33,6 +33,11 @@ enum FeedNotice : int { kFeedDataNotice = 1, kFeedLossNotice = 1001 };
 // Handles a notice on the UI thread while the receive thread waits for it to return.
 using FeedNoticeHandler = std::function<void(FeedNotice)>;
 
+// How both receive loops (this one and the tunnel's) hand a notice on: handle runs on the UI
+// thread while the caller waits (platform::SendToUiThread). Dropped without a handler, or when no
+// main loop runs. Any thread.
+void SendFeedNotice(const FeedNoticeHandler& handle, FeedNotice what);
+
 // The idle cadence of the receive loop: a pass without new bytes waits this long for some.
 inline constexpr int kReceiveIdleMs = 300;
 
@@ -133,7 +138,6 @@ public:
 
 private:
     void SignalStop();
-    void Notify(const FeedNoticeHandler& handle, FeedNotice what);
 
     std::unique_ptr<ReceiveBuffer> receiveBuffer;
     // Set with stopFlag by a stop on request (not by a failed read): the loop then stays silent.

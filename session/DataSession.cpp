@@ -147,6 +147,8 @@ bool EnterConnectedState(bool newSession) {
     if (DataConnection != nullptr) {
         DataConnection->Close();
     }
+    // The window was just told the session is up: it learns that it is not.
+    CurrentSessionView().ShowConnectionState();
     return false;
 }
 

@@ -48,8 +48,8 @@ inline constexpr std::uint32_t kSilenceProbeMs = 15000;
 inline constexpr std::uint32_t kSilenceLostMs = 40000;
 
 // The session's timers (platform/MainLoop.h): the watchdog and subscription tick (WatchdogTick),
-// and the reconnection's wait counting down (ReconnectTick, session/SessionCommands.h). Id 2 is
-// the window's fade timer.
+// and the reconnection's wait counting down (ReconnectTick, session/SessionCommands.h). Nothing
+// else uses the main loop's timers: the window's own (the fade among them) are QTimers.
 inline constexpr platform::TimerId kWatchdogTimer = 1;
 inline constexpr std::uint32_t kWatchdogPeriodMs = 2000;
 inline constexpr platform::TimerId kReconnectTimer = 3;
@@ -84,7 +84,8 @@ bool CloseSession();
 // (or by StartDataSession): LastFeedTick now, SubscribeTickCount 0, IsConnected set; for a new
 // session the tables of an earlier one released; the window told (ShowSessionUp); the receive
 // thread started with ReceiveThreadMain. Returns false, with IsConnected clear and the
-// connection of the mode closed (the tunnel stopped), when the thread can't be started.
+// connection of the mode closed (the tunnel stopped) and the window told again
+// (ShowConnectionState), when the thread can't be started.
 bool EnterConnectedState(bool newSession);
 
 // A data-server session made directly, with the steps of the login's data-server phase and its

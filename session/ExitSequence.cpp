@@ -69,7 +69,9 @@ void ReleaseAndQuit() {
 }
 
 void TearDownSession() {
+    // The joins run the notice a receive loop waits in, whose start marker would start the
+    // watchdog again: the timers stop once the loops are gone.
+    DeleteDataConnections();
     platform::StopTimer(kWatchdogTimer);
     platform::StopTimer(kReconnectTimer);
-    DeleteDataConnections();
 }

@@ -29,9 +29,10 @@ void Logout();
 void ReleaseAndQuit();
 
 // The window goes (its close, or the end of the program after the loop), in this order: the
-// watchdog's and the reconnection's timers stopped; the DataTunnel stopped and, once its loop has
-// been joined, deleted; the DataConnection asked to stop and, once its loop has been joined,
-// deleted. No logout, no release and no quit: the window decides. A connection object whose loop
-// can't be joined (called inside the handling of a notice that loop sent) is left stopped to the
-// end of the process rather than deleted under it; the pointer is cleared either way.
+// DataTunnel stopped and, once its loop has been joined, deleted; the DataConnection asked to stop
+// and, once its loop has been joined, deleted (the joins run the notices the loops wait in); then
+// the watchdog's and the reconnection's timers stopped. No logout, no release and no quit: the
+// window decides. A connection object whose loop can't be joined (called inside the handling of a
+// notice that loop sent) is left stopped to the end of the process rather than deleted under it;
+// the pointer is cleared either way.
 void TearDownSession();

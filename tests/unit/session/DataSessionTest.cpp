@@ -53,6 +53,9 @@ TEST_F(DataSessionTest, AReceiveThreadThatCannotStartLeavesNoSessionUp) {
     ASSERT_TRUE(StartReceiveThread());
     EXPECT_FALSE(EnterConnectedState(false));
     EXPECT_FALSE(IsConnected);
+    // The window, told of the session first, hears that it is not up after all.
+    EXPECT_EQ(sessionView.events, std::vector<std::string>{"session resumed"});
+    EXPECT_EQ(sessionView.lines, std::vector<std::u16string>{u"Disconnesso"});
     // The connection was closed (its loop stopped first): after the first loop's handshake the
     // peer reads the end of it.
     EXPECT_NE(peer_.ReceiveUntil("ECHO START-MARKER\r\n").find("INFO\r\n"), std::string::npos);

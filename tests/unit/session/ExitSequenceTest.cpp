@@ -166,4 +166,19 @@ TEST_F(ExitSequenceTest, TheWindowsTeardownDeletesBothConnectionsWithoutALogoutO
     EXPECT_EQ(CmConnection, 0x51u);
 }
 
+// The join of the teardown runs the notice the receive loop is blocked in; a start marker in it
+// restarts the watchdog, which must not outlive the session all the same.
+TEST_F(ExitSequenceTest, TheTeardownLeavesNoTimerThatItsJoinStarted) {
+    ConnectPeer();
+    IsConnected = true;
+    ASSERT_TRUE(StartReceiveThread());
+    ASSERT_TRUE(peer_.Send("START-MARKER\r"));
+    ASSERT_TRUE(platform::null::WaitForSend(5s));  // nobody runs the loop: the notice waits
+    ASSERT_FALSE(platform::IsTimerRunning(kWatchdogTimer));
+    TearDownSession();
+    EXPECT_EQ(DataConnection, nullptr);
+    EXPECT_EQ(feedView.effects, std::vector<std::string>{"start marker"});  // handled in the join
+    EXPECT_FALSE(platform::IsTimerRunning(kWatchdogTimer));
+}
+
 }  // namespace
