@@ -629,13 +629,26 @@ int MainWindow::ShowAlertDialog(Instrument* instrument) {
 void MainWindow::ShowSearchResultsDialog() {
     // Every search waiting for its answer is answered now.
     EndSearchWaits();
+    // One results dialog at a time: an answer that comes while one is open shows after it, the
+    // newest of them (the feed keeps only the last answer).
+    if (resultsShowing_) {
+        resultsPending_ = true;
+        return;
+    }
+    resultsShowing_ = true;
     SearchResultsDialog dialog(
         SearchResults,
         [this](const std::vector<std::string>& ticked) {
             return tables_->AddSearchResults(ticked);
         },
         this);
-    if (dialog.exec() != QDialog::Accepted) {
+    const bool added = dialog.exec() == QDialog::Accepted;
+    resultsShowing_ = false;
+    if (resultsPending_) {
+        resultsPending_ = false;
+        QMetaObject::invokeMethod(this, &MainWindow::ShowSearchResultsDialog, Qt::QueuedConnection);
+    }
+    if (!added) {
         return;
     }
     tables_->SortByName();

@@ -183,6 +183,9 @@ private:
     bool messageShowing_ = false;
     // Messages were dropped since the queue last emptied (said once in the log).
     bool messagesDropped_ = false;
+    // A results dialog is open; another answer came meanwhile and waits for it to close.
+    bool resultsShowing_ = false;
+    bool resultsPending_ = false;
     // The prices shown are stale; when the last quote line came (none before the first); a session
     // was lost since it.
     bool stale_ = false;

@@ -367,6 +367,40 @@ TEST_F(MainWindowCommandsTest, CommandsThatNeedASessionSayItOrDoNothingWithoutOn
     EXPECT_TRUE(TakeSent().empty());
 }
 
+// One results dialog at a time: an answer that comes while one is open does not open another
+// over it; it shows after the first closes, with the newest answer's items.
+TEST_F(MainWindowCommandsTest, ASearchAnswerWhileTheResultsShowFollowsThem) {
+    StartSession();
+    std::vector<int> rowsShown;
+    auto rows = [](QWidget* dialog) {
+        return dialog->findChild<QTableView*>(QStringLiteral("searchResultsList"))
+            ->model()
+            ->rowCount();
+    };
+    responder->Then([&](QWidget* dialog) {
+        rowsShown.push_back(rows(dialog));
+        // Two more answers come while it is open.
+        for (const char* item : {"ILIST:1:11X=UNO", "ILIST:2:11Y=DUE|11W=TRE"}) {
+            Dispatch("ILIST-BEGIN");
+            Dispatch(item);
+            Dispatch("ILIST-END");
+        }
+        QTimer::singleShot(100, dialog,
+                           [dialog] { Responder::Press(QStringLiteral("Annulla"))(dialog); });
+    });
+    responder->Then([&](QWidget* dialog) {
+        rowsShown.push_back(rows(dialog));
+        Responder::Press(QStringLiteral("Annulla"))(dialog);
+    });
+    Dispatch("ILIST-BEGIN");
+    Dispatch("ILIST:1:11A=ALFA");
+    Dispatch("ILIST-END");
+    ASSERT_TRUE(PumpUntil([&] { return rowsShown.size() == 2; }));
+    Pump(300);
+    EXPECT_EQ(responder->seen.size(), 2u);
+    EXPECT_EQ(rowsShown, (std::vector<int>{1, 2}));
+}
+
 // The server's messages: the feed's handling returns at once; one box "Attenzione !" at a time,
 // the next after it, while the feed goes on.
 TEST_F(MainWindowCommandsTest, TheServersMessagesShowOneBoxAtATimeWhileTheFeedGoesOn) {
