@@ -14,7 +14,7 @@
 #include "session/LoginSequence.h"
 
 KeyedList ServerList;
-// A page of its own, locked at start (LockPasswordAreas).
+// A page of its own, locked at start (LockSecretAreas).
 alignas(platform::kSecretAreaAlignment) char Password[kPasswordSize] = {};
 bool RememberPassword = false;
 

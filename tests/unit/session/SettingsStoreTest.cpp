@@ -150,24 +150,30 @@ MappingState MappingOf(const void* address) {
     return state;
 }
 
-TEST_F(SettingsStoreTest, ThePasswordIsKeptOutOfSwapAndCoreDumpsAndWipedAtTheEnd) {
+TEST_F(SettingsStoreTest, ThePasswordAndTheTicketAreKeptOutOfSwapAndCoreDumpsAndWipedAtTheEnd) {
     // Whether a lock shows here at all: the system may refuse it (RLIMIT_MEMLOCK), and the
     // sanitizers' runtimes take mlock for a call that does nothing.
     alignas(platform::kSecretAreaAlignment) static char probe[64];
     const bool lockShows =
         platform::LockSecretMemory(probe, sizeof probe) && MappingOf(probe).lockedKb > 0;
     platform::UnlockSecretMemory(probe, sizeof probe);
-    LockPasswordAreas();
-    const MappingState locked = MappingOf(Password);
-    if (lockShows) {
-        EXPECT_GT(locked.lockedKb, 0);
+    LockSecretAreas();
+    LockSecretAreas();  // a second call changes nothing
+    for (char* area : {Password, Ticket}) {
+        const MappingState locked = MappingOf(area);
+        if (lockShows) {
+            EXPECT_GT(locked.lockedKb, 0);
+        }
+        EXPECT_TRUE(locked.dontDump);
     }
-    EXPECT_TRUE(locked.dontDump);
 
     std::strcpy(Password, "segreto");
-    UnlockPasswordAreas();
+    std::strcpy(Ticket, "TK-segreto");
+    UnlockSecretAreas();
     EXPECT_EQ(std::count(Password, Password + kPasswordSize, '\0'), kPasswordSize);
+    EXPECT_EQ(std::count(Ticket, Ticket + kTicketSize, '\0'), kTicketSize);
     EXPECT_FALSE(MappingOf(Password).dontDump);
+    EXPECT_FALSE(MappingOf(Ticket).dontDump);
 }
 
 TEST_F(SettingsStoreTest, CredentialsRoundTripKeepsThePasswordOnlyProtected) {
