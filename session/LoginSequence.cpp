@@ -116,7 +116,7 @@ bool TicketText(const char* ticket, std::string_view ending) {
     // By hand rather than formatted, so that no routine's buffer ever holds it.
     Copies.ticketText[0] = 'B';
     std::memcpy(Copies.ticketText + 1, ticket, length);
-    std::memcpy(Copies.ticketText + 1 + length, ending.data(), ending.size());
+    std::copy(ending.begin(), ending.end(), Copies.ticketText + 1 + length);  // may be empty
     Copies.ticketText[1 + length + ending.size()] = '\0';
     return true;
 }
