@@ -218,7 +218,11 @@ TEST_F(ProgramProcessTest, ADirectSessionsTicketLeavesNoTraceInTheEnvironmentOrA
         // ticket.
         const std::string address = "127.0.0.1:" + std::to_string(simulator_.Ports().data);
         EXPECT_EQ(dumpable::Holds(pid, address), dumpable::Found::kYes);
-        EXPECT_EQ(dumpable::Holds(pid, ticket), dumpable::Found::kNo);
+        // (A sanitizer's runtime keeps its own copy of the environment, out of the program's
+        // reach.)
+        if (!inEnvironment || !dumpable::kRuntimeKeepsEnvironment) {
+            EXPECT_EQ(dumpable::Holds(pid, ticket), dumpable::Found::kNo);
+        }
         program.terminate();
         const Finished run = RunToEnd(program);
         ASSERT_TRUE(run.ended) << run.err;

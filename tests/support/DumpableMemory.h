@@ -26,6 +26,21 @@
 
 namespace dumpable {
 
+// Built with a sanitizer, the program's runtime reads the environment it was started with from
+// /proc/self/environ before main and keeps that copy in memory of its own, out of the program's
+// reach: an environment variable's text is then in memory a dump holds whatever the program does.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool kRuntimeKeepsEnvironment = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+inline constexpr bool kRuntimeKeepsEnvironment = true;
+#else
+inline constexpr bool kRuntimeKeepsEnvironment = false;
+#endif
+#else
+inline constexpr bool kRuntimeKeepsEnvironment = false;
+#endif
+
 // The answer of Holds.
 enum class Found { kNo, kYes, kUnreadable };
 
