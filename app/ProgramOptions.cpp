@@ -1,7 +1,12 @@
 // The program's command line.
 #include "app/ProgramOptions.h"
 
-#include <cstdio>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
 
 bool ParseProgramOptions(const std::vector<std::string>& arguments, ProgramOptions* options,
                          std::string* error) {
@@ -49,25 +54,84 @@ bool ParseProgramOptions(const std::vector<std::string>& arguments, ProgramOptio
     return true;
 }
 
-bool TakeTicket(ProgramOptions* options, const char* environmentTicket, std::FILE* input,
-                std::string* warning, std::string* error) {
-    if (options->connectAddress.empty()) {
+namespace {
+
+// Copies text into ticket when it fits; false, leaving ticket as it was, when it does not.
+bool CopyTicket(const std::string_view text, char* ticket, std::size_t size) {
+    if (text.size() >= size) {
+        return false;
+    }
+    std::memcpy(ticket, text.data(), text.size());
+    ticket[text.size()] = '\0';
+    return true;
+}
+
+// One byte of input into *byte; false at the end or on an error.
+bool ReadByte(int input, char* byte) {
+    for (;;) {
+        const ssize_t got = ::read(input, byte, 1);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        return got == 1;
+    }
+}
+
+// The first line of input (its LF, or CR LF, dropped), byte by byte straight into ticket; false
+// when it has size characters or more (the rest of it is left unread).
+bool ReadTicketLine(int input, char* ticket, std::size_t size) {
+    std::size_t length = 0;
+    bool ended = false;
+    while (length < size) {
+        if (!ReadByte(input, ticket + length) || ticket[length] == '\n') {
+            ended = true;
+            break;
+        }
+        ++length;
+    }
+    if (!ended) {
+        // Full: fits only when the last byte is the CR of a line end that follows now.
+        char next = '\0';
+        if (ticket[size - 1] != '\r' || (ReadByte(input, &next) && next != '\n')) {
+            return false;
+        }
+    }
+    if (length > 0 && ticket[length - 1] == '\r') {
+        --length;
+    }
+    ticket[length] = '\0';
+    return true;
+}
+
+}  // namespace
+
+bool TakeTicket(const ProgramOptions& options, const char* environmentTicket, int input,
+                char* ticket, std::size_t size, std::string* warning, std::string* error) {
+    if (options.connectAddress.empty()) {
         return true;
     }
-    if (options->ticket == "-") {
-        options->ticket.clear();
-        for (int c = std::fgetc(input); c != EOF && c != '\n'; c = std::fgetc(input)) {
-            options->ticket.push_back(static_cast<char>(c));
+    auto fail = [&](std::string message) {
+        ::explicit_bzero(ticket, size);
+        if (error != nullptr) {
+            *error = std::move(message);
         }
-        if (!options->ticket.empty() && options->ticket.back() == '\r') {
-            options->ticket.pop_back();
+        return false;
+    };
+    const std::string tooLong =
+        "the ticket is longer than " + std::to_string(size - 1) + " characters";
+    if (options.ticket == "-") {
+        if (!ReadTicketLine(input, ticket, size)) {
+            return fail(tooLong);
         }
-        if (options->ticket.empty() && error != nullptr) {
-            *error = "no ticket on standard input";
+        if (ticket[0] == '\0') {
+            return fail("no ticket on standard input");
         }
-        return !options->ticket.empty();
+        return true;
     }
-    if (!options->ticket.empty()) {
+    if (!options.ticket.empty()) {
+        if (!CopyTicket(options.ticket, ticket, size)) {
+            return fail(tooLong);
+        }
         if (warning != nullptr) {
             *warning = std::string(
                            "a ticket on the command line can be read by every user of this "
@@ -77,14 +141,32 @@ bool TakeTicket(ProgramOptions* options, const char* environmentTicket, std::FIL
         return true;
     }
     if (environmentTicket != nullptr && environmentTicket[0] != '\0') {
-        options->ticket = environmentTicket;
+        if (!CopyTicket(environmentTicket, ticket, size)) {
+            return fail(tooLong);
+        }
         return true;
     }
-    if (error != nullptr) {
-        *error = std::string("--connect needs a ticket: set ") + kTicketVariable +
-                 " or give --ticket - and the ticket on standard input";
+    return fail(std::string("--connect needs a ticket: set ") + kTicketVariable +
+                " or give --ticket - and the ticket on standard input");
+}
+
+void EraseEnvironmentVariable(const char* name) {
+    const std::size_t length = std::strlen(name);
+    // Every entry of that name (a hand-made environment may hold two), found before unsetenv takes
+    // them out of the list, so that their texts can be wiped where they stay.
+    std::vector<char*> texts;
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+        if (std::strncmp(*entry, name, length) == 0 && (*entry)[length] == '=') {
+            texts.push_back(*entry);
+        }
     }
-    return false;
+    if (texts.empty()) {
+        return;
+    }
+    ::unsetenv(name);
+    for (char* text : texts) {
+        ::explicit_bzero(text, std::strlen(text));
+    }
 }
 
 std::string ProgramUsage() {

@@ -3,6 +3,7 @@
 // object, the demo's simulator and settings, then the program's start (ui/Program.h). The build
 // gives the version (LIRNATO_VERSION, LIRNATO_VERSION_MAJOR, ...) and the application id
 // (LIRNATO_APP_ID). The main loop is ended before the QApplication goes.
+#include <unistd.h>
 #include <QApplication>
 #include <QIcon>
 #include <QLocale>
@@ -10,6 +11,7 @@
 #include <QSize>
 #include <QString>
 #include <QTimer>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -153,15 +155,21 @@ int main(int argc, char** argv) {
         std::printf("lirnato %s\n", LIRNATO_VERSION);
         return 0;
     }
+    // The ticket goes straight into the session's locked area; LirnatoMain keeps it locked.
+    LockSecretAreas();
     std::string warning;
-    if (!TakeTicket(&options, std::getenv(kTicketVariable), stdin, &warning, &error)) {
+    const bool taken = TakeTicket(options, std::getenv(kTicketVariable), STDIN_FILENO, Ticket,
+                                  sizeof Ticket, &warning, &error);
+    // Neither handed on to what the program starts nor left in /proc/PID/environ.
+    EraseEnvironmentVariable(kTicketVariable);
+    platform::WipeMemory(options.ticket.data(), options.ticket.size());
+    if (!taken) {
         std::fprintf(stderr, "lirnato: %s\n%s", error.c_str(), ProgramUsage().c_str());
         return 2;
     }
     if (!warning.empty()) {
         std::fprintf(stderr, "lirnato: warning: %s\n", warning.c_str());
     }
-    ::unsetenv(kTicketVariable);  // not handed on to what the program starts
     platform::SetLogVerbose(options.verbose);
     if (!application) {
         application = std::make_unique<QApplication>(argc, argv);
@@ -213,10 +221,11 @@ int main(int argc, char** argv) {
 
     std::function<void(MainWindow&)> started;
     if (!options.connectAddress.empty()) {
-        // Once the loop runs, the session is made as the login's success would make it.
-        started = [address = options.connectAddress, ticket = options.ticket](MainWindow& window) {
-            QTimer::singleShot(0, &window, [address, ticket] {
-                if (!StartDataSession(address.c_str(), ticket.c_str())) {
+        // Once the loop runs, the session is made as the login's success would make it, with the
+        // ticket where TakeTicket put it.
+        started = [address = options.connectAddress](MainWindow& window) {
+            QTimer::singleShot(0, &window, [address] {
+                if (!StartDataSession(address.c_str(), Ticket)) {
                     std::fprintf(stderr, "lirnato: no data-server session with %s\n",
                                  address.c_str());
                 }

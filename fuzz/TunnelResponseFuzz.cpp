@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view response(bytes, static_cast<std::size_t>(length));
 
     static HttpTunnel tunnel;  // its inner connection is never used here
-    tunnel.sessionId = 0x5A5A;
+    tunnel.SetSessionId(0x5A5A);
     std::vector<char> reply(static_cast<std::size_t>(capacity) + 16, '\x7E');
     const int total = length < capacity ? length : capacity - 1;
     std::memcpy(reply.data(), bytes, static_cast<std::size_t>(total));

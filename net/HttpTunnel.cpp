@@ -350,12 +350,17 @@ void PollResponse::RemoveHead() {
     std::memmove(buffer_.data, buffer_.data + headEnd_,
                  static_cast<std::size_t>(buffer_.fill - headEnd_));
     buffer_.fill -= headEnd_;
+    // The head named the session id: nothing of it stays behind the body.
+    std::memset(buffer_.data + buffer_.fill, 0, static_cast<std::size_t>(headEnd_));
 }
 
-HttpTunnel::HttpTunnel() : innerConnection(std::make_unique<TcpConnection>()) {}
+HttpTunnel::HttpTunnel() : innerConnection(std::make_unique<TcpConnection>()) {
+    platform::LockSecretMemory(&secrets_, sizeof secrets_);  // refused: dump-excluded all the same
+}
 
 HttpTunnel::~HttpTunnel() {
     Stop();
+    platform::UnlockSecretMemory(&secrets_, sizeof secrets_);
 }
 
 void HttpTunnel::SetHost(const char* text) {
@@ -376,7 +381,12 @@ int HttpTunnel::QueueCommand(const char* command, bool reset) {
 
 std::uint32_t HttpTunnel::SessionId() {
     platform::LockGuard guard(lock_);
-    return sessionId;
+    return secrets_.sessionId;
+}
+
+void HttpTunnel::SetSessionId(std::uint32_t id) {
+    platform::LockGuard guard(lock_);
+    secrets_.sessionId = id;
 }
 
 std::int32_t HttpTunnel::PendingLength() {
@@ -426,16 +436,21 @@ int HttpTunnel::Exchange(const char* host, const char* query, char* reply, int c
     if (!StopReceiveThread() || receiving_.load()) {
         return -1;
     }
-    char request[kTunnelRequestSize];
+    char* request = secrets_.request;
     if (BuildRequest(request, hostPart, query) < 0) {
+        platform::WipeMemory(request, kTunnelRequestSize);
         return -1;
     }
     char address[kAddressSize];
     ConnectAddress(hostPart, address);
-    if (!innerConnection->Connect(address)) {
+    const bool connected = innerConnection->Connect(address);
+    if (connected) {
+        innerConnection->SendText(request);
+    }
+    platform::WipeMemory(request, kTunnelRequestSize);
+    if (!connected) {
         return -1;
     }
-    innerConnection->SendText(request);
 
     // A blocking read without a time-out could hold the UI thread for ever.
     int wait = timeoutMs > 0 ? timeoutMs : static_cast<int>(kTunnelPollLimitMs);
@@ -478,9 +493,14 @@ int HttpTunnel::HandleResponse(char* reply, int total, int capacity) {
                 std::snprintf(reply, static_cast<std::size_t>(capacity), "%s", kTunnelInvalidReply);
             {
                 platform::LockGuard guard(lock_);
-                sessionId = 0;
+                secrets_.sessionId = 0;
             }
-            return length < capacity ? length : capacity - 1;
+            length = length < capacity ? length : capacity - 1;
+            // The response it replaces may have named a session id.
+            if (total > length) {
+                std::memset(reply + length, 0, static_cast<std::size_t>(total - length));
+            }
+            return length;
         }
         std::uint32_t id = 0;
         if (std::size_t at = response.find(kSessionHeader); at != std::string_view::npos) {
@@ -495,7 +515,7 @@ int HttpTunnel::HandleResponse(char* reply, int total, int capacity) {
             }
         }
         platform::LockGuard guard(lock_);
-        sessionId = id;
+        secrets_.sessionId = id;
     }
     int offset = ResponseBodyOffset(reply, total);
     if (offset < 0) {
@@ -504,7 +524,8 @@ int HttpTunnel::HandleResponse(char* reply, int total, int capacity) {
     }
     int length = total - offset;
     std::memmove(reply, reply + offset, static_cast<std::size_t>(length));
-    reply[length] = '\0';
+    // What is left of the head behind the body (the session id among it) goes too.
+    std::memset(reply + length, 0, static_cast<std::size_t>(offset));
     return length;
 }
 
@@ -603,7 +624,7 @@ bool HttpTunnel::Poll(const FeedNoticeHandler& handle, const char* host, const c
         return false;
     }
     std::uint32_t t0 = platform::GetTickCount();
-    char request[kTunnelRequestSize];
+    char* request = secrets_.request;
     int requestLength;
     {
         // Taking the pending commands and emptying them is one step against QueueCommand.
@@ -619,6 +640,7 @@ bool HttpTunnel::Poll(const FeedNoticeHandler& handle, const char* host, const c
     if (requestLength > 0) {
         innerConnection->SendAll(request, requestLength);
     }
+    platform::WipeMemory(request, kTunnelRequestSize);
     innerConnection->SetNonBlocking();
 
     ReceiveBuffer* buffer = innerConnection->Buffer();
@@ -722,7 +744,9 @@ bool HttpTunnel::Poll(const FeedNoticeHandler& handle, const char* host, const c
         }
     }
     if (ended) {
-        // Nothing of a dead session's answer is feed; what is still held goes with it.
+        // Nothing of a dead session's answer is feed; what is still held goes with it, wiped (its
+        // head names the session id).
+        platform::WipeMemory(buffer->data, static_cast<std::size_t>(buffer->fill));
         buffer->fill = 0;
         platform::Log(platform::LogLevel::Warning, "tunnel: the server ended the session (status " +
                                                        std::to_string(status) + ")");

@@ -12,6 +12,12 @@
 // Proxies: when the environment names one in http_proxy (and no_proxy does not exempt the host),
 // every connection goes to the proxy; the request line is in the absolute form a proxy expects.
 //
+// Secrets: the session id lets whoever has it into the data server's session, and an exchange's
+// query may present the ticket. Both, and every request made with them, live in pages of the
+// tunnel's own that are left out of core dumps and kept out of swap (platform::LockSecretMemory)
+// for the tunnel's life and wiped when it goes; a request is wiped once sent, and the head of a
+// response (which names the session id) is wiped where it stood once it has been taken out.
+//
 // Stopping: Stop, Exchange and the destructor stop a running receive loop and join its thread
 // (handling the notice it may be blocked in) before the inner connection is touched. A loop
 // ended that way sends nothing more: neither bytes nor the loss notice, so its end starts no
@@ -27,6 +33,7 @@
 #include <string>
 
 #include "net/TcpConnection.h"
+#include "platform/DataProtection.h"
 #include "platform/Lock.h"
 #include "platform/Socket.h"
 #include "platform/Thread.h"
@@ -155,11 +162,12 @@ private:
 
 class HttpTunnel final {
 public:
-    // No host, nothing pending, session id 0, no loop; a new inner connection.
+    // No host, nothing pending, session id 0, no loop; a new inner connection; the secrets' pages
+    // locked (a lock the system refuses leaves them dump-excluded ordinary memory).
     HttpTunnel();
-    // Stops and joins a running loop, then deletes the inner connection (closing its socket).
-    // Must not run inside the handling of a notice that the loop sent: that thread can't be
-    // joined there.
+    // Stops and joins a running loop, then deletes the inner connection (closing its socket) and
+    // wipes and unlocks the secrets' pages. Must not run inside the handling of a notice that the
+    // loop sent: that thread can't be joined there.
     ~HttpTunnel();
 
     HttpTunnel(const HttpTunnel&) = delete;
@@ -221,6 +229,8 @@ public:
 
     // The session id under the tunnel's lock. Any thread.
     std::uint32_t SessionId();
+    // Sets the session id under the tunnel's lock, as a response would (tests, fuzz targets).
+    void SetSessionId(std::uint32_t id);
     // The pending length under the tunnel's lock. Any thread.
     std::int32_t PendingLength();
     // A copy of the pending (escaped) text under the tunnel's lock. Any thread.
@@ -234,8 +244,6 @@ public:
     std::atomic<std::int32_t> stopFlag{0};
     // The connection of every request; created and deleted with the tunnel.
     std::unique_ptr<TcpConnection> innerConnection;
-    // Guarded by the tunnel's lock: the loop reads it for each request, an exchange sets it.
-    std::uint32_t sessionId = 0;
 
 private:
     // The host part of hostText into host (kTunnelHostSize bytes); false when hostText is not
@@ -249,7 +257,16 @@ private:
     // session (a status other than 200 that is not the carrier's page).
     bool Poll(const FeedNoticeHandler& handle, const char* host, const char* address);
 
-    // Guards pendingText_, pendingLength_ and sessionId.
+    // The secrets (see the top of this file), in pages of their own.
+    struct alignas(platform::kSecretAreaAlignment) Secrets {
+        // Guarded by the tunnel's lock: the loop reads it for each request, an exchange sets it.
+        std::uint32_t sessionId = 0;
+        // The request being sent: by an exchange on the UI thread or by a poll on the receive
+        // thread, never both at once (an exchange stops and joins the loop first).
+        char request[kTunnelRequestSize] = {};
+    };
+    Secrets secrets_;
+    // Guards pendingText_, pendingLength_ and secrets_.sessionId.
     platform::Lock lock_;
     // The escaped commands for the next request, and their length; taken whole by a poll.
     char pendingText_[kTunnelPendingSize] = {};

@@ -12,7 +12,8 @@ namespace platform {
 // Replaces the file at path with bytes, giving it the permission bits mode. The folder must
 // exist. Returns false, leaving the old file (or its absence) exactly as it was and no temporary
 // file behind, when any step fails: the temporary file can't be made, a write or the flush fails
-// (a full disk), or the rename fails.
+// (a full disk), or the rename fails; errno then says why (that step's error, ENOSPC for a full
+// disk).
 bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                            mode_t mode = 0600);
 

@@ -31,9 +31,9 @@ void WipeMemory(void* data, std::size_t size);
 // leaves out nothing else of theirs: alignas(kSecretAreaAlignment).
 inline constexpr std::size_t kSecretAreaAlignment = 4096;
 
-// Keeps the size bytes at data in memory: never swapped out, and (when data starts a page) left
-// out of core dumps (libsodium's sodium_mlock). Returns false when the system refuses the lock
-// (RLIMIT_MEMLOCK); the area then stays ordinary memory and works as before.
+// Keeps the size bytes at data in memory: left out of core dumps (when data starts a page) and
+// never swapped out (libsodium's sodium_mlock). Returns false when the system refuses the lock
+// (RLIMIT_MEMLOCK); the area is then left out of dumps all the same and works as before.
 bool LockSecretMemory(void* data, std::size_t size);
 
 // Wipes the area and gives it back to ordinary memory (sodium_munlock).

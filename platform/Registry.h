@@ -39,8 +39,9 @@ enum class RegistryOpen { Existing, Create };
 
 // Opens the key at path ("Software\Vendor\Key", parts separated by "\", letter case ignored)
 // under root. With RegistryOpen::Create a missing key is created and the file written. Returns
-// kNoRegistryKey when the path has an empty part, the file exists but can't be read, the key is
-// missing (Existing) or can't be written (Create).
+// kNoRegistryKey when the path has an empty part (errno EINVAL), there is no file for lack of a
+// home (ENOENT), the file exists but can't be read (errno says why), the key is missing
+// (Existing: ENOENT) or can't be written (Create: errno says why, ENOSPC for a full disk).
 RegistryHandle OpenRegistryKey(RegistryRoot root, std::u16string_view path, RegistryOpen mode);
 
 // Forgets the handle; closing kNoRegistryKey or an unknown handle does nothing.
@@ -66,7 +67,8 @@ struct NamedRegistryValue {
 
 // Writes every value, in order, with one replacement of the file: a crash leaves the file with
 // all of them or with none. Returns false, leaving the file as it was, when the handle is not
-// open, a name can't be stored, or the file can't be read or written.
+// open (errno EBADF), a name can't be stored (EINVAL), or the file can't be read or written
+// (errno says why: ENOSPC for a full disk, EACCES, EROFS, ...).
 bool SetRegistryValues(RegistryHandle key, std::span<const NamedRegistryValue> values);
 
 // Why the file can't be used, for a message; kNone when it can, or does not exist yet (the first

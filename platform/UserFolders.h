@@ -12,7 +12,8 @@ namespace platform {
 std::filesystem::path UserConfigFolder();
 
 // Makes folder and its missing parents with mode 0700 (existing folders keep their mode). True
-// when the folder exists afterwards; true for an empty path (the current folder).
+// when the folder exists afterwards; true for an empty path (the current folder). False otherwise,
+// errno saying why (ENOTDIR when a file stands in the way, EACCES, ENOSPC, ...).
 bool MakePrivateFolders(const std::filesystem::path& folder);
 
 }  // namespace platform

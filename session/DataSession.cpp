@@ -163,8 +163,8 @@ bool StartDataSession(const char* address, const char* ticket, int timeoutMs) {
     if (!DataConnection->Connect(address)) {
         return false;
     }
-    const std::string greeting = std::string("B") + ticket + "\r\n";
-    if (DataConnection->SendText(greeting.c_str()) != static_cast<int>(greeting.size())) {
+    // The greeting is made and wiped in the login's locked areas, as the ticket is kept.
+    if (SendTicket(DataConnection, ticket) != static_cast<int>(std::strlen(ticket)) + 3) {
         DataConnection->Close();
         return false;
     }

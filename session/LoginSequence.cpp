@@ -25,7 +25,8 @@
 
 char UserName[kUserNameSize] = {};
 char DataServerAddress[kDataServerAddressSize] = {};
-char Ticket[kTicketSize] = {};
+// A page of its own, locked at start (LockSecretAreas).
+alignas(platform::kSecretAreaAlignment) char Ticket[kTicketSize] = {};
 char NewsUrl[kNewsUrlSize] = {};
 char ChartUrlTemplate[kChartUrlTemplateSize] = {};
 char AslValue[kAslValueSize] = {};
@@ -40,15 +41,17 @@ static_assert(kPasswordSize == kUserNameSize);
 
 namespace {
 
-// The copies of the password on its way from the login dialog to the access server, in a page of
-// their own (see LockPasswordAreas). UI thread only.
-struct alignas(platform::kSecretAreaAlignment) PasswordCopies {
+// The copies of the password on its way from the login dialog to the access server, and of the
+// ticket on its way to the data server, in a page of their own (see LockSecretAreas). UI thread
+// only.
+struct alignas(platform::kSecretAreaAlignment) SecretCopies {
     char dialogText[kPasswordSize];
     char user[kUserNameSize];
     char password[kPasswordSize];
     char command[kUserNameSize + kPasswordSize + 8];
+    char ticketText[kTicketSize + 4];  // "B<ticket>\r\n" or the tunnel's query "B<ticket>"
 };
-PasswordCopies Copies;
+SecretCopies Copies;
 
 // Copies length bytes of text into an area of size bytes, cut to size - 1, and terminates it.
 void CopyCut(char* destination, int size, const char* text, std::size_t length) {
@@ -95,12 +98,28 @@ long DecimalValue(const char* text) {
 
 // Progress for the user while the splash is up; later logins run silently but for the log. An
 // unrecognised reply is shown as it came, cut to what the status area takes.
-void Status(const char* text) {
-    ShowLoginStatus(std::string_view(text, ::strnlen(text, kStatusTextArea)));
+void Status(const char* text, platform::LogLevel level = platform::LogLevel::Info) {
+    ShowLoginStatus(std::string_view(text, ::strnlen(text, kStatusTextArea)), level);
 }
 
-// Both servers' replies are read here, one sequence at a time.
-char ReplyArea[kReplyAreaSize];
+// Both servers' replies are read here, one sequence at a time; the access server's holds the
+// ticket, so the area is locked with the others and wiped after each sequence.
+alignas(platform::kSecretAreaAlignment) char ReplyArea[kReplyAreaSize];
+
+// "B", the ticket and ending (CR LF, or nothing for the tunnel's query) into Copies.ticketText;
+// false, with nothing written, for a ticket too long for it.
+bool TicketText(const char* ticket, std::string_view ending) {
+    const std::size_t length = ::strnlen(ticket, kTicketSize);
+    if (length >= static_cast<std::size_t>(kTicketSize)) {
+        return false;
+    }
+    // By hand rather than formatted, so that no routine's buffer ever holds it.
+    Copies.ticketText[0] = 'B';
+    std::memcpy(Copies.ticketText + 1, ticket, length);
+    std::copy(ending.begin(), ending.end(), Copies.ticketText + 1 + length);  // may be empty
+    Copies.ticketText[1 + length + ending.size()] = '\0';
+    return true;
+}
 
 // One read of a server's reply into the reply area, waiting at most kLoginReplyTimeoutMs; nothing
 // in time, a closed or failed connection give an empty reply. Returns the length read.
@@ -171,13 +190,17 @@ int DataServerPhase(TcpConnection* connection, HttpTunnel* tunnel, bool& reached
     reached = true;
     if (UseTunnel) {
         // The access-server connection stays open until the next login closes it.
-        std::string query = std::string("B") + Ticket;
-        const int length = tunnel->Exchange(DataServerAddress, query.c_str(), ReplyArea,
-                                            kReplyAreaSize, kLoginReplyTimeoutMs);
-        ::explicit_bzero(query.data(), query.size());
+        int length = -1;
+        if (TicketText(Ticket, {})) {
+            length = tunnel->Exchange(DataServerAddress, Copies.ticketText, ReplyArea,
+                                      kReplyAreaSize, kLoginReplyTimeoutMs);
+        }
+        platform::WipeMemory(Copies.ticketText, sizeof Copies.ticketText);
+        // The session id lets anyone who reads it into the session: the log has it at Debug only.
         char text[64];
         std::snprintf(text, sizeof text, "Ricevuto SessionId: $%X", tunnel->SessionId());
-        Status(text);
+        Status(text, platform::LogLevel::Debug);
+        platform::WipeMemory(text, sizeof text);
         return std::max(length, 0);
     }
     connection->Close();
@@ -190,10 +213,7 @@ int DataServerPhase(TcpConnection* connection, HttpTunnel* tunnel, bool& reached
         return 0;
     }
     Status("Connesso.");
-    char greeting[kTicketSize + 4];
-    std::snprintf(greeting, sizeof greeting, "B%s\r\n", Ticket);
-    connection->SendText(greeting);
-    ::explicit_bzero(greeting, sizeof greeting);
+    SendTicket(connection, Ticket);
     return ReadReply(connection);
 }
 
@@ -202,7 +222,8 @@ int DataServerPhase(TcpConnection* connection, HttpTunnel* tunnel, bool& reached
 void ResetSessionValues() {
     UserName[0] = '\0';
     DataServerAddress[0] = '\0';
-    Ticket[0] = '\0';
+    platform::WipeMemory(Ticket, sizeof Ticket);
+    platform::WipeMemory(ReplyArea, sizeof ReplyArea);
     NewsUrl[0] = '\0';
     ChartUrlTemplate[0] = '\0';
     AslValue[0] = '\0';
@@ -215,14 +236,29 @@ void ResetSessionValues() {
     platform::WipeMemory(&Copies, sizeof Copies);
 }
 
-void LockPasswordAreas() {
-    platform::LockSecretMemory(Password, sizeof Password);  // refused: ordinary memory
+void LockSecretAreas() {
+    // Refused: dump-excluded ordinary memory.
+    platform::LockSecretMemory(Password, sizeof Password);
+    platform::LockSecretMemory(Ticket, sizeof Ticket);
     platform::LockSecretMemory(&Copies, sizeof Copies);
+    platform::LockSecretMemory(ReplyArea, sizeof ReplyArea);
 }
 
-void UnlockPasswordAreas() {
+void UnlockSecretAreas() {
+    platform::UnlockSecretMemory(ReplyArea, sizeof ReplyArea);
     platform::UnlockSecretMemory(&Copies, sizeof Copies);
+    platform::UnlockSecretMemory(Ticket, sizeof Ticket);
     platform::UnlockSecretMemory(Password, sizeof Password);
+}
+
+int SendTicket(TcpConnection* connection, const char* ticket) {
+    if (connection == nullptr || ticket == nullptr || ticket[0] == '\0' ||
+        !TicketText(ticket, "\r\n")) {
+        return 0;
+    }
+    const int sent = connection->SendText(Copies.ticketText);
+    platform::WipeMemory(Copies.ticketText, sizeof Copies.ticketText);
+    return sent;
 }
 
 bool ConnectToAccessServers(TcpConnection* connection) {

@@ -3,8 +3,10 @@
 // welcome reply's grammar, the user profile and the session values it sets, and the update offer.
 // The values are read by the feed, the details and the web pages. UI thread only.
 //
-// Secrets: the user name, the password and the ticket never reach the trace hook or a log; the
-// credentials command is built without CR or LF from either field and wiped after sending.
+// Secrets: the user name, the password and the ticket never reach the trace hook or a log, nor the
+// tunnel's session id a log above Debug; the credentials command is built without CR or LF from
+// either field. The password, the ticket and every copy of them on the way to the servers live in
+// locked areas (LockSecretAreas), the copies wiped once sent.
 #pragma once
 
 #include <cstdint>
@@ -53,15 +55,22 @@ extern bool AcceptRememberedLogin;
 extern KeyedList UserProfile;
 
 // Puts every session value back to its start value (UpdateOffered included, for tests); the
-// login's copies of the password are wiped.
+// ticket, the reply area and the login's copies of the password and the ticket are wiped.
 void ResetSessionValues();
 
-// Keeps the areas that hold the password (Password, the copy of what the dialog handed over, the
-// credentials command) in memory that is never swapped out nor written into a core dump. Once, at
-// the program's start; a lock the system refuses (RLIMIT_MEMLOCK) leaves them ordinary memory,
-// silently. UnlockPasswordAreas wipes them and gives them back, at the end.
-void LockPasswordAreas();
-void UnlockPasswordAreas();
+// Keeps the areas that hold the password and the ticket (Password, Ticket, the copies on their
+// way from the login dialog and to the servers, the reply area the access server's answer with
+// the ticket is read into) in memory that is left out of core dumps and, unless the system
+// refuses the lock (RLIMIT_MEMLOCK: silently, they stay dump-excluded ordinary memory), never
+// swapped out. At the program's start, before a ticket is taken; a second call changes nothing.
+// UnlockSecretAreas wipes them and gives them back, at the end.
+void LockSecretAreas();
+void UnlockSecretAreas();
+
+// Sends the data server's greeting "B<ticket>\r\n" on connection, made in the locked areas and
+// wiped once sent. Returns the bytes sent (TcpConnection::SendText's count); 0, sending nothing,
+// without a connection or a ticket, or for a ticket of kTicketSize characters or more.
+int SendTicket(TcpConnection* connection, const char* ticket);
 
 // The result of RunLoginSequence.
 enum LoginResult : int {

@@ -39,10 +39,14 @@ void SetSessionView(SessionView* view) {
     Installed = view != nullptr ? view : &Blank;
 }
 
-void ShowLoginStatus(std::string_view text) {
+void ShowLoginStatus(std::string_view text, platform::LogLevel level) {
     // A server's reply of any length may arrive here; the label shows its first 1023 characters.
     text = text.substr(0, std::min<std::size_t>(text.size(), kStatusTextArea - 1));
-    platform::Log(platform::LogLevel::Info, "login: " + std::string(text));
+    // Not even the line is made when it would not be written: what it names stays out of memory
+    // nobody wipes.
+    if (level != platform::LogLevel::Debug || platform::LogVerbose()) {
+        platform::Log(level, "login: " + std::string(text));
+    }
     if (Installed->FirstTableShown()) {
         return;
     }

@@ -7,6 +7,8 @@
 
 #include <string_view>
 
+#include "platform/Log.h"
+
 // The longest progress text handed to ShowStatus, its terminator included: texts are cut to
 // kStatusTextArea - 1 characters (a server's reply of any length may be one).
 inline constexpr int kStatusTextArea = 1024;
@@ -73,6 +75,7 @@ SessionView& CurrentSessionView();
 void SetSessionView(SessionView* view);
 
 // A progress text of the login or the bring-up (8-bit, in the program's code page): written to the
-// log, and shown (converted, cut to kStatusTextArea - 1 characters) only while no table has been
-// shown; later logins and reconnections run silently. Never fails.
-void ShowLoginStatus(std::string_view text);
+// log at level (a text that names the tunnel's session id goes there only at Debug), and shown
+// (converted, cut to kStatusTextArea - 1 characters) only while no table has been shown; later
+// logins and reconnections run silently. Never fails.
+void ShowLoginStatus(std::string_view text, platform::LogLevel level = platform::LogLevel::Info);

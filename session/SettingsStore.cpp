@@ -3,18 +3,21 @@
 #include "session/SettingsStore.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/CodePage.h"
 #include "platform/DataProtection.h"
 #include "platform/Documents.h"
+#include "platform/Log.h"
 #include "session/LoginSequence.h"
 
 KeyedList ServerList;
-// A page of its own, locked at start (LockPasswordAreas).
+// A page of its own, locked at start (LockSecretAreas).
 alignas(platform::kSecretAreaAlignment) char Password[kPasswordSize] = {};
 bool RememberPassword = false;
 
@@ -87,11 +90,44 @@ char* ToDestination(std::u16string_view text, char* destination, int capacity) {
     return destination;
 }
 
+// Why a file could not be written, in Italian for the user: the causes a user can act on by
+// name, any other by its number.
+std::u16string WriteErrorText(int error) {
+    switch (error) {
+        case ENOSPC:
+            return u"il disco \u00E8 pieno";
+        case EDQUOT:
+            return u"lo spazio concesso sul disco \u00E8 esaurito";
+        case EROFS:
+            return u"il disco \u00E8 di sola lettura";
+        case EACCES:
+        case EPERM:
+            return u"accesso negato";
+        case EFBIG:
+            return u"il file \u00E8 troppo grande";
+        case EISDIR:
+            return u"al posto del file c'\u00E8 una cartella";
+        case ENOENT:
+        case ENOTDIR:
+            return u"la cartella non esiste";
+        case EIO:
+            return u"errore di lettura o scrittura del disco";
+        default: {
+            const std::string number = std::to_string(error);
+            return u"errore di sistema " + std::u16string(number.begin(), number.end());
+        }
+    }
+}
+
 }  // namespace
 
 bool RegistryKey::Open(platform::RegistryRoot root, std::u16string_view path) {
     Close();
+    errno = 0;
     key_ = platform::OpenRegistryKey(root, path, platform::RegistryOpen::Create);
+    if (!IsOpen()) {
+        error_ = errno;
+    }
     return IsOpen();
 }
 
@@ -210,7 +246,12 @@ bool RegistryKey::Write(const RegistryWrites& writes) {
     for (const RegistryWrites::Value& value : writes.values_) {
         values.push_back({value.name, value.type, value.data});
     }
-    return platform::SetRegistryValues(key_, values);
+    errno = 0;
+    if (!platform::SetRegistryValues(key_, values)) {
+        error_ = errno;
+        return false;
+    }
+    return true;
 }
 
 bool LoadServerList() {
@@ -262,17 +303,31 @@ std::u16string SettingsFileProblemText() {
            u": le credenziali ricordate non possono essere lette n\u00E9 salvate.";
 }
 
-void SaveCredentials(RegistryKey& key) {
-    if (!key.IsOpen()) {
-        return;
+bool SaveCredentials(RegistryKey& key, std::u16string* why) {
+    if (key.IsOpen()) {
+        // One replacement: a crash leaves the name and the password of the same confirmation,
+        // and an unticked box never leaves the old password behind.
+        RegistryWrites writes;
+        writes.Number(u"RememberPassword", RememberPassword ? 1 : 0);
+        writes.Text(u"Uid", UserName);
+        writes.Secret(u"Pw", RememberPassword ? Password : "");
+        if (key.Write(writes)) {
+            return true;
+        }
     }
-    // One replacement: a crash leaves the name and the password of the same confirmation, and an
-    // unticked box never leaves the old password behind.
-    RegistryWrites writes;
-    writes.Number(u"RememberPassword", RememberPassword ? 1 : 0);
-    writes.Text(u"Uid", UserName);
-    writes.Secret(u"Pw", RememberPassword ? Password : "");
-    key.Write(writes);
+    // The cause of the open or the write that failed; what was typed stays out of the log.
+    const int error = key.Error();
+    const std::string file = platform::RegistryFile().string();
+    platform::Log(platform::LogLevel::Warning, "settings: the credentials were not saved to " +
+                                                   file + ": " +
+                                                   std::generic_category().message(error) +
+                                                   " (errno " + std::to_string(error) + ")");
+    if (why != nullptr) {
+        *why = u"Impossibile salvare le credenziali nel file delle impostazioni " +
+               platform::Utf8ToWide(file) + u": " + WriteErrorText(error) +
+               u". Restano quelle salvate in precedenza.";
+    }
+    return false;
 }
 
 bool IsHostAndPort(std::string_view value) {

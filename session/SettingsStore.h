@@ -55,7 +55,7 @@ private:
 
 // A registry key opened for the length of one "Login..." command. Texts cross it as 8-bit
 // code-page text and are stored as 16-bit strings. Failures are silent: reads give their
-// defaults, writes are dropped.
+// defaults, writes are dropped; Error says why the last Open or Write failed.
 class RegistryKey {
 public:
     RegistryKey() = default;
@@ -70,6 +70,8 @@ public:
     // Closes the key when one is open.
     void Close();
     bool IsOpen() const { return key_ != platform::kNoRegistryKey; }
+    // The errno of the last Open or Write that failed (ENOSPC for a full disk); 0 when none did.
+    int Error() const { return error_; }
 
     // A DWORD or binary value as a 32-bit number (up to 4 bytes, little-endian), a string as its
     // leading decimal digits (0 without any); the default for a missing value, type none or any
@@ -102,6 +104,7 @@ public:
 
 private:
     platform::RegistryHandle key_ = platform::kNoRegistryKey;
+    int error_ = 0;
 };
 
 // The most access servers taken from the file, and the most of it read: more would only hold
@@ -128,8 +131,11 @@ std::u16string SettingsFileProblemText();
 
 // After the login dialog was confirmed: writes "RememberPassword", "Uid" and "Pw" (the password
 // when RememberPassword is set, else empty) into key, the three in one replacement of the file.
-// Nothing happens when key is not open.
-void SaveCredentials(RegistryKey& key);
+// Returns true when they were written. Returns false when key is not open or the file can't be
+// written (a full disk, a folder that can't be written): the file keeps the pair saved before,
+// the log has a warning with the cause (never the password), and why, when given, gets the
+// Italian text for the user, the cause in it ("Impossibile salvare le credenziali ...").
+bool SaveCredentials(RegistryKey& key, std::u16string* why = nullptr);
 
 // A typed setting with its default: a value of that name in the settings key overrides the
 // default, and Override (the demo, tests) overrides both for this run without writing anything.

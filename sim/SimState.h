@@ -77,6 +77,12 @@ struct SimState {
     std::atomic<int> stallSeconds[3] = {0, 0, 0};
     std::atomic<TunnelAnswer> tunnelAnswer{TunnelAnswer::kNormal};
     std::atomic<bool> tunnelAnswerOnce{false};
+    // NEWS endless: the news page never ends; what the endless pages did (EndlessPageCount).
+    std::atomic<bool> endlessNews{false};
+    std::atomic<uint64_t> endlessPages{0};
+    std::atomic<uint64_t> endlessBytes{0};
+    std::atomic<bool> endlessRunning{false};
+    std::atomic<bool> endlessClientLeft{false};
 
     std::mutex mutex;  // guards everything below
     LoginMode loginMode = LoginMode::kNormal;

@@ -200,6 +200,24 @@ void FinishConnection(int fd, const std::atomic<bool>& stop) {
     net::Close(fd);
 }
 
+// --- The endless news page (NEWS endless) ------------------------------------------------------
+
+// Little held on the simulator's side, so that what it wrote is close to what the client took.
+constexpr int kEndlessSendBuffer = 64 * 1024;
+constexpr size_t kEndlessPiece = 16 * 1024;
+
+// One piece of the endless page's body: whole paragraphs of Italian news, about kEndlessPiece
+// bytes, numbered on from first.
+std::string EndlessNewsPiece(uint64_t first) {
+    std::string piece;
+    for (uint64_t n = first; piece.size() < kEndlessPiece; ++n) {
+        piece += "<p><b>Notizia " + std::to_string(n) +
+                 "</b><br>Il notiziario continua senza fine: ogni paragrafo annuncia il "
+                 "successivo, e la pagina non arriva mai in fondo.</p>\n";
+    }
+    return piece;
+}
+
 }  // namespace
 
 struct Simulator::Impl {
@@ -236,6 +254,7 @@ struct Simulator::Impl {
     void ServeData(int fd, uint64_t id);
     void ServeTunnel(int fd, uint64_t id);
     void ServeWeb(int fd, uint64_t id);
+    void ServeEndlessPage(int fd);
     void ServeControl(int fd, uint64_t id);
     std::string AccessReply(const std::string& line);
     std::string NewTicket(const std::string& user);
@@ -728,6 +747,10 @@ void Simulator::Impl::ServeWeb(int fd, uint64_t id) {
     state->log.Write(
         id, "http", "web",
         request.method + " " + request.path + (request.query.empty() ? "" : "?" + request.query));
+    if (request.method == "GET" && request.path == "/news.html" && state->endlessNews.load()) {
+        ServeEndlessPage(fd);
+        return;
+    }
     std::string response = WebResponse(*state, request);
     if (request.method == "HEAD") {
         const size_t end = response.find("\r\n\r\n");
@@ -737,6 +760,54 @@ void Simulator::Impl::ServeWeb(int fd, uint64_t id) {
     }
     net::SendAll(fd, response, 10000, &stop);
     FinishConnection(fd, stop);
+}
+
+// A 200 without Content-Length and a body written for as long as the client reads it (up to
+// kEndlessPageCap): each piece as soon as the socket takes it, so the client gets it as fast as
+// it can read. The count of body bytes is kept as it grows.
+void Simulator::Impl::ServeEndlessPage(int fd) {
+    int room = kEndlessSendBuffer;
+    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &room, sizeof room);
+    ++state->endlessPages;
+    state->endlessBytes = 0;
+    state->endlessClientLeft = false;
+    state->endlessRunning = true;
+    const std::string head =
+        "HTTP/1.0 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nConnection: close\r\n\r\n"
+        "<html><head><meta charset=\"utf-8\"><title>News</title></head><body><h3>Notiziario</h3>";
+    bool written = net::SendAll(fd, head, 10000, &stop);
+    uint64_t bytes = 0;
+    uint64_t paragraph = 1;
+    while (written && !stop.load() && bytes < kEndlessPageCap) {
+        const std::string piece = EndlessNewsPiece(paragraph);
+        paragraph += 100;
+        // Counted as the socket takes them, so that a client that hangs up mid-piece is seen
+        // to have had only what went.
+        size_t sent = 0;
+        while (sent < piece.size() && !stop.load()) {
+            const ssize_t n =
+                send(fd, piece.data() + sent, piece.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0) {
+                sent += static_cast<size_t>(n);
+                bytes += static_cast<uint64_t>(n);
+                state->endlessBytes = bytes;
+                continue;
+            }
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+                written = false;
+                break;
+            }
+            // A client that stays connected but stops reading for 10 s ends the page too.
+            pollfd p{fd, POLLOUT, 0};
+            if (poll(&p, 1, 10000) == 0) {
+                written = false;
+                break;
+            }
+        }
+    }
+    state->endlessClientLeft = !written && PeerHasClosed(fd);
+    state->endlessRunning = false;
+    net::Close(fd);
 }
 
 void Simulator::Impl::ServeControl(int fd, uint64_t id) {
@@ -896,6 +967,7 @@ bool Simulator::SetScenario(std::string_view name) {
         st.carrierMode = CarrierMode::kOff;
         st.forms = impl_->configuredForms;
         st.tunnelAnswer = TunnelAnswer::kNormal;
+        st.endlessNews = false;
         st.tunnelAnswerOnce = false;
         for (int i = 0; i < 3; ++i) {
             SetStall(static_cast<StallServer>(i), StallMode::kOff);
@@ -1086,6 +1158,23 @@ int64_t Simulator::FeedLineWriteTime(uint64_t sequence) const {
     return found == impl_->state->lineWrites.end() ? -1 : found->second;
 }
 
+void Simulator::SetEndlessNews(bool endless) {
+    if (impl_->state) {
+        impl_->state->endlessNews = endless;
+    }
+}
+
+EndlessPageCount Simulator::EndlessNews() const {
+    EndlessPageCount count;
+    if (const SimState* st = impl_->state.get()) {
+        count.pages = st->endlessPages.load();
+        count.bytes = st->endlessBytes.load();
+        count.running = st->endlessRunning.load();
+        count.clientLeft = st->endlessClientLeft.load();
+    }
+    return count;
+}
+
 uint64_t Simulator::QuoteLinesSent() const {
     return impl_->state ? impl_->state->quoteLines.load() : 0;
 }
@@ -1093,6 +1182,28 @@ uint64_t Simulator::QuoteLinesSent() const {
 bool Simulator::QuitRequested() const {
     return impl_->quit.load();
 }
+
+namespace {
+
+// NEWS endless|normal: the news page from now on; NEWS alone: what the endless pages did, as
+// {"mode":"endless","pages":1,"bytes":8454144,"running":false,"clientLeft":true}.
+std::string NewsCommand(Simulator& simulator, const std::string& argument, bool endlessNow) {
+    if (argument == "endless" || argument == "normal") {
+        simulator.SetEndlessNews(argument == "endless");
+        return "OK";
+    }
+    if (!argument.empty()) {
+        return "ERR NEWS [endless|normal]";
+    }
+    const EndlessPageCount count = simulator.EndlessNews();
+    return std::string("OK {\"mode\":\"") + (endlessNow ? "endless" : "normal") +
+           "\",\"pages\":" + std::to_string(count.pages) +
+           ",\"bytes\":" + std::to_string(count.bytes) +
+           ",\"running\":" + (count.running ? "true" : "false") +
+           ",\"clientLeft\":" + (count.clientLeft ? "true" : "false") + "}";
+}
+
+}  // namespace
 
 std::string Simulator::Control(std::string_view commandLine) {
     if (!impl_->state) {
@@ -1301,6 +1412,9 @@ std::string Simulator::Control(std::string_view commandLine) {
     }
     if (word == "ALERTS") {
         return "OK " + std::to_string(AlertCount());
+    }
+    if (word == "NEWS") {
+        return NewsCommand(*this, lowerArgument, st.endlessNews.load());
     }
     if (word == "QUIT") {
         impl_->quit = true;

@@ -32,6 +32,20 @@ enum class StallMode { kOff, kNever, kAfter, kBacklog };
 // by a TCP reset once the client has acknowledged its bytes (kReset).
 enum class TunnelAnswer { kNormal, kGone, kNotFound, kServerError, kEmpty, kReset };
 
+// Of the endless news pages served (Simulator::SetEndlessNews): how many began, the body bytes the
+// latest one wrote (so far, while it runs), and whether it ended because the client went away
+// rather than at the simulator's stop or its cap.
+struct EndlessPageCount {
+    uint64_t pages = 0;
+    uint64_t bytes = 0;
+    bool running = false;
+    bool clientLeft = false;
+};
+
+// The most an endless page writes: many times what any client of ours reads of a page, so that
+// a client that never stops reading fails its test instead of filling the machine's memory.
+inline constexpr uint64_t kEndlessPageCap = 256ull * 1024 * 1024;
+
 struct SimOptions {
     std::string bindAddress = "127.0.0.1";
     std::string advertisedHost;  // host named in the welcome reply; empty: the bind address
@@ -109,6 +123,12 @@ public:
     bool SetStall(StallServer server, StallMode mode, int seconds = 0);
     // What the tunnel answers every request from now on, or the next one only.
     void SetTunnelAnswer(TunnelAnswer answer, bool once = false);
+
+    // The news page (/news.html) from now on: a page whose body never ends (no Content-Length,
+    // written as fast as the client takes it until the client goes, at most kEndlessPageCap
+    // bytes), or the usual one.
+    void SetEndlessNews(bool endless);
+    EndlessPageCount EndlessNews() const;
 
     // Queues one feed line (text without its line end) that every TCP feed connection sends once,
     // exactly as given, then CR LF, in order with the rest of its feed; through the tunnel it goes

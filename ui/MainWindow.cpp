@@ -421,8 +421,17 @@ void MainWindow::Login() {
         dialog.WipePassword();
     }
     if (confirmed) {
-        SaveCredentials(key);
+        SaveCredentialsOrSay(key);
         PostLogin();
+    }
+}
+
+void MainWindow::SaveCredentialsOrSay(RegistryKey& key) {
+    // A key that could not be opened was said before the dialog when the file itself is at fault.
+    const bool toldBefore = !key.IsOpen() && !SettingsFileProblemText().empty();
+    std::u16string why;
+    if (!SaveCredentials(key, &why) && !toldBefore) {
+        ShowMessageBox(this, FromUtf16(why), FromUtf16(kSettingsCaption), QMessageBox::Warning);
     }
 }
 

@@ -32,6 +32,7 @@ class QStackedWidget;
 class QTimer;
 class QuoteTableModel;
 class QuoteTableView;
+class RegistryKey;
 class SplashWidget;
 class Tables;
 class WebPane;
@@ -161,6 +162,9 @@ private:
     // The wait cursors of the searches sent and not answered go.
     void EndSearchWaits();
     void RefreshStatusBar();
+    // The login's confirmed credentials into key; a save that fails says why in the "Impostazioni"
+    // box, once, unless the box before the dialog already said the settings file can't be used.
+    void SaveCredentialsOrSay(RegistryKey& key);
 
     Tables* tables_ = nullptr;
     QuoteTableModel* model_ = nullptr;

@@ -89,7 +89,7 @@ std::unique_ptr<RunningProgram> InitInstance(bool show) {
 }
 
 int LirnatoMain(const std::function<void(MainWindow&)>& started) {
-    LockPasswordAreas();
+    LockSecretAreas();
     int code = 0;
     if (std::unique_ptr<RunningProgram> program = InitInstance(true)) {
         if (started) {
@@ -97,6 +97,6 @@ int LirnatoMain(const std::function<void(MainWindow&)>& started) {
         }
         code = platform::RunMainLoop();
     }
-    UnlockPasswordAreas();
+    UnlockSecretAreas();
     return code;
 }

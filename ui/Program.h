@@ -34,8 +34,9 @@ private:
 // nullptr when another instance runs.
 std::unique_ptr<RunningProgram> InitInstance(bool show);
 
-// The program after the options: the password's areas locked in memory, InitInstance, started
+// The program after the options: the areas of the password and the ticket locked in memory
+// (LockSecretAreas; main may have locked them already to take a ticket), InitInstance, started
 // with the window (the demo opens its login there), the main loop until the exit sequence ends
-// it, then everything ended in order and the password's areas wiped and unlocked. Returns the
-// loop's code, or 0 when another instance runs.
+// it, then everything ended in order and those areas wiped and unlocked. Returns the loop's code,
+// or 0 when another instance runs.
 int LirnatoMain(const std::function<void(MainWindow&)>& started = {});

@@ -64,11 +64,21 @@ bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view b
     if (fd < 0) {
         return false;
     }
-    bool done = ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
-    done = ::close(fd) == 0 && done;
-    done = done && ::rename(temporary.c_str(), path.c_str()) == 0;
+    // The first step that fails says why, whatever the clean-up does to errno afterwards.
+    int cause = 0;
+    auto failed = [&cause] {
+        cause = errno;
+        return false;
+    };
+    bool done = (::fchmod(fd, mode) == 0 || failed()) && (WriteAll(fd, bytes) || failed()) &&
+                (::fsync(fd) == 0 || failed());
+    if (::close(fd) != 0 && done) {
+        done = failed();
+    }
+    done = done && (::rename(temporary.c_str(), path.c_str()) == 0 || failed());
     if (!done) {
         ::unlink(temporary.c_str());
+        errno = cause;
         return false;
     }
     // The new content is in place; a folder that can't be flushed only leaves the rename to the

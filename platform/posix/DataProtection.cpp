@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sodium.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -321,6 +322,9 @@ void WipeMemory(void* data, std::size_t size) {
 }
 
 bool LockSecretMemory(void* data, std::size_t size) {
+    // Out of dumps whether or not the lock is granted (sodium_mlock asks for both, but says only
+    // how the lock went).
+    ::madvise(data, size, MADV_DONTDUMP);
     if (sodium_init() < 0) {
         return false;
     }

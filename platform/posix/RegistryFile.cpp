@@ -46,8 +46,8 @@ std::filesystem::path ChosenFile() {
     return folder.empty() ? folder : folder / "registry.reg";
 }
 
-// Reads the file into document. A missing file reads as an empty one; false when it exists but
-// can't be read whole.
+// Reads the file into document. A missing file reads as an empty one; false, errno saying why,
+// when it exists but can't be read whole.
 bool Load(const std::filesystem::path& file, RegistryDocument& document) {
     const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -55,8 +55,11 @@ bool Load(const std::filesystem::path& file, RegistryDocument& document) {
         return errno == ENOENT;
     }
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileSize) {
+    const bool known = fstat(fd, &st) == 0;
+    if (!known || !S_ISREG(st.st_mode) || st.st_size > kMaxFileSize) {
+        const int cause = !known ? errno : !S_ISREG(st.st_mode) ? EISDIR : EFBIG;
         close(fd);
+        errno = cause;
         return false;
     }
     std::string text;
@@ -67,7 +70,9 @@ bool Load(const std::filesystem::path& file, RegistryDocument& document) {
             continue;
         }
         if (n < 0) {
+            const int cause = errno;
             close(fd);
+            errno = cause;
             return false;
         }
         if (n == 0) {
@@ -76,6 +81,7 @@ bool Load(const std::filesystem::path& file, RegistryDocument& document) {
         text.append(buffer, static_cast<std::size_t>(n));
         if (text.size() > static_cast<std::size_t>(kMaxFileSize)) {
             close(fd);
+            errno = EFBIG;
             return false;
         }
     }
@@ -131,16 +137,22 @@ bool NameCanBeStored(std::u16string_view name) {
 RegistryHandle OpenRegistryKey(RegistryRoot root, std::u16string_view path, RegistryOpen mode) {
     const std::u16string full = FullPath(root, path);
     if (full.empty() || !NameCanBeStored(full)) {
+        errno = EINVAL;
         return kNoRegistryKey;
     }
     std::lock_guard<std::mutex> guard(registryMutex);
     const std::filesystem::path file = ChosenFile();
     RegistryDocument document;
-    if (file.empty() || !Load(file, document)) {
+    if (file.empty()) {
+        errno = ENOENT;
+        return kNoRegistryKey;
+    }
+    if (!Load(file, document)) {
         return kNoRegistryKey;
     }
     if (document.FindKey(full) == nullptr) {
         if (mode == RegistryOpen::Existing) {
+            errno = ENOENT;
             return kNoRegistryKey;
         }
         document.AddKey(full);
@@ -185,6 +197,7 @@ bool SetRegistryValue(RegistryHandle key, std::u16string_view name, std::uint32_
 bool SetRegistryValues(RegistryHandle key, std::span<const NamedRegistryValue> values) {
     for (const NamedRegistryValue& value : values) {
         if (!NameCanBeStored(value.name)) {
+            errno = EINVAL;
             return false;
         }
     }
@@ -192,7 +205,11 @@ bool SetRegistryValues(RegistryHandle key, std::span<const NamedRegistryValue> v
     const auto open = openKeys.find(key);
     const std::filesystem::path file = ChosenFile();
     RegistryDocument document;
-    if (open == openKeys.end() || file.empty() || !Load(file, document)) {
+    if (open == openKeys.end() || file.empty()) {
+        errno = open == openKeys.end() ? EBADF : ENOENT;
+        return false;
+    }
+    if (!Load(file, document)) {
         return false;
     }
     RegistryKeyText& keyText = document.AddKey(open->second);

@@ -43,8 +43,18 @@ bool MakePrivateFolders(const std::filesystem::path& folder) {
     if (!parent.empty() && parent != folder && !MakePrivateFolders(parent)) {
         return false;
     }
-    return mkdir(folder.c_str(), 0700) == 0 ||
-           (errno == EEXIST && std::filesystem::is_directory(folder, error));
+    if (mkdir(folder.c_str(), 0700) == 0) {
+        return true;
+    }
+    if (errno != EEXIST) {
+        return false;
+    }
+    // Made meanwhile by another, or something that is no folder in its place.
+    if (std::filesystem::is_directory(folder, error)) {
+        return true;
+    }
+    errno = ENOTDIR;
+    return false;
 }
 
 }  // namespace platform

@@ -23,11 +23,13 @@
 #include <QWidget>
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -35,6 +37,9 @@
 #include "app/TerminationSignals.h"
 #include "core/Instrument.h"
 #include "feed/FeedDispatcher.h"
+#include "net/HttpTunnel.h"
+#include "platform/DataProtection.h"
+#include "platform/Log.h"
 #include "platform/TickCount.h"
 #include "session/DataSession.h"
 #include "session/LoginSequence.h"
@@ -43,6 +48,7 @@
 #include "tests/qt/Contrast.h"
 #include "tests/qt/ProgramTest.h"
 #include "tests/qt/SimProcess.h"
+#include "tests/support/DumpableMemory.h"
 #include "ui/CommandActions.h"
 #include "ui/FadeTables.h"
 #include "ui/MainWindow.h"
@@ -652,6 +658,38 @@ TEST_F(LoginEndToEndTest, EsciThroughTheTunnelEndsTheSessionWithLogout) {
     const std::vector<LoggedCommand> tunnel = Commands("data", "http");
     EXPECT_EQ(tunnel.back().text, "LOGOUT");
     EXPECT_TRUE(Commands("data", "tcp").empty());
+}
+
+// What lets a stranger into the session stays where no log or core dump shows it, once a login
+// through the tunnel has reached live quotes: the tunnel's session id reaches the log only at
+// debug (not asked for here), and neither the id (as the wire and the log would write it) nor the
+// ticket is in any memory a dump of the program would hold. The simulator's own seed makes both
+// unlike those of earlier tests, whose leftovers this process may still hold.
+TEST_F(LoginEndToEndTest, TheTicketAndTheTunnelsSessionIdStayOutOfTheLogAndADump) {
+    std::random_device random;
+    StartProgram({"--seed", std::to_string(2 + random() % 1'000'000'000)});
+    static std::string logged;
+    logged.clear();
+    platform::SetLogSinkForTesting([](std::string_view line) { logged += line; });
+    const bool live = LoginAndWait("tunnel", "tunnel");
+    platform::SetLogSinkForTesting(nullptr);
+    ASSERT_TRUE(live);
+    ASSERT_TRUE(UseTunnel);
+    ASSERT_NE(DataTunnel->SessionId(), 0u);
+    EXPECT_NE(logged.find("info: login: Lirnato pronto."), std::string::npos) << logged;
+
+    // The needles in memory of their own that the search passes over, as the ticket's is.
+    alignas(platform::kSecretAreaAlignment) static char needles[2][64];
+    platform::LockSecretMemory(needles, sizeof needles);
+    std::snprintf(needles[0], sizeof needles[0], "Session-Id: $%X\r", DataTunnel->SessionId());
+    std::snprintf(needles[1], sizeof needles[1], "SessionId: $%X", DataTunnel->SessionId());
+    EXPECT_EQ(logged.find(needles[1]), std::string::npos) << logged;
+    // The search finds what the program does hold there (the data server's address).
+    EXPECT_EQ(dumpable::Holds(::getpid(), DataServerAddress), dumpable::Found::kYes);
+    EXPECT_EQ(dumpable::Holds(::getpid(), needles[0]), dumpable::Found::kNo);
+    EXPECT_EQ(dumpable::Holds(::getpid(), needles[1]), dumpable::Found::kNo);
+    EXPECT_EQ(dumpable::Holds(::getpid(), Ticket), dumpable::Found::kNo);
+    platform::UnlockSecretMemory(needles, sizeof needles);
 }
 
 TEST_F(LoginEndToEndTest, TheProgramsEndWithoutEsciSendsNoLogout) {

@@ -1,9 +1,15 @@
 // The main window from its start to its end: the splash with the version, the menu as it starts,
 // the first start marker filling "Tabelle" and showing My Securities, the status text as the
 // connection goes (cut to a narrow window), the login's progress texts on the splash, what the
-// program's start says and removes (InitInstance), a settings file that can't be used, and the
-// three ways out (the close button, "Esci", Ctrl+Q) running the exit sequence.
+// program's start says and removes (InitInstance), a settings file that can't be used or a save
+// of the credentials that fails, and the three ways out (the close button, "Esci", Ctrl+Q) running
+// the exit sequence.
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <optional>
@@ -322,6 +328,79 @@ TEST_F(MainWindowStartTest, ASettingsFileThatCannotBeUsedIsSaidBeforeTheLoginDia
         EXPECT_EQ(seen.back().kind, "dialog:loginDialog");
         EXPECT_FALSE(SessionBusy);
     }
+}
+
+// A confirmed login whose credentials can't be saved (here no room for the file, as on a full
+// disk) says so in one "Impostazioni" box with the cause, and the pair saved before stays. When
+// the box before the dialog already said the file can't be used, the save says nothing more.
+TEST_F(MainWindowStartTest, ACredentialsSaveThatFailsIsSaidOnceAndKeepsTheOldPair) {
+    const std::filesystem::path settings = platform::RegistryFile();
+    {
+        RegistryKey key;
+        LoadCredentials(key);
+        std::strcpy(UserName, "vecchio");
+        std::strcpy(Password, "PrimaPw1");
+        RememberPassword = true;
+        ASSERT_TRUE(SaveCredentials(key));
+    }
+    const std::string before = FileText(settings);
+    // The dialog filled in anew and confirmed; the login that follows fails (no access server).
+    auto typeAndConfirm = [](QWidget* dialog) {
+        dialog->findChild<QLineEdit*>(QStringLiteral("loginUser"))
+            ->setText(QStringLiteral("nuovo"));
+        dialog->findChild<QLineEdit*>(QStringLiteral("loginPassword"))
+            ->setText(QStringLiteral("NuovaPw2"));
+        Responder::Press(QStringLiteral("OK"))(dialog);
+    };
+    auto settingsBoxes = [](const std::vector<windowtest::Seen>& seen) {
+        std::vector<std::string> texts;
+        for (const windowtest::Seen& s : seen) {
+            if (s.kind == "box" && s.title == "Impostazioni") {
+                texts.push_back(s.text);
+            }
+        }
+        return texts;
+    };
+
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    sighandler_t previous = signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    responder = std::make_unique<Responder>();
+    responder->Then(typeAndConfirm).Then([&](QWidget* box) {
+        setrlimit(RLIMIT_FSIZE, &old);
+        Responder::Press(QStringLiteral("OK"))(box);
+    });
+    Commands().login->trigger();
+    EXPECT_TRUE(PumpUntil([] { return !SessionBusy; }));
+    Pump();
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, previous);
+    ASSERT_GE(responder->seen.size(), 2u);
+    EXPECT_EQ(responder->seen[0].kind, "dialog:loginDialog");
+    EXPECT_EQ(responder->seen[1].icon, QMessageBox::Warning);
+    EXPECT_EQ(
+        settingsBoxes(responder->seen),
+        (std::vector<std::string>{
+            "Impossibile salvare le credenziali nel file delle impostazioni " + settings.string() +
+            ": il file \xC3\xA8 troppo grande. Restano quelle salvate in precedenza."}));
+    EXPECT_EQ(FileText(settings), before);
+
+    // A folder in the file's place: the box before the dialog only.
+    std::filesystem::remove(settings);
+    std::filesystem::create_directory(settings);
+    responder = std::make_unique<Responder>();
+    responder->Then(Responder::Press(QStringLiteral("OK"))).Then(typeAndConfirm);
+    Commands().login->trigger();
+    EXPECT_TRUE(PumpUntil([] { return !SessionBusy; }));
+    Pump();
+    ASSERT_GE(responder->seen.size(), 2u);
+    EXPECT_EQ(responder->seen[1].kind, "dialog:loginDialog");
+    const std::vector<std::string> said = settingsBoxes(responder->seen);
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find("non \xC3\xA8 un file"), std::string::npos) << said[0];
 }
 
 // The ways out: the window manager's close button, "Esci" and its Ctrl+Q. Each runs the exit

@@ -35,6 +35,7 @@
 #include "platform/MainLoopBackend.h"
 #include "platform/Registry.h"
 #include "session/DataSession.h"
+#include "session/LoginSequence.h"
 #include "session/NetworkBringUp.h"
 #include "session/SystemReset.h"
 #include "ui/CommandActions.h"
@@ -121,6 +122,8 @@ bool StartProgram(bool show) {
     if (Running()) {
         return false;
     }
+    // As LirnatoMain does around InitInstance: the password's and the ticket's areas locked.
+    LockSecretAreas();
     Running() = InitInstance(show);
     return Running() != nullptr;
 }
@@ -138,6 +141,7 @@ bool EndProgram() {
         platform::mainloop::AllowRestart();
     }
     ResetSystemState();
+    UnlockSecretAreas();
     return ran;
 }
 

@@ -45,8 +45,9 @@ void PumpFor(int milliseconds, int wakeMs = 0);
 
 // --- The program.
 
-// Starts the program as its main does (InitInstance; shown unless show is false) and keeps what
-// it started. False when a program runs already or InitInstance refused (another instance).
+// Starts the program as its main does (the secret areas locked, InitInstance; shown unless show
+// is false) and keeps what it started. False when a program runs already or InitInstance refused
+// (another instance).
 bool StartProgram(bool show = true);
 
 // The running program's window; nullptr while none runs.
@@ -55,8 +56,9 @@ MainWindow* Window();
 // The orderly end of the program StartProgram started: the RunningProgram goes (the window, its
 // session's receive loops joined, the socket layer, the access servers, the instance's claim),
 // the main loop starts afresh (calls still posted, timers and a quit nobody took are dropped) and
-// every value below the window goes back to its start (ResetSystemState). Returns false when no
-// program ran (the loop and the values are reset all the same).
+// every value below the window goes back to its start (ResetSystemState), the secret areas wiped
+// and unlocked. Returns false when no program ran (the loop and the values are reset all the
+// same).
 bool EndProgram();
 
 // The code of the quit the program asked for (the exit sequence's) that no loop has taken yet, as

@@ -1,6 +1,7 @@
 // The built program as a process of its own, offscreen: its command line with Qt's options beside
 // ours (and --help, --version and our errors without any display), the version its handshake
-// sends on a direct session whose list goes live and its orderly end on SIGTERM, and a second
+// sends on a direct session whose list goes live and its orderly end on SIGTERM, the direct
+// session's ticket gone from the environment and from what a core dump would hold, and a second
 // start, which brings the first program's minimised window to the front and says so.
 #include <gtest/gtest.h>
 
@@ -10,11 +11,15 @@
 #include <QStringList>
 #include <QWidget>
 #include <algorithm>
+#include <cstddef>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "app/ProgramOptions.h"
 #include "tests/qt/ProgramTest.h"
+#include "tests/support/DumpableMemory.h"
 #include "ui/MainWindow.h"
 
 namespace simtest {
@@ -72,32 +77,55 @@ protected:
     // A short folder name: the single-instance socket lies in it, and a socket's path is short.
     ProgramProcessTest() : ProgramTest("lirnato-process", false) {}
 
-    void Start(QProcess& program, const QStringList& arguments, bool display = true) {
+    // Starts the program with arguments, its environment that of ProgramEnvironment with the
+    // variable ticketVariable set to ticket when one is given.
+    void Start(QProcess& program, const QStringList& arguments, bool display = true,
+               const std::string& ticket = {}) {
         // The runtime folder, as the desktop's, is the user's alone.
         std::filesystem::permissions(Folder(), std::filesystem::perms::owner_all);
         std::filesystem::create_directories(Folder() / "data");
         std::filesystem::create_directories(Folder() / "config");
-        program.setProcessEnvironment(ProgramEnvironment(Folder(), display));
+        QProcessEnvironment environment = ProgramEnvironment(Folder(), display);
+        if (!ticket.empty()) {
+            environment.insert(kTicketVariable, QString::fromStdString(ticket));
+        }
+        program.setProcessEnvironment(environment);
         program.start(QStringLiteral(LIRNATO_PROGRAM_EXECUTABLE), arguments);
     }
 
     // Starts the program on a direct session with the simulator's data server (a fresh ticket
-    // on standard input, where no other user can read it) and waits until its first table
-    // subscribes its rows.
-    void StartDirectSession(QProcess& program) {
+    // on standard input, where no other user can read it, or in LIRNATO_TICKET) and waits until
+    // its first table subscribes its rows. The ticket, when asked for.
+    void StartDirectSession(QProcess& program, bool inEnvironment = false,
+                            std::string* given = nullptr) {
         const std::string ticket = TicketFrom(simulator_.Ports().access);
         ASSERT_FALSE(ticket.empty());
+        if (given != nullptr) {
+            *given = ticket;
+        }
         const std::string address = "127.0.0.1:" + std::to_string(simulator_.Ports().data);
-        Start(program, {"--documents", QString::fromStdString((Folder() / "documents").string()),
-                        "--connect", QString::fromStdString(address), "--ticket", "-"});
-        program.write(QByteArray::fromStdString(ticket + "\n"));
+        QStringList arguments = {"--documents",
+                                 QString::fromStdString((Folder() / "documents").string()),
+                                 "--connect", QString::fromStdString(address)};
+        if (!inEnvironment) {
+            arguments << "--ticket"
+                      << "-";
+        }
+        const std::size_t before = Commands("data").size();
+        Start(program, arguments, true, inEnvironment ? ticket : std::string());
+        if (!inEnvironment) {
+            program.write(QByteArray::fromStdString(ticket + "\n"));
+        }
         program.closeWriteChannel();
         const bool subscribed = PumpUntil(
             [&] {
                 const auto commands = Commands("data");
-                return std::any_of(commands.begin(), commands.end(), [](const LoggedCommand& c) {
-                    return c.text.rfind("AS", 0) == 0 && c.text.rfind("ASL", 0) != 0;
-                });
+                return std::any_of(
+                    commands.begin() +
+                        static_cast<std::ptrdiff_t>(std::min(before, commands.size())),
+                    commands.end(), [](const LoggedCommand& c) {
+                        return c.text.rfind("AS", 0) == 0 && c.text.rfind("ASL", 0) != 0;
+                    });
             },
             kProcessTimeoutMs, 20);
         if (!subscribed) {
@@ -166,6 +194,40 @@ TEST_F(ProgramProcessTest, ADirectSessionSendsTheProgramsVersionGoesLiveAndEndsI
     ASSERT_GE(last.size(), 2u);
     EXPECT_EQ(last[last.size() - 2], "YS-*");
     EXPECT_EQ(last.back(), "LOGOUT");
+}
+
+// The ticket of a direct session leaves no trace where another user or a core dump would find it,
+// while the session it opened runs: /proc/PID/environ (what the program was started with, which
+// every process of the user can read) names neither the variable nor the ticket, and no memory a
+// dump would hold has a copy of it, whether it came in the environment or on standard input.
+TEST_F(ProgramProcessTest, ADirectSessionsTicketLeavesNoTraceInTheEnvironmentOrADump) {
+    StartSimulator(20);
+    for (const bool inEnvironment : {true, false}) {
+        SCOPED_TRACE(inEnvironment ? "environment" : "standard input");
+        QProcess program;
+        std::string ticket;
+        ASSERT_NO_FATAL_FAILURE(StartDirectSession(program, inEnvironment, &ticket));
+        const pid_t pid = static_cast<pid_t>(program.processId());
+        std::ifstream file("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
+        const std::string environ((std::istreambuf_iterator<char>(file)),
+                                  std::istreambuf_iterator<char>());
+        EXPECT_NE(environ.find("XDG_RUNTIME_DIR="), std::string::npos);  // it was read
+        EXPECT_EQ(environ.find(kTicketVariable), std::string::npos);
+        EXPECT_EQ(environ.find(ticket), std::string::npos);
+        // The search finds what the program does hold there (the data server's address), and no
+        // ticket.
+        const std::string address = "127.0.0.1:" + std::to_string(simulator_.Ports().data);
+        EXPECT_EQ(dumpable::Holds(pid, address), dumpable::Found::kYes);
+        // (A sanitizer's runtime keeps its own copy of the environment, out of the program's
+        // reach.)
+        if (!inEnvironment || !dumpable::kRuntimeKeepsEnvironment) {
+            EXPECT_EQ(dumpable::Holds(pid, ticket), dumpable::Found::kNo);
+        }
+        program.terminate();
+        const Finished run = RunToEnd(program);
+        ASSERT_TRUE(run.ended) << run.err;
+        EXPECT_EQ(run.code, 0) << run.err;
+    }
 }
 
 TEST_F(ProgramProcessTest, ASecondStartBringsTheMinimisedFirstWindowToTheFrontAndSaysSo) {

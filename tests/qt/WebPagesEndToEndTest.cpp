@@ -3,7 +3,8 @@
 // the news, chart and help addresses are the simulator's), the built-in hosts point at the
 // simulator's web server as the demo does, and the pages really load into the web pane. The
 // instrument's pages are asked for as a person does: a click on its row, an item of its menu.
-// The simulator's log shows what reached the data and web servers.
+// The simulator's log shows what reached the data and web servers; its endless news page shows
+// that the pane stops reading a page at its limit.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -19,6 +20,7 @@
 #include <QUrl>
 #include <cctype>
 #include <clocale>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -36,6 +38,7 @@
 #include "ui/AlertSetup.h"
 #include "ui/CommandActions.h"
 #include "ui/MainWindow.h"
+#include "ui/WebPageText.h"
 #include "ui/WebPane.h"
 
 namespace {
@@ -194,6 +197,24 @@ TEST_F(WebPagesEndToEndTest, TheHelpChartNewsAndAlertListPagesLoadIntoTheViewer)
     EXPECT_TRUE(simtest::ListShown());
     EXPECT_EQ(MenuState(), "1101");
     EXPECT_TRUE(PumpUntil([&] { return SubscribedAsShown(); }));
+}
+
+TEST_F(WebPagesEndToEndTest, AnEndlessNewsPageIsReadOnlyToItsLimit) {
+    StartSession();
+    market_->SetEndlessNews(true);
+    Window()->Commands().news->trigger();
+    ASSERT_TRUE(PumpUntil([] { return Shows("La pagina \u00E8 troppo grande."); }, 30'000))
+        << ViewText();
+    // The pane hung up at its limit: the simulator wrote no more than that and what Qt's reply
+    // buffer (256 KiB) and the two loopback sockets took in meanwhile (a few hundred KiB).
+    ASSERT_TRUE(PumpUntil([&] { return !market_->EndlessNews().running; }));
+    const sim::EndlessPageCount page = market_->EndlessNews();
+    EXPECT_EQ(page.pages, 1u);
+    EXPECT_TRUE(page.clientLeft);
+    EXPECT_GT(page.bytes, static_cast<std::uint64_t>(kMaxPageBytes));
+    EXPECT_LT(page.bytes, static_cast<std::uint64_t>(kMaxPageBytes) + 4 * 1024 * 1024);
+    EXPECT_FALSE(Window()->Web().Fetching());
+    EXPECT_EQ(MenuState(), "0110");  // the news page is the one shown, as with its own page
 }
 
 TEST_F(WebPagesEndToEndTest, AnAlertSetInTheDialogReachesTheSimulator) {

@@ -2,6 +2,10 @@
 // the parsing of what clients send.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <string>
+#include <thread>
+
 #include "SimTestSupport.h"
 #include "sim/ClientCommand.h"
 #include "sim/CommandLog.h"
@@ -235,6 +239,48 @@ TEST_F(SimFaults, WebPagesChartsAlertsAndHelp) {
             << page;
     }
     EXPECT_NE(Get(web, "/news.html").find("Notiziario"), std::string::npos);
+}
+
+TEST_F(SimFaults, TheEndlessNewsPageGoesOnUntilTheClientLeaves) {
+    EXPECT_EQ(simulator_->Control("NEWS sometimes"), "ERR NEWS [endless|normal]");
+    EXPECT_EQ(simulator_->Control("NEWS endless"), "OK");
+    {
+        Client web(simulator_->Ports().web);
+        ASSERT_TRUE(web.Send("GET /news.html HTTP/1.0\r\nHost: x\r\n\r\n"));
+        // Far more than a page of news, and no length that would tell the client where it ends.
+        while (web.Buffer().size() < 4u * 1024 * 1024 && web.Receive(2000)) {
+        }
+        const std::string& got = web.Buffer();
+        ASSERT_GE(got.size(), 4u * 1024 * 1024);
+        const std::string head = got.substr(0, got.find("\r\n\r\n"));
+        EXPECT_EQ(head.rfind("HTTP/1.0 200 ", 0), 0u) << head;
+        EXPECT_EQ(head.find("Content-Length"), std::string::npos) << head;
+        EXPECT_NE(got.find("<p><b>Notizia 1</b>"), std::string::npos);
+        EXPECT_NE(simulator_->Control("NEWS").find("\"running\":true"), std::string::npos);
+    }  // the client hangs up
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (simulator_->EndlessNews().running && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const sim::EndlessPageCount count = simulator_->EndlessNews();
+    EXPECT_EQ(count.pages, 1u);
+    EXPECT_FALSE(count.running);
+    EXPECT_TRUE(count.clientLeft);
+    EXPECT_GE(count.bytes, 4u * 1024 * 1024 - 1024);
+    EXPECT_EQ(simulator_->Control("NEWS"),
+              "OK {\"mode\":\"endless\",\"pages\":1,\"bytes\":" + std::to_string(count.bytes) +
+                  ",\"running\":false,\"clientLeft\":true}");
+
+    // The usual page again, by the command or with the normal scenario.
+    for (const char* command : {"NEWS normal", "SCENARIO normal"}) {
+        SCOPED_TRACE(command);
+        EXPECT_EQ(simulator_->Control("NEWS endless"), "OK");
+        EXPECT_EQ(simulator_->Control(command), "OK");
+        const std::string page = Get(simulator_->Ports().web, "/news.html");
+        EXPECT_NE(page.find("Content-Length"), std::string::npos);
+        EXPECT_NE(page.find("Notiziario"), std::string::npos);
+        EXPECT_EQ(simulator_->EndlessNews().pages, 1u);
+    }
 }
 
 TEST(SimClientCommand, SubscriptionChanges) {

@@ -22,6 +22,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -112,7 +113,7 @@ TEST(HttpTunnelResponseTest, StatusSessionIdCarrierPageAndBody) {
     };
     for (const ResponseCase& c : cases) {
         HttpTunnel tunnel;
-        tunnel.sessionId = c.idBefore;
+        tunnel.SetSessionId(c.idBefore);
         std::vector<char> reply(static_cast<std::size_t>(c.capacity), '\0');
         std::string bytes = c.response.substr(0, static_cast<std::size_t>(c.capacity - 1));
         std::copy(bytes.begin(), bytes.end(), reply.begin());
@@ -121,6 +122,9 @@ TEST(HttpTunnelResponseTest, StatusSessionIdCarrierPageAndBody) {
         EXPECT_EQ(std::string(reply.data(), static_cast<std::size_t>(length)), c.reply) << c.name;
         EXPECT_EQ(reply[static_cast<std::size_t>(length)], '\0') << c.name;
         EXPECT_EQ(tunnel.SessionId(), c.idAfter) << c.name;
+        // Nothing of a head the body was moved over stays behind it: it named the session id.
+        const std::string_view rest(reply.data() + length, reply.size() - length);
+        EXPECT_EQ(rest.find("Session-Id"), std::string_view::npos) << c.name;
     }
 }
 
@@ -437,7 +441,7 @@ TEST_F(HttpTunnelTest, LoopSendsQueuedCommandsAndHandsEachResponseOnWhenItEnds) 
         }
     });
     tunnel->SetHost(peer.Address().c_str());
-    tunnel->sessionId = 0xBEEF;
+    tunnel->SetSessionId(0xBEEF);
     platform::SetTickCountForTesting(1000);
     StartLoop("INFO\r\nECHO START-MARKER\r\n");
     ASSERT_TRUE(PumpUntil([&] { return notices.Delivered() == "INFO:sim\r\nSTART-MARKER\r\n"; }));

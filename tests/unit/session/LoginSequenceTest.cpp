@@ -306,25 +306,48 @@ TEST_F(LoginSequenceTest, PlainModeLogsInWithTheTicket) {
 }
 
 TEST_F(LoginSequenceTest, TunnelModeOpensASession) {
-    ScriptedServer http(
-        "HTTP/1.0 200 OK\r\nHTTP-Session-Id: $1A2B\r\nContent-Length: 14\r\n\r\n"
-        "welcome demo\r\n",
-        "\r\n\r\n");
-    ScriptedServer access(Welcome(http.Address(), "_UseHTTPTunneling=1|", "TK-7"));
-    UseAccessServer(access.Address());
+    // The session id lets whoever reads it into the session: the log names it only when debug
+    // lines are asked for, the splash shows it as ever.
+    for (const bool verbose : {false, true}) {
+        SCOPED_TRACE(verbose ? "verbose" : "quiet");
+        ScriptedServer http(
+            "HTTP/1.0 200 OK\r\nHTTP-Session-Id: $1A2B\r\nContent-Length: 14\r\n\r\n"
+            "welcome demo\r\n",
+            "\r\n\r\n");
+        ScriptedServer access(Welcome(http.Address(), "_UseHTTPTunneling=1|", "TK-7"));
+        UseAccessServer(access.Address());
+        connection.Close();
 
-    ASSERT_EQ(Run(), kLoggedIn);
+        static std::string logged;
+        logged.clear();
+        platform::SetLogVerbose(verbose);
+        platform::SetLogSinkForTesting([](std::string_view line) { logged += line; });
+        const LoginResult result = Run();
+        platform::SetLogSinkForTesting(nullptr);
+        platform::SetLogVerbose(false);
+        ASSERT_EQ(result, kLoggedIn);
 
-    EXPECT_TRUE(UseTunnel);
-    EXPECT_EQ(tunnel->SessionId(), 0x1A2Bu);
-    const std::string request = http.Received();
-    EXPECT_NE(request.find("t=BTK-7 HTTP/1.0\r\n"), std::string::npos) << request;
-    // The access-server connection stays open in tunnel mode.
-    EXPECT_NE(connection.socket.load(), kNoSocket);
-    const std::vector<std::string> statuses = TakeStatuses();
-    ASSERT_GE(statuses.size(), 2u);
-    EXPECT_EQ(statuses[statuses.size() - 2], "Ricevuto SessionId: $1A2B");
-    EXPECT_EQ(statuses.back(), "Lirnato pronto.");
+        EXPECT_TRUE(UseTunnel);
+        EXPECT_EQ(tunnel->SessionId(), 0x1A2Bu);
+        const std::string request = http.Received();
+        EXPECT_NE(request.find("t=BTK-7 HTTP/1.0\r\n"), std::string::npos) << request;
+        // The access-server connection stays open in tunnel mode.
+        EXPECT_NE(connection.socket.load(), kNoSocket);
+        const std::vector<std::string> statuses = TakeStatuses();
+        ASSERT_GE(statuses.size(), 2u);
+        EXPECT_EQ(statuses[statuses.size() - 2], "Ricevuto SessionId: $1A2B");
+        EXPECT_EQ(statuses.back(), "Lirnato pronto.");
+        EXPECT_NE(logged.find("info: login: Lirnato pronto."), std::string::npos) << logged;
+        EXPECT_EQ(logged.find("TK-7"), std::string::npos) << logged;
+        if (verbose) {
+            EXPECT_NE(logged.find("debug: login: Ricevuto SessionId: $1A2B"), std::string::npos)
+                << logged;
+            EXPECT_EQ(logged.find("info: login: Ricevuto SessionId"), std::string::npos) << logged;
+        } else {
+            EXPECT_EQ(logged.find("1A2B"), std::string::npos) << logged;
+        }
+        tunnel = std::make_unique<HttpTunnel>();
+    }
 }
 
 TEST_F(LoginSequenceTest, FailuresAndTheirTexts) {

@@ -5,6 +5,9 @@
 #include "session/SettingsStore.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -12,12 +15,16 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/AtomicFile.h"
+#include "platform/CodePage.h"
 #include "platform/DataProtection.h"
 #include "platform/Documents.h"
+#include "platform/Log.h"
 #include "session/LoginSequence.h"
 #include "session/SystemReset.h"
 #include "tests/support/TempFolder.h"
@@ -150,24 +157,30 @@ MappingState MappingOf(const void* address) {
     return state;
 }
 
-TEST_F(SettingsStoreTest, ThePasswordIsKeptOutOfSwapAndCoreDumpsAndWipedAtTheEnd) {
+TEST_F(SettingsStoreTest, ThePasswordAndTheTicketAreKeptOutOfSwapAndCoreDumpsAndWipedAtTheEnd) {
     // Whether a lock shows here at all: the system may refuse it (RLIMIT_MEMLOCK), and the
     // sanitizers' runtimes take mlock for a call that does nothing.
     alignas(platform::kSecretAreaAlignment) static char probe[64];
     const bool lockShows =
         platform::LockSecretMemory(probe, sizeof probe) && MappingOf(probe).lockedKb > 0;
     platform::UnlockSecretMemory(probe, sizeof probe);
-    LockPasswordAreas();
-    const MappingState locked = MappingOf(Password);
-    if (lockShows) {
-        EXPECT_GT(locked.lockedKb, 0);
+    LockSecretAreas();
+    LockSecretAreas();  // a second call changes nothing
+    for (char* area : {Password, Ticket}) {
+        const MappingState locked = MappingOf(area);
+        if (lockShows) {
+            EXPECT_GT(locked.lockedKb, 0);
+        }
+        EXPECT_TRUE(locked.dontDump);
     }
-    EXPECT_TRUE(locked.dontDump);
 
     std::strcpy(Password, "segreto");
-    UnlockPasswordAreas();
+    std::strcpy(Ticket, "TK-segreto");
+    UnlockSecretAreas();
     EXPECT_EQ(std::count(Password, Password + kPasswordSize, '\0'), kPasswordSize);
+    EXPECT_EQ(std::count(Ticket, Ticket + kTicketSize, '\0'), kTicketSize);
     EXPECT_FALSE(MappingOf(Password).dontDump);
+    EXPECT_FALSE(MappingOf(Ticket).dontDump);
 }
 
 TEST_F(SettingsStoreTest, CredentialsRoundTripKeepsThePasswordOnlyProtected) {
@@ -286,10 +299,108 @@ TEST_F(SettingsStoreTest, RegistryThatCannotBeOpenedGivesDefaultsAndWritesNothin
     EXPECT_EQ(key.ReadNumber(u"RememberPassword", 5), 5);
     std::strcpy(UserName, "nuovo");
     RememberPassword = true;
-    SaveCredentials(key);
+    std::u16string why;
+    EXPECT_FALSE(SaveCredentials(key, &why));
+    EXPECT_EQ(why, u"Impossibile salvare le credenziali nel file delle impostazioni " +
+                       platform::Utf8ToWide(registry.string()) +
+                       u": al posto del file c'\u00E8 una cartella. Restano quelle salvate in "
+                       u"precedenza.");
     EXPECT_TRUE(fs::is_directory(registry));
     EXPECT_TRUE(fs::is_empty(registry));
     EXPECT_EQ(AccessServer1.Value(), "access1.lirnato.example:9901");
+}
+
+// A confirmation whose save fails (no room for the file, a file in the folder's place, a
+// read-only folder, a folder in the file's place) keeps the pair saved before, leaves nothing
+// beside the file, says why in Italian for the user and logs the cause once, never the password.
+TEST_F(SettingsStoreTest, ASaveThatFailsKeepsTheOldPairAndSaysWhy) {
+    const fs::path config = registry.parent_path();
+    struct Case {
+        const char* what;
+        std::function<void()> make;  // after the key was opened
+        const char16_t* cause;
+        bool noRoom;        // files may not grow past 64 bytes: the write fails as on a full disk
+        bool oldPairThere;  // the file is still there to keep it
+        bool rootWrites;    // root writes all the same: the case is left out
+    };
+    const Case cases[] = {
+        {"no room for the file", [] {}, u"il file \u00E8 troppo grande", true, true, false},
+        {"a file in the folder's place",
+         [&] {
+             fs::remove_all(config);
+             std::ofstream(config) << "x";
+         },
+         u"la cartella non esiste", false, false, false},
+        {"a folder in the file's place",
+         [&] {
+             fs::remove(registry);
+             fs::create_directory(registry);
+         },
+         u"al posto del file c'\u00E8 una cartella", false, false, false},
+        {"a read-only folder",
+         [&] { fs::permissions(config, fs::perms::owner_read | fs::perms::owner_exec); },
+         u"accesso negato", false, true, true},
+    };
+    static std::string logged;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.rootWrites && ::geteuid() == 0) {
+            continue;
+        }
+        fs::remove_all(config);
+        Forget();
+        {
+            RegistryKey key;
+            LoadCredentials(key);
+            std::strcpy(UserName, "vecchio");
+            std::strcpy(Password, "PrimaPw1");
+            RememberPassword = true;
+            ASSERT_TRUE(SaveCredentials(key));
+        }
+        const std::string before = RegistryText();
+        Forget();
+        RegistryKey key;
+        LoadCredentials(key);
+        ASSERT_TRUE(key.IsOpen());
+        std::strcpy(Password, "NuovaPw2");
+        c.make();
+
+        logged.clear();
+        platform::SetLogSinkForTesting([](std::string_view line) { logged += line; });
+        rlimit old{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+        sighandler_t previous = signal(SIGXFSZ, SIG_IGN);
+        if (c.noRoom) {
+            rlimit small = old;
+            small.rlim_cur = 64;
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        }
+        std::u16string why;
+        const bool saved = SaveCredentials(key, &why);
+        setrlimit(RLIMIT_FSIZE, &old);
+        signal(SIGXFSZ, previous);
+        platform::SetLogSinkForTesting(nullptr);
+        if (fs::is_directory(config)) {
+            fs::permissions(config, fs::perms::owner_all);
+        } else {
+            fs::remove(config);
+        }
+
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(why, u"Impossibile salvare le credenziali nel file delle impostazioni " +
+                           platform::Utf8ToWide(registry.string()) + u": " + c.cause +
+                           u". Restano quelle salvate in precedenza.");
+        if (c.oldPairThere) {
+            EXPECT_EQ(RegistryText(), before);
+            EXPECT_EQ(platform::RemoveStaleTemporaryFiles(registry), 0);
+        }
+        EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << logged;
+        EXPECT_NE(logged.find("warning: settings: the credentials were not saved to " +
+                              registry.string() + ": "),
+                  std::string::npos)
+            << logged;
+        EXPECT_EQ(logged.find("NuovaPw2"), std::string::npos) << logged;
+    }
 }
 
 }  // namespace
