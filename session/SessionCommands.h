@@ -27,11 +27,13 @@ void HandleFeedNotice(FeedNotice notice);
 void DoLogin();
 
 // A reconnection: at once when SessionBusy is set or the program is leaving. Otherwise a waiting
-// one is called off, a session that was up is closed with ConnectionInfoText "(?)" shown
-// (ShowConnectionState), and the login sequence runs with the window alive (200 ms to settle).
-// Failed: the next attempt is scheduled after the schedule's wait (session/ReconnectSchedule.h),
-// which timer 3 (ReconnectTick) counts down through ShowConnectionState; logged in: the connected
-// state of the resumed session; abandoned: ShowLoginEnded. An exit asked for meanwhile then runs.
+// one is called off and a session that was up is closed with ConnectionInfoText "(?)" shown
+// (ShowConnectionState). A session lost before it held (session/ReconnectSchedule.h: its feed
+// ran less than kSessionProvenMs) counts as a failed attempt: nothing is tried now. Otherwise the
+// login sequence runs with the window alive (200 ms to settle). Failed, or lost on trial: the
+// next attempt is scheduled after the schedule's wait, which timer 3 (ReconnectTick) counts down
+// through ShowConnectionState; logged in: the connected state of the resumed session; abandoned:
+// ShowLoginEnded. An exit asked for meanwhile then runs.
 void Reconnect();
 
 // Post DoLogin or Reconnect to the UI thread's loop (the window's "Login..." after its dialog's

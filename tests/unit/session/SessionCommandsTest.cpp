@@ -10,6 +10,7 @@
 #include "net/HttpTunnel.h"
 #include "platform/MainLoop.h"
 #include "session/ReconnectSchedule.h"
+#include "tests/support/NullLoopPump.h"
 #include "tests/support/SessionFixture.h"
 
 namespace {
@@ -202,10 +203,76 @@ TEST_F(SessionCommandsTest, AFailedReconnectionWaitsItsTurnCountedDownInTheStatu
     platform::AdvanceTickCountForTesting(3000);
     platform::null::RunUntilIdle();
     EXPECT_EQ(ReconnectFailures, 2);  // nothing more was tried
+}
 
-    // A session that reaches its start marker starts the schedule again.
-    Dispatch("START-MARKER");
+TEST_F(SessionCommandsTest, OnlyASessionWhoseFeedRanThirtySecondsIsLostWithoutAWait) {
+    // A session of the program's own on the peer, as a login leaves it; the feed's lines arrive
+    // feedFor after it came up, and it is lost lostAfter after it came up.
+    auto startSession = [this](std::uint32_t feedFor) {
+        ConnectPeer();
+        ASSERT_TRUE(EnterConnectedState(true));
+        ASSERT_TRUE(SessionOnTrial);
+        ASSERT_NE(peer_.ReceiveUntil("ECHO START-MARKER\r\n").size(), 0u);
+        if (feedFor > 0) {
+            platform::AdvanceTickCountForTesting(feedFor);
+            const std::uint32_t now = platform::GetTickCount();
+            ASSERT_TRUE(peer_.Send("INFO:live\r"));
+            ASSERT_TRUE(PumpNullUntil([now] { return LastFeedTick.load() == now; }));
+        }
+    };
+    {
+        // Any attempt made now would be seen and fail at once.
+        NetworkUp network;
+        ServerList.Clear();
+        ServerList.Append(ClosedAddress());
+        struct Case {
+            const char* name;
+            std::uint32_t feedFor;
+            std::uint32_t lostAfter;
+            bool byWatchdog;  // else the server ends the stream
+        } cases[] = {
+            {"dropped after 5 s of feed", 5000, 5000, false},
+            {"up 35 s, but no feed after 10 s", 10000, 35000, false},
+            {"feed 29 s, then silent: the watchdog's loss", 29000, 29000 + kSilenceLostMs + 1,
+             true},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            ReconnectFailures = 2;
+            startSession(c.feedFor);
+            platform::AdvanceTickCountForTesting(c.lostAfter - c.feedFor);
+            if (c.byWatchdog) {
+                WatchdogTick();
+            } else {
+                peer_.CloseAccepted();
+            }
+            ASSERT_TRUE(PumpNullUntil([] { return ReconnectWaiting; }));
+            // A failed attempt: the third; nothing was tried, the next waits 4 s (+-20 %).
+            EXPECT_EQ(ReconnectFailures, 3);
+            EXPECT_TRUE(network.script.mappedUrls.empty());
+            EXPECT_GE(ReconnectRemainingMs(platform::GetTickCount()), 3200u);
+            EXPECT_FALSE(IsConnected);
+            EXPECT_FALSE(SessionOnTrial);
+            EXPECT_EQ(DataConnection->socket.load(), kNoSocket);  // nothing of it runs on
+            EXPECT_EQ(sessionView.lines.back().rfind(u"Riconnessione tra ", 0), 0u);
+            CancelReconnectWait();
+            platform::StopTimer(kReconnectTimer);
+        }
+    }
+
+    // Feed 30 s after it came up: the session has held. The watchdog's tick starts the waits
+    // afresh, and its loss reconnects at once.
+    ReconnectFailures = 2;
+    startSession(kSessionProvenMs);
+    WatchdogTick();
     EXPECT_EQ(ReconnectFailures, 0);
+    EXPECT_FALSE(SessionOnTrial);
+    peer_.CloseAccepted();
+    ServeOneLogin();
+    ASSERT_TRUE(PumpNullUntil([this] { return IsConnected && BringUps() == 1; }));
+    EXPECT_EQ(LoginServed(), "Bu:p\r\nBTK-9\r\n");
+    EXPECT_FALSE(ReconnectWaiting);
+    EXPECT_TRUE(SessionOnTrial);  // the new session is on trial in its turn
 }
 
 TEST_F(SessionCommandsTest, TheWaitIsCalledOffWhenTheProgramIsLeaving) {
