@@ -16,6 +16,7 @@
 #include "session/ExitSequence.h"
 #include "session/LoginSequence.h"
 #include "session/ReconnectSchedule.h"
+#include "session/ReconnectWake.h"
 #include "session/SessionView.h"
 
 namespace {
@@ -60,12 +61,14 @@ LoginResult RunLoginKeepingWindowAlive(int settleMs) {
 }
 
 // A failed attempt (why says which): the next one waits its turn of the schedule, counted down by
-// timer 3 and shown in the status line (ReconnectTick).
+// timer 3 and shown in the status line, unless the network comes back or the machine resumes
+// first (ReconnectTick).
 void WaitForNextAttempt(const std::string& why) {
     const std::uint32_t wait = ScheduleReconnect(platform::GetTickCount());
     platform::Log(platform::LogLevel::Info,
                   "reconnection: " + why + " (failure " + std::to_string(ReconnectFailures) +
                       "); the next attempt in " + std::to_string((wait + 999) / 1000) + " s");
+    StartWakeWatch();
     platform::StartTimer(kReconnectTimer, kReconnectTickMs, ReconnectTick);
     CurrentSessionView().ShowConnectionState();
 }
@@ -181,7 +184,12 @@ void ReconnectTick() {
         platform::StopTimer(kReconnectTimer);
         return;
     }
-    if (ReconnectRemainingMs(platform::GetTickCount()) == 0) {
+    const char* woken = WakeReason();
+    if (woken != nullptr || ReconnectRemainingMs(platform::GetTickCount()) == 0) {
+        if (woken != nullptr) {
+            platform::Log(platform::LogLevel::Info,
+                          std::string("reconnection: ") + woken + "; trying now");
+        }
         CancelReconnectWait();
         platform::StopTimer(kReconnectTimer);
         PostReconnect();

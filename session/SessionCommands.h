@@ -1,9 +1,10 @@
 // The session's commands: the feed's notices from the receive thread, the login the window's
 // "Login..." asks for, the reconnection after a lost session with its schedule's wait counting
-// down, and what they show through session/SessionView.h. They run the login on the UI thread
-// inside a pumped wait (platform/PumpedWait.h), so that the window paints and answers meanwhile;
-// SessionBusy keeps a second login or reconnection out, and an exit asked for during a login runs
-// when it has returned. UI thread only.
+// down (cut short when the network comes back or the machine resumes), and what they show
+// through session/SessionView.h. They run the login on the UI thread inside a pumped wait
+// (platform/PumpedWait.h), so that the window paints and answers meanwhile; SessionBusy keeps a
+// second login or reconnection out, and an exit asked for during a login runs when it has
+// returned. UI thread only.
 #pragma once
 
 #include <string>
@@ -42,8 +43,9 @@ bool PostLogin();
 bool PostReconnect();
 
 // Timer 3 (kReconnectTimer) while a reconnection waits: the window shows the time left; once it is
-// over the timer stops and Reconnect is posted. The timer stops too when nothing waits any more or
-// the program is leaving.
+// over, or the network has come back or the machine has resumed (session/ReconnectWake.h), the
+// timer stops and Reconnect is posted. The timer stops too when nothing waits any more or the
+// program is leaving.
 void ReconnectTick();
 
 // "Riconnessione tra N s..." with the seconds left of the waiting reconnection, rounded up ("0"

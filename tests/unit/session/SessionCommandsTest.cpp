@@ -4,12 +4,15 @@
 #include "session/SessionCommands.h"
 
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "net/HttpTunnel.h"
 #include "platform/MainLoop.h"
+#include "session/NetworkBringUp.h"
 #include "session/ReconnectSchedule.h"
+#include "session/ReconnectWake.h"
 #include "tests/support/NullLoopPump.h"
 #include "tests/support/SessionFixture.h"
 
@@ -273,6 +276,68 @@ TEST_F(SessionCommandsTest, OnlyASessionWhoseFeedRanThirtySecondsIsLostWithoutAW
     EXPECT_EQ(LoginServed(), "Bu:p\r\nBTK-9\r\n");
     EXPECT_FALSE(ReconnectWaiting);
     EXPECT_TRUE(SessionOnTrial);  // the new session is on trial in its turn
+}
+
+TEST_F(SessionCommandsTest, AWaitEndsAtOnceWhenTheNetworkComesBackOrTheMachineResumes) {
+    NetworkUp network;
+    // The bring-up's mapping finds the first access server's network; the wait watches it.
+    network.script.mappedNetwork.bytes = {127, 0, 0, 1, 0x26, 0xAD, 0, 0, 'e', 't', 'h', '0'};
+    ServerList.Clear();
+    ServerList.Append(ClosedAddress());
+    auto look = [] {
+        platform::AdvanceTickCountForTesting(kRouteLookMs);
+        platform::null::RunUntilIdle();
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> meanwhile;
+        bool early;
+    } cases[] = {
+        {"the route goes and comes back",
+         [&] {
+             network.script.routeResult = platform::E_FAIL;
+             look();
+             network.script.routeResult = platform::S_OK;
+         },
+         true},
+        {"the route leaves by another interface",
+         [&] {
+             network.script.routeNetwork = network.script.mappedNetwork;
+             network.script.routeNetwork.bytes[8] = 'w';
+         },
+         true},
+        {"the machine resumes", [] { platform::AdvanceWallClockForTesting(60'000); }, true},
+        {"the route stays", [] {}, false},
+        {"the route can't be told, then is there",
+         [&] {
+             network.script.routeResult = platform::E_UNEXPECTED;
+             look();
+             network.script.routeResult = platform::S_OK;
+         },
+         false},
+        {"a sleep shorter than 5 s", [] { platform::AdvanceWallClockForTesting(4000); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        network.script.routeResult = platform::S_OK;
+        network.script.routeNetwork = {};
+        // A lost session (one that held) and an attempt that fails: the next waits 30 s.
+        ReconnectFailures = 5;
+        IsConnected = true;
+        HandleFeedNotice(kFeedLossNotice);
+        platform::null::RunUntilIdle();
+        ASSERT_TRUE(ReconnectWaiting);
+        const std::size_t attempts = network.script.mappedUrls.size();
+        EXPECT_EQ(KnownDestinationNetwork, network.script.mappedNetwork);
+        look();
+        EXPECT_EQ(network.script.mappedUrls.size(), attempts);
+        c.meanwhile();
+        look();
+        EXPECT_EQ(network.script.mappedUrls.size(), attempts + (c.early ? 1 : 0));
+        EXPECT_TRUE(ReconnectWaiting);  // failed again, or still waiting
+        CancelReconnectWait();
+        platform::StopTimer(kReconnectTimer);
+    }
 }
 
 TEST_F(SessionCommandsTest, TheWaitIsCalledOffWhenTheProgramIsLeaving) {
