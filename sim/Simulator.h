@@ -109,6 +109,10 @@ public:
     bool SetStall(StallServer server, StallMode mode, int seconds = 0);
     // What the tunnel answers every request from now on, or the next one only.
     void SetTunnelAnswer(TunnelAnswer answer, bool once = false);
+    // Every feed session, over TCP or through the tunnel, ends ms after it echoed START-MARKER
+    // (its connection closed; a tunnel session forgotten, so that its next request gets 410);
+    // 0 for never.
+    void SetDropAfterHandshake(int ms);
 
     // Queues one feed line (text without its line end) that every TCP feed connection sends once,
     // exactly as given, then CR LF, in order with the rest of its feed; through the tunnel it goes
