@@ -661,8 +661,9 @@ bool HttpTunnel::Poll(const FeedNoticeHandler& handle, const char* host, const c
 
     while (buffer != nullptr && stopFlag.load() == 0 && innerConnection->NoExceptionPending()) {
         if (buffer->fill >= buffer->capacity) {
-            // Full before the response ended: the framing must make room first.
-            if (ended) {
+            // Full before the response ended: the framing must make room first (not for an
+            // answer that is dropped whole).
+            if (ended || carrierPage) {
                 break;
             }
             const PollResponse::Room room = response->MakeRoom();
@@ -739,7 +740,10 @@ bool HttpTunnel::Poll(const FeedNoticeHandler& handle, const char* host, const c
                                                        std::to_string(status) + ")");
         return false;
     }
-    if (buffer != nullptr && !stopRequested_.load() && response->Finish()) {
+    if (carrierPage) {
+        // Nor is the gateway's page feed: the framing would count its lines for the watchdog.
+        buffer->fill = 0;
+    } else if (buffer != nullptr && !stopRequested_.load() && response->Finish()) {
         notify();
         SleepMs(0);
     }

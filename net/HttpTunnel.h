@@ -18,7 +18,8 @@
 // reconnection. A loop ended because no connection could be made, or because the server answered a
 // poll with a status other than 200 (the session is gone: 410, or any failure), sends the loss
 // notice, so that the program logs in again instead of polling a dead session for ever. The
-// carrier's page is no such answer: its body is handed on as before, but it is no feed.
+// carrier's page is no such answer, and no feed either: its bytes are dropped, the session goes
+// on, and the watchdog notices when the gateway never lets a request through.
 //
 // Pacing: after a response that carried feed the next poll goes out at once. The carrier's page,
 // and an answer without feed that came sooner than kTunnelHeldPollMs (an empty 200, a connection
@@ -212,8 +213,9 @@ public:
 
     // The polling loop, on the receive thread, with the handler of its notices (run on the UI
     // thread while the loop waits, as the plain connection's are) and where to note the time feed
-    // bytes last arrived (or null): only bytes of the body of a data server's response count
-    // (not the carrier's page), so that a dead session's answers don't keep the watchdog content.
+    // bytes last arrived (or null): only bytes of the body of a data server's response count (the
+    // carrier's page is dropped), so that a dead session's answers don't keep the watchdog
+    // content.
     // Ends when it is stopped (silently), when no connection can be made or when a poll is
     // answered with a status other than 200 that is not the carrier's page (with
     // kFeedLossNotice; that response's bytes are dropped). After a response that carried feed the

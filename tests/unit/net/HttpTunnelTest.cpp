@@ -500,8 +500,8 @@ TEST_F(HttpTunnelTest, APollAnsweredWithAnotherStatusEndsTheSessionWithTheLossNo
         {"not found", "HTTP/1.0 404 Not Found\r\n\r\nINFO:x\r\n", true, "", false},
         {"server error", "HTTP/1.0 500 Oops\r\nContent-Length: 0\r\n\r\n", true, "", false},
         {"no status line", "garbage\r\n\r\nINFO:x\r\n", true, "", false},
-        // The gateway's page is handed on, but it is no feed of the data server's.
-        {"the carrier's page", carrier, false, "<p>rete</p>\r\n", false},
+        // The gateway's page is no feed of the data server's: nothing of it reaches the framing.
+        {"the carrier's page", carrier, false, "", false},
         {"an empty 200", Ok(""), false, "", false},
         {"feed", Ok("INFO:x\r\n"), false, "INFO:x\r\n", true},
     };
