@@ -586,6 +586,7 @@ void HttpTunnel::ReceiveLoop(const FeedNoticeHandler& handle,
         stopFlag.store(0);
     }
     activityTime = activity;
+    pollRetry_.Reset();
     ReceiveBuffer* buffer = innerConnection->LockBuffer();
     if (buffer != nullptr) {
         buffer->Clear();
@@ -624,6 +625,8 @@ bool HttpTunnel::Poll(const FeedNoticeHandler& handle, const char* host, const c
         return false;
     }
     std::uint32_t t0 = platform::GetTickCount();
+    // Whether the server held the poll is told on the real clock, which tests do not drive.
+    const auto sent = std::chrono::steady_clock::now();
     char* request = secrets_.request;
     int requestLength;
     {
@@ -653,6 +656,8 @@ bool HttpTunnel::Poll(const FeedNoticeHandler& handle, const char* host, const c
     // page aside); body bytes are what the watchdog counts as a live feed.
     bool headChecked = false;
     bool ended = false;
+    bool carrierPage = false;
+    bool abandoned = false;  // given up for commands queued meanwhile
     int status = -1;
     bool carried = false;
     // Once the head is known, and while it is still in the buffer.
@@ -664,7 +669,8 @@ bool HttpTunnel::Poll(const FeedNoticeHandler& handle, const char* host, const c
         const char* head = buffer->data + response->Start();
         const int headLength = response->HeadEnd() - response->Start();
         status = ResponseStatus(head, headLength);
-        ended = status != 200 && !IsCarrierPage(head, headLength);
+        carrierPage = IsCarrierPage(head, headLength);
+        ended = status != 200 && !carrierPage;
     };
     auto noteFeed = [&] {
         carried = true;
@@ -677,8 +683,9 @@ bool HttpTunnel::Poll(const FeedNoticeHandler& handle, const char* host, const c
 
     while (buffer != nullptr && stopFlag.load() == 0 && innerConnection->NoExceptionPending()) {
         if (buffer->fill >= buffer->capacity) {
-            // Full before the response ended: the framing must make room first.
-            if (ended) {
+            // Full before the response ended: the framing must make room first (not for an
+            // answer that is dropped whole).
+            if (ended || carrierPage) {
                 break;
             }
             const PollResponse::Room room = response->MakeRoom();
@@ -706,7 +713,8 @@ bool HttpTunnel::Poll(const FeedNoticeHandler& handle, const char* host, const c
                 buffer->fill += count;
                 const bool complete = response->Arrived(count);
                 checkHead();
-                if (!ended && response->BodyArrived()) {
+                // The carrier's page comes from its gateway, not the data server: no feed.
+                if (!ended && !carrierPage && response->BodyArrived()) {
                     noteFeed();
                 }
                 if (complete || ended) {
@@ -724,7 +732,11 @@ bool HttpTunnel::Poll(const FeedNoticeHandler& handle, const char* host, const c
         }
         // Nothing came in this wait.
         std::uint32_t elapsed = platform::GetTickCount() - t0;
-        if ((!got && PendingLength() > 0) || elapsed > kTunnelPollLimitMs) {
+        if (!got && PendingLength() > 0) {
+            abandoned = true;
+            break;
+        }
+        if (elapsed > kTunnelPollLimitMs) {
             break;
         }
         // The pause between reads ends early when bytes arrive or the tunnel is stopped.
@@ -739,7 +751,7 @@ bool HttpTunnel::Poll(const FeedNoticeHandler& handle, const char* host, const c
         // One look at the whole response, as its bytes stand now.
         response->LookForHead();
         checkHead();
-        if (headChecked && !ended && buffer->fill > response->HeadEnd()) {
+        if (headChecked && !ended && !carrierPage && buffer->fill > response->HeadEnd()) {
             noteFeed();
         }
     }
@@ -752,12 +764,42 @@ bool HttpTunnel::Poll(const FeedNoticeHandler& handle, const char* host, const c
                                                        std::to_string(status) + ")");
         return false;
     }
-    if (buffer != nullptr && !stopRequested_.load() && response->Finish()) {
+    if (carrierPage) {
+        // Nor is the gateway's page feed: the framing would count its lines for the watchdog.
+        buffer->fill = 0;
+    } else if (buffer != nullptr && !stopRequested_.load() && response->Finish()) {
         notify();
         SleepMs(0);
     }
-    // A response that brought feed may have more behind it: ask again at once.
-    if (!carried && PendingLength() == 0 && stopFlag.load() == 0) {
+    if (carried) {
+        // A response that brought feed may have more behind it: ask again at once.
+        pollRetry_.Reset();
+        return true;
+    }
+    if (stopFlag.load() != 0) {
+        return true;  // cut short by the stop: no answer of the server's to judge
+    }
+    const bool held =
+        std::chrono::steady_clock::now() - sent >= std::chrono::milliseconds(kTunnelHeldPollMs);
+    if (!abandoned && (carrierPage || !held)) {
+        // The carrier's page, or an answer without feed that came at once (an empty 200, a
+        // connection closed or failed with nothing): the next request waits its turn of the
+        // schedule, commands or not, so that such a gateway or server is not flooded.
+        const std::uint32_t wait = pollRetry_.Fail();
+        platform::Log(platform::LogLevel::Info,
+                      std::string("tunnel: ") +
+                          (carrierPage ? "the carrier's page answered"
+                                       : "an answer without feed came at once") +
+                          " (" + std::to_string(pollRetry_.Failures()) +
+                          " in a row); the next request in " + std::to_string(wait) + " ms");
+        platform::WaitUntilReadable(kNoSocket, static_cast<int>(wait), &wakeup_);
+        return true;
+    }
+    if (held) {
+        // The server waited for feed before it answered: the long poll works.
+        pollRetry_.Reset();
+    }
+    if (PendingLength() == 0) {
         platform::WaitUntilReadable(kNoSocket, kTunnelPauseMs, &wakeup_);
     }
     return true;

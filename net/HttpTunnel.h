@@ -24,7 +24,14 @@
 // reconnection. A loop ended because no connection could be made, or because the server answered a
 // poll with a status other than 200 (the session is gone: 410, or any failure), sends the loss
 // notice, so that the program logs in again instead of polling a dead session for ever. The
-// carrier's page is no such answer: its body is handed on as before.
+// carrier's page is no such answer, and no feed either: its bytes are dropped, the session goes
+// on, and the watchdog notices when the gateway never lets a request through.
+//
+// Pacing: after a response that carried feed the next poll goes out at once. The carrier's page,
+// and an answer without feed that came sooner than kTunnelHeldPollMs (an empty 200, a connection
+// closed or failed with nothing), make the next request wait by the retry schedule
+// (net/RetrySchedule.h: 1 s doubling to 30 s with jitter), commands pending or not; feed, or a
+// poll the server held for feed, starts the schedule again.
 #pragma once
 
 #include <atomic>
@@ -32,6 +39,7 @@
 #include <memory>
 #include <string>
 
+#include "net/RetrySchedule.h"
 #include "net/TcpConnection.h"
 #include "platform/DataProtection.h"
 #include "platform/Lock.h"
@@ -53,6 +61,10 @@ inline constexpr int kTunnelRequestSize = 5120;
 inline constexpr std::uint32_t kTunnelPollLimitMs = 30000;
 inline constexpr int kTunnelReadWaitMs = 500;
 inline constexpr int kTunnelPauseMs = 333;
+// A poll without feed that the server held this long waited for feed, as a long poll does; one
+// answered sooner is a failure of the server's (the schedule's first wait: such answers can't
+// come more often than the schedule lets them).
+inline constexpr std::uint32_t kTunnelHeldPollMs = kFirstRetryWaitMs;
 
 // The reply of an exchange whose response is neither the carrier's page nor an accepted status.
 inline constexpr const char* kTunnelInvalidReply = "invalid request/response";
@@ -209,14 +221,16 @@ public:
 
     // The polling loop, on the receive thread, with the handler of its notices (run on the UI
     // thread while the loop waits, as the plain connection's are) and where to note the time feed
-    // bytes last arrived (or null): only bytes of a response's body count, so
-    // that a dead session's empty answers don't keep the watchdog content. Ends when it is
-    // stopped (silently), when no connection can be made or when a poll is answered with a
-    // status other than 200 that is not the carrier's page (with kFeedLossNotice; that response's
-    // bytes are dropped). After a response
-    // that carried body bytes the next poll goes out at once; after an empty or failed one the
-    // loop pauses kTunnelPauseMs unless commands are pending. Without a host it returns at once
-    // with stopFlag set and sends nothing.
+    // bytes last arrived (or null): only bytes of the body of a data server's response count (the
+    // carrier's page is dropped), so that a dead session's answers don't keep the watchdog
+    // content.
+    // Ends when it is stopped (silently), when no connection can be made or when a poll is
+    // answered with a status other than 200 that is not the carrier's page (with
+    // kFeedLossNotice; that response's bytes are dropped). After a response that carried feed the
+    // next poll goes out at once; after the carrier's page or an answer without feed that came at
+    // once it waits by the retry schedule (see Pacing at the top of this file); after a held poll
+    // without feed it pauses kTunnelPauseMs unless commands are pending. Without a host it
+    // returns at once with stopFlag set and sends nothing.
     virtual void ReceiveLoop(const FeedNoticeHandler& handle, std::atomic<std::uint32_t>* activity);
 
     // Starts the receive thread of this tunnel with routine (which queues the handshake and runs
@@ -276,4 +290,7 @@ private:
     std::atomic<bool> receiving_{false};
     platform::SocketWakeup wakeup_;
     std::unique_ptr<platform::Thread> receiveThread_;
+    // The waits after polls that failed in a row; the receive thread's, started again by each
+    // loop.
+    RetrySchedule pollRetry_;
 };

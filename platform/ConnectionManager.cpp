@@ -53,6 +53,23 @@ HResult MapUrlToDestinationNetwork(std::u16string_view url, NetworkId* network) 
     return result;
 }
 
+HResult FindRouteToNetwork(const NetworkId& network, NetworkId* current) {
+    if (current == nullptr) {
+        return E_INVALIDARG;
+    }
+    *current = NetworkId{};
+    // The first four bytes are the host's address in every network a mapping fills.
+    if (std::all_of(network.bytes.begin(), network.bytes.begin() + 4,
+                    [](std::uint8_t b) { return b == 0; })) {
+        return E_INVALIDARG;
+    }
+    HResult result = Backend()->RouteToNetwork(network, current);
+    if (result != S_OK) {
+        *current = NetworkId{};
+    }
+    return result;
+}
+
 HResult EstablishConnectionSync(const ConnectionInfoRecord& info, ConnectionHandle* connection,
                                 std::uint32_t timeoutMs, std::uint32_t* status) {
     if (connection == nullptr || status == nullptr) {

@@ -91,6 +91,15 @@ std::unique_ptr<ConnectionManagerReadyEvent> GetConnectionManagerReadyEvent();
 // unknown) leave *network cleared. Linux: the host is resolved and the kernel asked for a route.
 HResult MapUrlToDestinationNetwork(std::u16string_view url, NetworkId* network);
 
+// Whether a network reaches the host of network (as MapUrlToDestinationNetwork filled it) now,
+// asked without resolving a name, so that it can be asked often: a waiting reconnection watches
+// for the network to come back. Returns S_OK with *current the network that reaches the host now
+// (its route may leave by another interface than network's); E_FAIL when no network reaches it;
+// E_INVALIDARG for a null pointer or a network without a host address (a cleared one);
+// E_UNEXPECTED when it can't be told. *current is cleared on every failure. Linux: the kernel is
+// asked for a route, as for the mapping.
+HResult FindRouteToNetwork(const NetworkId& network, NetworkId* current);
+
 // Requests the connection that info describes and waits at most timeoutMs until it is up.
 // Returns S_OK with *connection set (non-zero) and *status kConnectionStatusConnected; any other
 // result is a failure with *connection 0 and *status saying why (E_INVALIDARG for a record whose

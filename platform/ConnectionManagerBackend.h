@@ -30,6 +30,8 @@ public:
     virtual std::unique_ptr<ConnectionManagerReadyEvent> ReadyEvent() = 0;
     // url is non-null text; network is cleared before the call.
     virtual HResult MapUrl(std::u16string_view url, NetworkId* network) = 0;
+    // network names a host address; current is cleared before the call.
+    virtual HResult RouteToNetwork(const NetworkId& network, NetworkId* current) = 0;
     // info has been checked; connection and status hold 0 before the call.
     virtual HResult Establish(const ConnectionInfoRecord& info, std::uint32_t timeoutMs,
                               ConnectionHandle* connection, std::uint32_t* status) = 0;

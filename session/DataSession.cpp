@@ -52,9 +52,10 @@ public:
     }
     bool IsSessionUp() override { return IsConnected; }
     void StartMarkerReached() override {
-        // The session answered its handshake: a later loss starts the reconnections afresh, and
-        // the watchdog (stopped when it declared the last session lost) watches this one.
-        ResetReconnectSchedule();
+        // The session answered its handshake: the watchdog (stopped when it declared the last
+        // session lost) watches this one. The reconnection's waits start afresh only once the
+        // session has held (WatchdogTick): a server that drops every session right after its
+        // marker must not be logged into again at once, for ever.
         RestartWatchdogTimer();
     }
 };
@@ -126,7 +127,9 @@ bool CloseSession() {
 }
 
 bool EnterConnectedState(bool newSession) {
-    LastFeedTick.store(platform::GetTickCount(), std::memory_order_relaxed);
+    const std::uint32_t now = platform::GetTickCount();
+    LastFeedTick.store(now, std::memory_order_relaxed);
+    StartSessionTrial(now);
     SubscribeTickCount = 0;
     IsConnected = true;
     if (newSession) {
@@ -141,6 +144,7 @@ bool EnterConnectedState(bool newSession) {
     }
     platform::Log(platform::LogLevel::Error, "session: the receive thread could not start");
     IsConnected = false;
+    EndSessionTrial();
     if (UseTunnel && DataTunnel != nullptr) {
         DataTunnel->Stop();
     }
@@ -213,8 +217,13 @@ void WatchdogTick() {
     if (!IsConnected) {
         return;
     }
-    const std::uint32_t silence =
-        platform::GetTickCount() - LastFeedTick.load(std::memory_order_relaxed);
+    const std::uint32_t lastFeed = LastFeedTick.load(std::memory_order_relaxed);
+    if (ProveSession(lastFeed)) {
+        platform::Log(platform::LogLevel::Info, "session: held for " +
+                                                    std::to_string(kSessionProvenMs / 1000) +
+                                                    " s with feed; a loss reconnects at once");
+    }
+    const std::uint32_t silence = platform::GetTickCount() - lastFeed;
     if (silence > kSilenceLostMs && !IsLeaving) {
         platform::Log(platform::LogLevel::Warning, "connection lost: no data for 40 s");
         platform::StopTimer(kWatchdogTimer);

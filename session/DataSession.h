@@ -3,9 +3,9 @@
 // alike), the handshake and the receive thread's routine, the watchdog that notices a silent
 // feed and its timer, the program's version texts, and the feed's DataLink (feed/DataLink.h):
 // SendCommand over whichever connection is active (the DataConnection in plain mode, the
-// DataTunnel's queue with UseTunnel), and the start marker that restarts the watchdog and the
-// reconnection schedule. UI thread only, but for ReceiveThreadMain, which runs on the receive
-// thread and reads only what it was handed.
+// DataTunnel's queue with UseTunnel), and the start marker that restarts the watchdog. UI thread
+// only, but for ReceiveThreadMain, which runs on the receive thread and reads only what it was
+// handed.
 #pragma once
 
 #include <cstdint>
@@ -81,11 +81,11 @@ void DeleteDataConnections();
 bool CloseSession();
 
 // The connected state, entered after the login or the reconnection has reached the data server
-// (or by StartDataSession): LastFeedTick now, SubscribeTickCount 0, IsConnected set; for a new
-// session the tables of an earlier one released; the window told (ShowSessionUp); the receive
-// thread started with ReceiveThreadMain. Returns false, with IsConnected clear and the
-// connection of the mode closed (the tunnel stopped) and the window told again
-// (ShowConnectionState), when the thread can't be started.
+// (or by StartDataSession): LastFeedTick now, the session on trial (session/ReconnectSchedule.h),
+// SubscribeTickCount 0, IsConnected set; for a new session the tables of an earlier one released;
+// the window told (ShowSessionUp); the receive thread started with ReceiveThreadMain. Returns
+// false, with IsConnected clear and the connection of the mode closed (the tunnel stopped) and the
+// window told again (ShowConnectionState), when the thread can't be started.
 bool EnterConnectedState(bool newSession);
 
 // A data-server session made directly, with the steps of the login's data-server phase and its
@@ -120,10 +120,11 @@ int ReceiveThreadMain(const std::vector<std::string>& handshake, bool throughTun
 // connection or a receive thread still runs on it.
 bool StartReceiveThread();
 
-// Timer 1 (kWatchdogTimer): probes a feed silent for more than kSilenceProbeMs with "?\r\n";
-// after kSilenceLostMs (unless IsLeaving) stops timer 1, clears IsConnected (ShowConnectionState),
-// posts Reconnect and resets SubscribeTickCount; then counts SubscribeTickCount and subscribes (in
-// full at 0). Nothing without IsConnected.
+// Timer 1 (kWatchdogTimer): a session whose feed has run kSessionProvenMs since it came up has
+// held (ProveSession, session/ReconnectSchedule.h); probes a feed silent for more than
+// kSilenceProbeMs with "?\r\n"; after kSilenceLostMs (unless IsLeaving) stops timer 1, clears
+// IsConnected (ShowConnectionState), posts Reconnect and resets SubscribeTickCount; then counts
+// SubscribeTickCount and subscribes (in full at 0). Nothing without IsConnected.
 void WatchdogTick();
 
 // Starts timer 1 again with kWatchdogPeriodMs and WatchdogTick: every start marker does, and the

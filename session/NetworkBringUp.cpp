@@ -16,6 +16,7 @@
 
 platform::ConnectionHandle CmConnection = 0;
 platform::NetworkId DestinationNetwork;
+platform::NetworkId KnownDestinationNetwork;
 
 namespace {
 
@@ -201,10 +202,14 @@ bool BringUpNetwork(std::string_view firstAccessServer) {
     const int converted = platform::MultiByteToWide(firstAccessServer, url.data() + 7,
                                                     static_cast<int>(firstAccessServer.size()) + 1);
     url.resize(7 + static_cast<std::size_t>(std::max(converted, 0)));
-    if (platform::MapUrlToDestinationNetwork(url, &DestinationNetwork) == platform::E_FAIL) {
+    const platform::HResult mapped = platform::MapUrlToDestinationNetwork(url, &DestinationNetwork);
+    if (mapped == platform::E_FAIL) {
         CurrentSessionView().ShowMessage(kNoNetworkText, kConfigurationCaption,
                                          MessageKind::kWarning);
         return false;
+    }
+    if (mapped == platform::S_OK && !(DestinationNetwork == platform::NetworkId{})) {
+        KnownDestinationNetwork = DestinationNetwork;
     }
 
     const platform::ConnectionInfoRecord info = ConnectionRequest(DestinationNetwork);
@@ -247,6 +252,7 @@ bool BringUpNetwork() {
 void ResetNetworkBringUp() {
     CmConnection = 0;
     DestinationNetwork = {};
+    KnownDestinationNetwork = {};
 }
 
 bool ReleaseCmConnection() {

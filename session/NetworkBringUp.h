@@ -16,6 +16,10 @@ extern platform::ConnectionHandle CmConnection;
 // The network that reaches the first access server, overwritten by every bring-up (cleared when
 // the mapping fails).
 extern platform::NetworkId DestinationNetwork;
+// The last DestinationNetwork a mapping found (kept when a later mapping fails, say while no name
+// can be resolved), so that a waiting reconnection can watch for a route to it
+// (session/ReconnectWake.h); cleared at start.
+extern platform::NetworkId KnownDestinationNetwork;
 
 // How long the bring-up waits for the Connection Manager and for a requested connection.
 inline constexpr std::uint32_t kConnectionManagerReadyTimeoutMs = 5000;
@@ -47,6 +51,6 @@ const char* ConnectionStatusName(std::uint32_t status);
 // the password or the ticket.
 void TraceHook(const char* text, int number);
 
-// CmConnection 0 (a held connection is forgotten, not released) and no DestinationNetwork. The
-// program's start, the tests.
+// CmConnection 0 (a held connection is forgotten, not released) and no DestinationNetwork or
+// KnownDestinationNetwork. The program's start, the tests.
 void ResetNetworkBringUp();

@@ -1,4 +1,4 @@
-// The reconnection schedule.
+// The reconnection schedule and the trial of a session that came up.
 #include "session/ReconnectSchedule.h"
 
 #include <algorithm>
@@ -7,6 +7,8 @@
 int ReconnectFailures = 0;
 bool ReconnectWaiting = false;
 std::uint32_t ReconnectDueTick = 0;
+bool SessionOnTrial = false;
+std::uint32_t SessionTrialStartTick = 0;
 
 namespace {
 
@@ -18,19 +20,12 @@ std::minstd_rand& Jitter() {
 }  // namespace
 
 std::uint32_t ReconnectWaitMs(int failures, double jitter) {
-    const int doublings = std::clamp(failures, 1, 32) - 1;
-    std::uint64_t wait = kFirstReconnectWaitMs;
-    for (int i = 0; i < doublings && wait < kLongestReconnectWaitMs; ++i) {
-        wait *= 2;
-    }
-    wait = std::min<std::uint64_t>(wait, kLongestReconnectWaitMs);
-    const double spread = std::clamp(jitter, -kReconnectJitter, kReconnectJitter);
-    return static_cast<std::uint32_t>(static_cast<double>(wait) * (1.0 + spread));
+    return RetryWaitMs(failures, jitter);
 }
 
 std::uint32_t ScheduleReconnect(std::uint32_t now) {
     ReconnectFailures = std::min(ReconnectFailures + 1, 1000);
-    std::uniform_real_distribution<double> spread(-kReconnectJitter, kReconnectJitter);
+    std::uniform_real_distribution<double> spread(-kRetryJitter, kRetryJitter);
     const std::uint32_t wait = ReconnectWaitMs(ReconnectFailures, spread(Jitter()));
     ReconnectWaiting = true;
     ReconnectDueTick = now + wait;
@@ -50,10 +45,37 @@ void CancelReconnectWait() {
     ReconnectWaiting = false;
 }
 
+void StartSessionTrial(std::uint32_t now) {
+    SessionOnTrial = true;
+    SessionTrialStartTick = now;
+}
+
+bool ProveSession(std::uint32_t lastFeedTick) {
+    if (!SessionOnTrial) {
+        return false;
+    }
+    // Read as signed, so that feed noted before the session came up does not count.
+    const auto fed = static_cast<std::int32_t>(lastFeedTick - SessionTrialStartTick);
+    if (fed < static_cast<std::int32_t>(kSessionProvenMs)) {
+        return false;
+    }
+    SessionOnTrial = false;
+    ReconnectFailures = 0;
+    return true;
+}
+
+bool EndSessionTrial() {
+    const bool onTrial = SessionOnTrial;
+    SessionOnTrial = false;
+    return onTrial;
+}
+
 void ResetReconnectSchedule() {
     ReconnectFailures = 0;
     ReconnectWaiting = false;
     ReconnectDueTick = 0;
+    SessionOnTrial = false;
+    SessionTrialStartTick = 0;
 }
 
 void SeedReconnectJitter(std::uint32_t seed) {

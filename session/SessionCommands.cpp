@@ -16,6 +16,7 @@
 #include "session/ExitSequence.h"
 #include "session/LoginSequence.h"
 #include "session/ReconnectSchedule.h"
+#include "session/ReconnectWake.h"
 #include "session/SessionView.h"
 
 namespace {
@@ -57,6 +58,19 @@ LoginResult RunLoginKeepingWindowAlive(int settleMs) {
         result = kLoginAbandoned;
     }
     return result;
+}
+
+// A failed attempt (why says which): the next one waits its turn of the schedule, counted down by
+// timer 3 and shown in the status line, unless the network comes back or the machine resumes
+// first (ReconnectTick).
+void WaitForNextAttempt(const std::string& why) {
+    const std::uint32_t wait = ScheduleReconnect(platform::GetTickCount());
+    platform::Log(platform::LogLevel::Info,
+                  "reconnection: " + why + " (failure " + std::to_string(ReconnectFailures) +
+                      "); the next attempt in " + std::to_string((wait + 999) / 1000) + " s");
+    StartWakeWatch();
+    platform::StartTimer(kReconnectTimer, kReconnectTickMs, ReconnectTick);
+    CurrentSessionView().ShowConnectionState();
 }
 
 // The exit asked for during the login runs now that the login's stack is gone.
@@ -121,23 +135,32 @@ void Reconnect() {
         return;
     }
     StopReconnectWait();
+    // The lost session counts as an attempt that succeeded only when its feed ran long enough.
+    ProveSession(LastFeedTick.load(std::memory_order_relaxed));
+    const bool lostOnTrial = EndSessionTrial();
     SessionBusy = true;
     SessionView& view = CurrentSessionView();
-    view.ShowBusy(true);
     if (CloseSession()) {
         // The lost session's server is not known to answer any more.
         std::strcpy(ConnectionInfoText, "(?)");
         view.ShowConnectionState();
     }
+    if (lostOnTrial) {
+        // Nothing of the lost session may run on during the wait (the watchdog's loss leaves the
+        // plain connection open).
+        if (DataConnection != nullptr) {
+            DataConnection->Close();
+        }
+        WaitForNextAttempt("the session was lost within " +
+                           std::to_string(kSessionProvenMs / 1000) + " s");
+        SessionBusy = false;
+        return;
+    }
+    view.ShowBusy(true);
     const LoginResult result = RunLoginKeepingWindowAlive(kReconnectSettleMs);
     CurrentSessionView().ShowBusy(false);
     if (result == kLoginFailed) {
-        const std::uint32_t wait = ScheduleReconnect(platform::GetTickCount());
-        platform::Log(platform::LogLevel::Info,
-                      "reconnection: attempt " + std::to_string(ReconnectFailures) +
-                          " failed; the next in " + std::to_string((wait + 999) / 1000) + " s");
-        platform::StartTimer(kReconnectTimer, kReconnectTickMs, ReconnectTick);
-        CurrentSessionView().ShowConnectionState();
+        WaitForNextAttempt("the attempt failed");
     } else if (result == kLoggedIn) {
         EnterConnectedState(false);
     } else {
@@ -161,7 +184,12 @@ void ReconnectTick() {
         platform::StopTimer(kReconnectTimer);
         return;
     }
-    if (ReconnectRemainingMs(platform::GetTickCount()) == 0) {
+    const char* woken = WakeReason();
+    if (woken != nullptr || ReconnectRemainingMs(platform::GetTickCount()) == 0) {
+        if (woken != nullptr) {
+            platform::Log(platform::LogLevel::Info,
+                          std::string("reconnection: ") + woken + "; trying now");
+        }
         CancelReconnectWait();
         platform::StopTimer(kReconnectTimer);
         PostReconnect();

@@ -1,9 +1,10 @@
 // The session's commands: the feed's notices from the receive thread, the login the window's
 // "Login..." asks for, the reconnection after a lost session with its schedule's wait counting
-// down, and what they show through session/SessionView.h. They run the login on the UI thread
-// inside a pumped wait (platform/PumpedWait.h), so that the window paints and answers meanwhile;
-// SessionBusy keeps a second login or reconnection out, and an exit asked for during a login runs
-// when it has returned. UI thread only.
+// down (cut short when the network comes back or the machine resumes), and what they show
+// through session/SessionView.h. They run the login on the UI thread inside a pumped wait
+// (platform/PumpedWait.h), so that the window paints and answers meanwhile; SessionBusy keeps a
+// second login or reconnection out, and an exit asked for during a login runs when it has
+// returned. UI thread only.
 #pragma once
 
 #include <string>
@@ -27,11 +28,13 @@ void HandleFeedNotice(FeedNotice notice);
 void DoLogin();
 
 // A reconnection: at once when SessionBusy is set or the program is leaving. Otherwise a waiting
-// one is called off, a session that was up is closed with ConnectionInfoText "(?)" shown
-// (ShowConnectionState), and the login sequence runs with the window alive (200 ms to settle).
-// Failed: the next attempt is scheduled after the schedule's wait (session/ReconnectSchedule.h),
-// which timer 3 (ReconnectTick) counts down through ShowConnectionState; logged in: the connected
-// state of the resumed session; abandoned: ShowLoginEnded. An exit asked for meanwhile then runs.
+// one is called off and a session that was up is closed with ConnectionInfoText "(?)" shown
+// (ShowConnectionState). A session lost before it held (session/ReconnectSchedule.h: its feed
+// ran less than kSessionProvenMs) counts as a failed attempt: nothing is tried now. Otherwise the
+// login sequence runs with the window alive (200 ms to settle). Failed, or lost on trial: the
+// next attempt is scheduled after the schedule's wait, which timer 3 (ReconnectTick) counts down
+// through ShowConnectionState; logged in: the connected state of the resumed session; abandoned:
+// ShowLoginEnded. An exit asked for meanwhile then runs.
 void Reconnect();
 
 // Post DoLogin or Reconnect to the UI thread's loop (the window's "Login..." after its dialog's
@@ -40,8 +43,9 @@ bool PostLogin();
 bool PostReconnect();
 
 // Timer 3 (kReconnectTimer) while a reconnection waits: the window shows the time left; once it is
-// over the timer stops and Reconnect is posted. The timer stops too when nothing waits any more or
-// the program is leaving.
+// over, or the network has come back or the machine has resumed (session/ReconnectWake.h), the
+// timer stops and Reconnect is posted. The timer stops too when nothing waits any more or the
+// program is leaving.
 void ReconnectTick();
 
 // "Riconnessione tra N s..." with the seconds left of the waiting reconnection, rounded up ("0"

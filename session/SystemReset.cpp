@@ -9,6 +9,7 @@
 #include "session/LoginSequence.h"
 #include "session/NetworkBringUp.h"
 #include "session/ReconnectSchedule.h"
+#include "session/ReconnectWake.h"
 #include "session/SettingsStore.h"
 
 void ResetSystemState() {
@@ -21,4 +22,5 @@ void ResetSystemState() {
     ResetSessionValues();
     ResetNetworkBringUp();
     ResetReconnectSchedule();
+    ResetReconnectWake();
 }

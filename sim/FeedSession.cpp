@@ -352,6 +352,10 @@ void FeedSession::Handle(std::string_view text) {
                 EmitTables();
             }
             Emit(command.argument.substr(0, 253));
+            if (command.argument == "START-MARKER" && !markerEchoed_) {
+                markerEchoed_ = true;
+                markerAt_ = Clock::now();
+            }
             if (command.argument == "START-MARKER") {
                 std::string message;
                 {
@@ -540,6 +544,11 @@ void FeedSession::EmitExtra() {
             Emit("INFO: Mercato simulato di Verlano (" + user_ + ")");
             break;
     }
+}
+
+bool FeedSession::DueToDrop(Clock::time_point now) const {
+    const int after = state_.dropAfterMarkerMs.load();
+    return after > 0 && markerEchoed_ && now - markerAt_ >= std::chrono::milliseconds(after);
 }
 
 void FeedSession::Tick(Clock::time_point now) {

@@ -36,6 +36,9 @@ public:
 
     size_t PendingBytes() const { return out_.size(); }
     bool LoggedOut() const { return loggedOut_; }
+    // Whether the session is to end by now because it echoed START-MARKER at least the
+    // simulator's dropAfterMarkerMs ago (DROPAFTER); never while that is 0.
+    bool DueToDrop(Clock::time_point now) const;
 
     // A "line" injection in the text the last TakeAll returned: its sequence and the offset just
     // past its line end.
@@ -81,6 +84,8 @@ private:
     bool tablesSent_ = false;
     bool lateTablesDue_ = false;  // the tables held back from the REFRESH block
     bool loggedOut_ = false;
+    bool markerEchoed_ = false;
+    Clock::time_point markerAt_;  // when START-MARKER was first echoed
     uint64_t seenInjection_ = 0;
     uint64_t echoCounter_ = 0;
     double quoteCredit_ = 0;

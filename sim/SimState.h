@@ -67,6 +67,9 @@ struct SimState {
     std::atomic<int> feedSessions{0};
     std::atomic<int> malformedSeconds{0};  // > 0: every session sends malformed lines this often
     std::atomic<int> dropAfterSeconds{0};  // > 0: feed connections are dropped after this long
+    // > 0: a feed session (TCP connection or tunnel session) ends this many ms after it echoed
+    // START-MARKER, the end of its handshake
+    std::atomic<int> dropAfterMarkerMs{0};
     std::atomic<CarrierMode> carrierMode{CarrierMode::kOff};
     std::atomic<uint64_t> carrierPages{0};
     std::atomic<unsigned> forms;  // FeedForm bits

@@ -218,6 +218,21 @@ std::string EndlessNewsPiece(uint64_t first) {
     return piece;
 }
 
+// DROPAFTER <ms>|off: every feed session ends that long after its handshake.
+std::string DropAfterCommand(Simulator& simulator, const std::string& argument) {
+    if (argument == "off") {
+        simulator.SetDropAfterHandshake(0);
+        return "OK";
+    }
+    char* end = nullptr;
+    const long ms = std::strtol(argument.c_str(), &end, 10);
+    if (argument.empty() || *end != '\0' || ms < 0 || ms > 3600000) {
+        return "ERR DROPAFTER <milliseconds>|off";
+    }
+    simulator.SetDropAfterHandshake(static_cast<int>(ms));
+    return "OK";
+}
+
 }  // namespace
 
 struct Simulator::Impl {
@@ -260,6 +275,7 @@ struct Simulator::Impl {
     std::string NewTicket(const std::string& user);
     std::shared_ptr<TunnelSession> FindTunnel(uint32_t id);
     void DropTunnels();
+    bool DropTunnelIfDue(TunnelSession& session, uint32_t id);
 };
 
 void Simulator::Impl::AcceptLoop(int index, void (Impl::*serve)(int, uint64_t)) {
@@ -483,6 +499,9 @@ void Simulator::Impl::ServeData(int fd, uint64_t id) {
         if (dropAfter > 0 && Clock::now() - started > std::chrono::seconds(dropAfter)) {
             break;
         }
+        if (session.DueToDrop(Clock::now())) {
+            break;
+        }
         const int rate = std::max(1, state->rate.load());
         const int wait = std::clamp(1000 / rate, 1, 20);
         pollfd p{fd, static_cast<short>(POLLIN | (sent < out.size() ? POLLOUT : 0)), 0};
@@ -573,6 +592,24 @@ void Simulator::Impl::DropTunnels() {
         session->dropped = true;
     }
     tunnels.clear();
+}
+
+// A tunnel session whose time after its handshake is up (DROPAFTER) is forgotten: true when it is
+// (or was) dropped.
+bool Simulator::Impl::DropTunnelIfDue(TunnelSession& session, uint32_t id) {
+    {
+        std::lock_guard<std::mutex> lock(session.mutex);
+        if (!session.feed.DueToDrop(Clock::now())) {
+            return session.dropped.load();
+        }
+    }
+    session.dropped = true;
+    std::lock_guard<std::mutex> lock(tunnelMutex);
+    auto found = tunnels.find(id);
+    if (found != tunnels.end() && found->second.get() == &session) {
+        tunnels.erase(found);
+    }
+    return true;
 }
 
 void Simulator::Impl::ServeTunnel(int fd, uint64_t id) {
@@ -675,6 +712,11 @@ void Simulator::Impl::ServeTunnel(int fd, uint64_t id) {
         respond(410, 0, "");
         return;
     }
+    if (DropTunnelIfDue(*session, sessionId)) {
+        state->log.Write(id, "http", "tunnel", query.empty() ? "(dropped session)" : query);
+        respond(410, 0, "");
+        return;
+    }
     bool hold = true;
     uint64_t thisRequest = 0;
     {
@@ -700,7 +742,8 @@ void Simulator::Impl::ServeTunnel(int fd, uint64_t id) {
     const uint64_t generation = state->dropGeneration.load();
     std::string body;
     for (;;) {
-        if (stop.load() || session->dropped.load() || state->dropGeneration.load() != generation) {
+        if (stop.load() || session->dropped.load() || state->dropGeneration.load() != generation ||
+            DropTunnelIfDue(*session, sessionId)) {
             net::Close(fd, state->dropWithReset.load());  // dropped: no response at all
             return;
         }
@@ -964,6 +1007,7 @@ bool Simulator::SetScenario(std::string_view name) {
         st.silent = false;
         st.malformedSeconds = 0;
         st.dropAfterSeconds = 0;
+        st.dropAfterMarkerMs = 0;
         st.carrierMode = CarrierMode::kOff;
         st.forms = impl_->configuredForms;
         st.tunnelAnswer = TunnelAnswer::kNormal;
@@ -1040,6 +1084,12 @@ void Simulator::SetQuoteRate(int linesPerSecond) {
 void Simulator::SetCompressedShare(int percent) {
     if (impl_->state) {
         impl_->state->compressPercent = std::clamp(percent, 0, 100);
+    }
+}
+
+void Simulator::SetDropAfterHandshake(int ms) {
+    if (impl_->state) {
+        impl_->state->dropAfterMarkerMs = std::clamp(ms, 0, 3600000);
     }
 }
 
@@ -1419,6 +1469,11 @@ std::string Simulator::Control(std::string_view commandLine) {
     if (word == "QUIT") {
         impl_->quit = true;
         return "OK";
+    }
+
+    // --- Waits: servers that end sessions early.
+    if (word == "DROPAFTER") {
+        return DropAfterCommand(*this, lowerArgument);
     }
     return "ERR unknown command";
 }

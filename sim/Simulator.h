@@ -123,6 +123,10 @@ public:
     bool SetStall(StallServer server, StallMode mode, int seconds = 0);
     // What the tunnel answers every request from now on, or the next one only.
     void SetTunnelAnswer(TunnelAnswer answer, bool once = false);
+    // Every feed session, over TCP or through the tunnel, ends ms after it echoed START-MARKER
+    // (its connection closed; a tunnel session forgotten, so that its next request gets 410);
+    // 0 for never.
+    void SetDropAfterHandshake(int ms);
 
     // The news page (/news.html) from now on: a page whose body never ends (no Content-Length,
     // written as fast as the client takes it until the client goes, at most kEndlessPageCap

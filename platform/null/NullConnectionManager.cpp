@@ -40,6 +40,14 @@ HResult ScriptedConnectionManager::MapUrl(std::u16string_view url, NetworkId* ne
     return mapResult;
 }
 
+HResult ScriptedConnectionManager::RouteToNetwork(const NetworkId& network, NetworkId* current) {
+    routeChecks.push_back(network);
+    if (routeResult == S_OK) {
+        *current = routeNetwork == NetworkId{} ? network : routeNetwork;
+    }
+    return routeResult;
+}
+
 HResult ScriptedConnectionManager::Establish(const ConnectionInfoRecord& info,
                                              std::uint32_t timeoutMs, ConnectionHandle* connection,
                                              std::uint32_t* status) {

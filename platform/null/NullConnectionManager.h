@@ -29,9 +29,11 @@ public:
     // --- What the services answer.
     Ready ready = Ready::Signalled;
     HResult mapResult = S_OK;
-    NetworkId mappedNetwork;                 // given on S_OK
-    std::vector<ActiveConnection> active;    // the active connections, in order
-    std::uint32_t enumerationFailure = 0;    // non-zero: the enumeration fails with it
+    NetworkId mappedNetwork;               // given on S_OK
+    HResult routeResult = S_OK;            // what FindRouteToNetwork answers
+    NetworkId routeNetwork;                // given on S_OK; all zero gives the network asked about
+    std::vector<ActiveConnection> active;  // the active connections, in order
+    std::uint32_t enumerationFailure = 0;  // non-zero: the enumeration fails with it
     std::set<std::uint32_t> statusFailures;  // connections whose status can't be had
     HResult establishResult = S_OK;
     std::uint32_t establishStatus = kConnectionStatusConnected;
@@ -42,6 +44,7 @@ public:
     std::vector<std::uint32_t> readyWaits;  // the time-out of each wait for the ready event
     int readyEventsOpen = 0;                // events given out and not yet closed
     std::vector<std::u16string> mappedUrls;
+    std::vector<NetworkId> routeChecks;  // the networks asked about, in order
     int enumerations = 0;
     std::vector<std::uint32_t> statusQueries;
     std::vector<Request> requests;
@@ -49,6 +52,7 @@ public:
 
     std::unique_ptr<ConnectionManagerReadyEvent> ReadyEvent() override;
     HResult MapUrl(std::u16string_view url, NetworkId* network) override;
+    HResult RouteToNetwork(const NetworkId& network, NetworkId* current) override;
     HResult Establish(const ConnectionInfoRecord& info, std::uint32_t timeoutMs,
                       ConnectionHandle* connection, std::uint32_t* status) override;
     HResult Release(ConnectionHandle connection, std::int32_t cacheTimeSeconds) override;

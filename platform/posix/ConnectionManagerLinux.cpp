@@ -205,6 +205,27 @@ public:
         return S_OK;
     }
 
+    HResult RouteToNetwork(const NetworkId& network, NetworkId* current) override {
+        in_addr_t destination = 0;
+        in_port_t port = 0;
+        std::memcpy(&destination, network.bytes.data(), 4);
+        std::memcpy(&port, network.bytes.data() + 4, 2);
+        std::string interfaceName;
+        switch (FindRoute(destination, port, &interfaceName)) {
+            case Route::None:
+                return E_FAIL;
+            case Route::Unknown:
+                return E_UNEXPECTED;
+            case Route::Found:
+                break;
+        }
+        *current = NetworkId{};
+        std::memcpy(current->bytes.data(), network.bytes.data(), 6);
+        std::copy_n(interfaceName.begin(), std::min<std::size_t>(interfaceName.size(), 8),
+                    current->bytes.begin() + 8);
+        return S_OK;
+    }
+
     HResult Establish(const ConnectionInfoRecord& info, std::uint32_t timeoutMs,
                       ConnectionHandle* connection, std::uint32_t* status) override {
         in_addr_t destination = 0;

@@ -43,6 +43,7 @@
 #include "platform/TickCount.h"
 #include "session/DataSession.h"
 #include "session/LoginSequence.h"
+#include "session/ReconnectSchedule.h"
 #include "session/SessionCommands.h"
 #include "session/SettingsStore.h"
 #include "tests/qt/Contrast.h"
@@ -486,9 +487,14 @@ TEST_F(LoginEndToEndTest, AFeedLostToADropOrToSilenceIsLoggedInAgain) {
             ASSERT_TRUE(Control("SILENT off"));
             platform::SetTickCountForTesting(LastFeedTick + kSilenceLostMs + 1);
             WatchdogTick();
+            // The session had not held for 30 s: the loss counts as a failed attempt, and the
+            // next waits its turn on the driven clock.
+            ASSERT_TRUE(PumpUntil([] { return ReconnectWaiting; }));
+            platform::AdvanceTickCountForTesting(2 * kLongestRetryWaitMs);
         } else {
             // The end of the connection (or the tunnel's dead session) is the loss at once: no
-            // watchdog is needed, and the real clock is far from its 40 s.
+            // watchdog is needed, and the real clock is far from its 40 s. The session had not
+            // held for 30 s: the next login waits its turn of the schedule.
             ASSERT_TRUE(Control("DROP"));
         }
         // The reconnection logs in once more at the access server (a new ticket), and quotes
@@ -536,8 +542,8 @@ TEST_F(LoginEndToEndTest, AgainstARefusingServerTheReconnectionsAreSpacedOut) {
         platform::AdvanceTickCountForTesting(2000);
     }
     PumpFor(250);
-    // At once, then after about 1, 2, 4, 8, 16 and 30 s: six or seven in the minute, not the
-    // thousands of a retry posted again at once.
+    // After about 1 s (the dropped session had not held for 30 s: a failed attempt), then 2, 4, 8,
+    // 16 and 30 s: five or six in the minute, not the thousands of a retry posted again at once.
     const std::size_t attempts = Commands("access").size() - before;
     EXPECT_GE(attempts, 5u);
     EXPECT_LE(attempts, 8u);

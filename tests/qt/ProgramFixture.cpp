@@ -271,6 +271,12 @@ platform::HResult ConnectedNetwork::MapUrl(std::u16string_view, platform::Networ
     return platform::S_OK;
 }
 
+platform::HResult ConnectedNetwork::RouteToNetwork(const platform::NetworkId& network,
+                                                   platform::NetworkId* current) {
+    *current = network;
+    return platform::S_OK;
+}
+
 platform::HResult ConnectedNetwork::Establish(const platform::ConnectionInfoRecord&, std::uint32_t,
                                               platform::ConnectionHandle* connection,
                                               std::uint32_t* status) {

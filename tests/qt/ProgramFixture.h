@@ -116,6 +116,8 @@ class ConnectedNetwork final : public platform::ConnectionManagerBackend {
 public:
     std::unique_ptr<platform::ConnectionManagerReadyEvent> ReadyEvent() override;
     platform::HResult MapUrl(std::u16string_view, platform::NetworkId*) override;
+    platform::HResult RouteToNetwork(const platform::NetworkId& network,
+                                     platform::NetworkId* current) override;
     platform::HResult Establish(const platform::ConnectionInfoRecord&, std::uint32_t,
                                 platform::ConnectionHandle* connection,
                                 std::uint32_t* status) override;

@@ -68,6 +68,37 @@ TEST_F(SimFaults, DropEndsFeedConnections) {
     }
 }
 
+TEST_F(SimFaults, DropAfterEndsEverySessionThatLongAfterItsHandshake) {
+    EXPECT_EQ(simulator_->Control("DROPAFTER soon"), "ERR DROPAFTER <milliseconds>|off");
+    EXPECT_EQ(simulator_->Control("DROPAFTER 400"), "OK");
+    // Over TCP: the connection closes once its marker is 400 ms old, not before.
+    auto data = Connect();
+    const auto marker = std::chrono::steady_clock::now();
+    EXPECT_TRUE(data->WaitClosed(3000));
+    EXPECT_GE(std::chrono::steady_clock::now() - marker, std::chrono::milliseconds(350));
+
+    // Through the tunnel: the session answers its handshake, then is forgotten (410).
+    const uint16_t port = simulator_->Ports().tunnel;
+    const std::string ticket = simtest::Ticket(simulator_->Ports().access, "tunnel:tunnel");
+    const std::string login =
+        simtest::HttpExchange(port, simtest::TunnelRequest(port, "B" + ticket, "$0"), 5000);
+    const std::string session = simtest::HeaderValue(login, "HTTP-Session-Id");
+    auto exchange = [&](const std::string& command) {
+        return simtest::HttpExchange(
+            port, simtest::TunnelRequest(port, simtest::EscapeQuery(command), session), 5000);
+    };
+    EXPECT_NE(simtest::Body(exchange("INFO\r\nECHO START-MARKER\r\n")).find("START-MARKER"),
+              std::string::npos);
+    EXPECT_NE(exchange("TIME\r\n").find(" 200 "), std::string::npos);  // still there
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_NE(exchange("TIME\r\n").find(" 410 "), std::string::npos);
+
+    // Off: sessions last again.
+    EXPECT_EQ(simulator_->Control("DROPAFTER off"), "OK");
+    auto lasting = Connect();
+    EXPECT_FALSE(lasting->WaitClosed(800));
+}
+
 TEST_F(SimFaults, MalformedLinesOfEveryKind) {
     auto data = Connect();
     EXPECT_EQ(simulator_->Control("MALFORMED bogus"), "ERR unknown kind");

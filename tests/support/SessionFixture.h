@@ -50,6 +50,10 @@ public:
     platform::HResult MapUrl(std::u16string_view url, platform::NetworkId* network) override {
         return ++bringUps > 1 ? platform::E_FAIL : script.MapUrl(url, network);
     }
+    platform::HResult RouteToNetwork(const platform::NetworkId& network,
+                                     platform::NetworkId* current) override {
+        return script.RouteToNetwork(network, current);
+    }
     platform::HResult Establish(const platform::ConnectionInfoRecord& info, std::uint32_t timeoutMs,
                                 platform::ConnectionHandle* connection,
                                 std::uint32_t* status) override {

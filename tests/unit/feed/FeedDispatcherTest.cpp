@@ -140,7 +140,7 @@ TEST_F(FeedDispatcherTest, ShowMsgHandsTheWindowItsTextCutTo511Characters) {
                                         "message of " + std::to_string(kMaxShowMessage)}));
 }
 
-TEST_F(FeedDispatcherTest, EveryStartMarkerRestartsTheWatchdogAndTheScheduleThenSubscribes) {
+TEST_F(FeedDispatcherTest, EveryStartMarkerRestartsTheWatchdogThenSubscribes) {
     IsConnected = true;
     const std::vector<Instrument*> rows = MakeInstruments({"11B=BETA", "11Z=ZETA"});
     // The first marker fills the list (My Securities, as the window shows it).
@@ -150,18 +150,18 @@ TEST_F(FeedDispatcherTest, EveryStartMarkerRestartsTheWatchdogAndTheScheduleThen
     Dispatch("START-MARKER");
     EXPECT_EQ(feedView.effects, std::vector<std::string>{"start marker"});
     EXPECT_TRUE(platform::IsTimerRunning(kWatchdogTimer));
-    EXPECT_EQ(ReconnectFailures, 0);
     EXPECT_EQ(Sent(), "AS-*,+11B?,11Z?\r\n");
+    // An answered handshake is no session that held: the failures stay counted.
+    EXPECT_EQ(ReconnectFailures, 3);
 
     // A reconnection's marker: the watchdog the loss stopped watches the new session, and all is
     // subscribed again.
     feedView.onStartMarker = nullptr;
     platform::StopTimer(kWatchdogTimer);
-    ReconnectFailures = 2;
     Dispatch("START-MARKER");
     EXPECT_TRUE(platform::IsTimerRunning(kWatchdogTimer));
-    EXPECT_EQ(ReconnectFailures, 0);
     EXPECT_EQ(Sent(), "AS-*,+11B?,11Z?\r\n");
+    EXPECT_EQ(ReconnectFailures, 3);
 }
 
 }  // namespace

@@ -242,6 +242,11 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         return requests_;
     }
+    // When each request's head had arrived, in order.
+    std::vector<std::chrono::steady_clock::time_point> RequestTimes() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return times_;
+    }
     std::size_t RequestCount() { return Requests().size(); }
     // Requests whose client closed while the answer was being delayed.
     int GivenUp() const { return givenUp_.load(); }
@@ -277,6 +282,7 @@ private:
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 requests_.push_back(head);
+                times_.push_back(std::chrono::steady_clock::now());
             }
             Reply reply = script_(index++, head);
             if (reply.delayMs > 0 && ClientCloses(listener_.Accepted(), reply.delayMs)) {
@@ -296,6 +302,7 @@ private:
     std::function<Reply(int, const std::string&)> script_;
     std::mutex mutex_;
     std::vector<std::string> requests_;
+    std::vector<std::chrono::steady_clock::time_point> times_;
     std::atomic<bool> stop_{false};
     std::atomic<int> givenUp_{0};
     std::atomic<int> leftOpen_{0};
@@ -491,13 +498,16 @@ TEST_F(HttpTunnelTest, APollAnsweredWithAnotherStatusEndsTheSessionWithTheLossNo
         std::string answer;
         bool lost;
         std::string delivered;
+        bool feed;  // counts as a live feed for the watchdog
     } cases[] = {
-        {"gone", "HTTP/1.0 410 Gone\r\nContent-Length: 6\r\n\r\nGone\r\n", true, ""},
-        {"not found", "HTTP/1.0 404 Not Found\r\n\r\nINFO:x\r\n", true, ""},
-        {"server error", "HTTP/1.0 500 Oops\r\nContent-Length: 0\r\n\r\n", true, ""},
-        {"no status line", "garbage\r\n\r\nINFO:x\r\n", true, ""},
-        {"the carrier's page", carrier, false, "<p>rete</p>\r\n"},
-        {"an empty 200", Ok(""), false, ""},
+        {"gone", "HTTP/1.0 410 Gone\r\nContent-Length: 6\r\n\r\nGone\r\n", true, "", false},
+        {"not found", "HTTP/1.0 404 Not Found\r\n\r\nINFO:x\r\n", true, "", false},
+        {"server error", "HTTP/1.0 500 Oops\r\nContent-Length: 0\r\n\r\n", true, "", false},
+        {"no status line", "garbage\r\n\r\nINFO:x\r\n", true, "", false},
+        // The gateway's page is no feed of the data server's: nothing of it reaches the framing.
+        {"the carrier's page", carrier, false, "", false},
+        {"an empty 200", Ok(""), false, "", false},
+        {"feed", Ok("INFO:x\r\n"), false, "INFO:x\r\n", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -520,10 +530,51 @@ TEST_F(HttpTunnelTest, APollAnsweredWithAnotherStatusEndsTheSessionWithTheLossNo
             EXPECT_EQ(notices.LossNotices(), 0);
         }
         EXPECT_EQ(notices.Delivered(), c.delivered);
-        // Only bytes of a body count as a live feed for the watchdog.
-        EXPECT_EQ(activity.load(), c.delivered.empty() ? 0u : 5000u);
+        // Only bytes of a data server's body count as a live feed for the watchdog.
+        EXPECT_EQ(activity.load(), c.feed ? 5000u : 0u);
         tunnel.reset();
     }
+}
+
+TEST_F(HttpTunnelTest, AnswersWithoutFeedThatComeAtOnceSpaceTheRequestsByTheSchedule) {
+    const std::string carrier =
+        "HTTP/1.1 503 Servizio dati non attivo\r\nContent-type: application/x-carrivox-message\r\n"
+        "Content-Length: 13\r\n\r\n<p>rete</p>\r\n";
+    // Failures in a row double the wait (1 s, 2 s, with +-20 %); feed, or a poll the server held
+    // for feed, starts the schedule again.
+    const std::vector<Reply> script = {
+        {carrier},                  // 0: failure 1, the next waits about 1 s
+        {carrier},                  // 1: failure 2, about 2 s
+        {Ok("INFO:x\r\n")},         // 2: feed: the next at once
+        {Ok("")},                   // 3: an empty 200 at once: failure 1 again
+        {""},                       // 4: closed with nothing: failure 2
+        {Ok(""), 1200},             // 5: held for feed, then empty: the long poll works
+        {Ok("")},                   // 6: failure 1 again
+        {Ok("INFO:y\r\n"), 10000},  // 7: held to the end
+    };
+    ScriptedHttpPeer peer([&script](int index, const std::string&) {
+        return script[static_cast<std::size_t>(std::min<int>(index, 7))];
+    });
+    tunnel->SetHost(peer.Address().c_str());
+    StartLoop();
+    ASSERT_TRUE(PumpUntil([&] { return peer.RequestCount() == 1; }));
+    // A command queued during the wait does not cut it short: it rides on the next request.
+    tunnel->QueueCommand("?\r\n", false);
+    ASSERT_TRUE(PumpNullUntil([&] { return peer.RequestCount() == 8; }, 20s));
+    const std::vector<std::chrono::steady_clock::time_point> times = peer.RequestTimes();
+    auto gap = [&times](std::size_t after) { return times[after + 1] - times[after]; };
+    EXPECT_GE(gap(0), 800ms);
+    EXPECT_GE(gap(1), 1600ms);
+    EXPECT_LT(gap(3), 3200ms);  // not the third doubling: the feed started the schedule again
+    EXPECT_GE(gap(3), 800ms);
+    EXPECT_GE(gap(4), 1600ms);
+    EXPECT_LT(gap(6), 3200ms);  // the held poll started it again too
+    EXPECT_GE(gap(6), 800ms);
+    const std::string second = peer.Requests()[1];
+    EXPECT_EQ(second.substr(0, second.find(" HTTP/1.0")),
+              "GET http://" + peer.Address() + "/LRN?t=%3F%0D%0A");
+    EXPECT_EQ(notices.LossNotices(), 0);
+    EXPECT_TRUE(tunnel->Stop());  // before the peer goes: it holds the last poll
 }
 
 TEST_F(HttpTunnelTest, AQueuedCommandCutsAWaitingPollShort) {

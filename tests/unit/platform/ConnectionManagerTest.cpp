@@ -118,6 +118,30 @@ TEST_F(ConnectionManagerFrontTest, FailedMappingLeavesNoNetwork) {
     EXPECT_EQ(MapUrlToDestinationNetwork(u"http://x", nullptr), E_INVALIDARG);
 }
 
+TEST_F(ConnectionManagerFrontTest, ARouteIsAskedOnlyForANetworkWithAnAddress) {
+    NetworkId known;
+    known.bytes = {10, 0, 0, 7, 0x26, 0xAD, 0, 0, 'w', 'l', 'a', 'n', '0'};
+    NetworkId current;
+    EXPECT_EQ(FindRouteToNetwork(known, &current), S_OK);
+    EXPECT_EQ(current, known);  // the script's default: the network asked about
+    cm.routeNetwork = known;
+    cm.routeNetwork.bytes[8] = 'e';
+    EXPECT_EQ(FindRouteToNetwork(known, &current), S_OK);
+    EXPECT_EQ(current, cm.routeNetwork);
+    cm.routeResult = E_FAIL;
+    EXPECT_EQ(FindRouteToNetwork(known, &current), E_FAIL);
+    EXPECT_EQ(current, NetworkId{});
+    ASSERT_EQ(cm.routeChecks.size(), 3u);
+    EXPECT_EQ(cm.routeChecks[0], known);
+
+    // A cleared network (no mapping found it) and a null pointer reach no back-end.
+    NetworkId portOnly;
+    portOnly.bytes[4] = 0x26;
+    EXPECT_EQ(FindRouteToNetwork(portOnly, &current), E_INVALIDARG);
+    EXPECT_EQ(FindRouteToNetwork(known, nullptr), E_INVALIDARG);
+    EXPECT_EQ(cm.routeChecks.size(), 3u);
+}
+
 // --- The Linux back-end, on this machine's loopback (nothing is sent anywhere).
 
 TEST(LinuxConnectionManagerTest, LoopbackServerIsReachedAndRequestedAndReleased) {
@@ -130,6 +154,10 @@ TEST(LinuxConnectionManagerTest, LoopbackServerIsReachedAndRequestedAndReleased)
     const std::uint8_t address[] = {127, 0, 0, 1, 9901 >> 8, 9901 & 0xFF};
     EXPECT_EQ(std::memcmp(network.bytes.data(), address, sizeof address), 0);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(network.bytes.data() + 8), 2), "lo");
+    // The route to it is asked again without a name: the same network.
+    NetworkId again;
+    EXPECT_EQ(FindRouteToNetwork(network, &again), S_OK);
+    EXPECT_EQ(again, network);
 
     ConnectionInfoRecord info;
     info.size = kConnectionInfoSize;

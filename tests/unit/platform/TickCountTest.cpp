@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -39,6 +40,30 @@ TEST_F(TickCountTest, RealClockMovesForwardAndAdvancingStartsDrivingIt) {
     platform::UseRealTickCount();
     std::uint32_t real = platform::GetTickCount();
     EXPECT_LT(static_cast<std::uint32_t>(real - after), 60'000u);  // back near the clock
+}
+
+TEST_F(TickCountTest, TheWallClockMovesWithTheDrivenTickCountAndAloneAsASuspend) {
+    const auto systemNow = [] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    };
+    EXPECT_LT(std::abs(platform::GetWallClockMs() - systemNow()), 5000);
+
+    platform::SetTickCountForTesting(1000);
+    const std::int64_t wall = platform::GetWallClockMs();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_EQ(platform::GetWallClockMs(), wall);  // driven with the tick count
+    platform::AdvanceTickCountForTesting(500);
+    EXPECT_EQ(platform::GetWallClockMs(), wall + 500);
+    platform::SetTickCountForTesting(100);  // a set moves the tick count alone
+    EXPECT_EQ(platform::GetWallClockMs(), wall + 500);
+    platform::AdvanceWallClockForTesting(60'000);  // a suspend: the tick count stands still
+    EXPECT_EQ(platform::GetWallClockMs(), wall + 60'500);
+    EXPECT_EQ(platform::GetTickCount(), 100u);
+
+    platform::UseRealTickCount();
+    EXPECT_LT(std::abs(platform::GetWallClockMs() - systemNow()), 5000);
 }
 
 }  // namespace

@@ -4,12 +4,16 @@
 #include "session/SessionCommands.h"
 
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "net/HttpTunnel.h"
 #include "platform/MainLoop.h"
+#include "session/NetworkBringUp.h"
 #include "session/ReconnectSchedule.h"
+#include "session/ReconnectWake.h"
+#include "tests/support/NullLoopPump.h"
 #include "tests/support/SessionFixture.h"
 
 namespace {
@@ -202,10 +206,138 @@ TEST_F(SessionCommandsTest, AFailedReconnectionWaitsItsTurnCountedDownInTheStatu
     platform::AdvanceTickCountForTesting(3000);
     platform::null::RunUntilIdle();
     EXPECT_EQ(ReconnectFailures, 2);  // nothing more was tried
+}
 
-    // A session that reaches its start marker starts the schedule again.
-    Dispatch("START-MARKER");
+TEST_F(SessionCommandsTest, OnlyASessionWhoseFeedRanThirtySecondsIsLostWithoutAWait) {
+    // A session of the program's own on the peer, as a login leaves it; the feed's lines arrive
+    // feedFor after it came up, and it is lost lostAfter after it came up.
+    auto startSession = [this](std::uint32_t feedFor) {
+        ConnectPeer();
+        ASSERT_TRUE(EnterConnectedState(true));
+        ASSERT_TRUE(SessionOnTrial);
+        ASSERT_NE(peer_.ReceiveUntil("ECHO START-MARKER\r\n").size(), 0u);
+        if (feedFor > 0) {
+            platform::AdvanceTickCountForTesting(feedFor);
+            const std::uint32_t now = platform::GetTickCount();
+            ASSERT_TRUE(peer_.Send("INFO:live\r"));
+            ASSERT_TRUE(PumpNullUntil([now] { return LastFeedTick.load() == now; }));
+        }
+    };
+    {
+        // Any attempt made now would be seen and fail at once.
+        NetworkUp network;
+        ServerList.Clear();
+        ServerList.Append(ClosedAddress());
+        struct Case {
+            const char* name;
+            std::uint32_t feedFor;
+            std::uint32_t lostAfter;
+            bool byWatchdog;  // else the server ends the stream
+        } cases[] = {
+            {"dropped after 5 s of feed", 5000, 5000, false},
+            {"up 35 s, but no feed after 10 s", 10000, 35000, false},
+            {"feed 29 s, then silent: the watchdog's loss", 29000, 29000 + kSilenceLostMs + 1,
+             true},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            ReconnectFailures = 2;
+            startSession(c.feedFor);
+            platform::AdvanceTickCountForTesting(c.lostAfter - c.feedFor);
+            if (c.byWatchdog) {
+                WatchdogTick();
+            } else {
+                peer_.CloseAccepted();
+            }
+            ASSERT_TRUE(PumpNullUntil([] { return ReconnectWaiting; }));
+            // A failed attempt: the third; nothing was tried, the next waits 4 s (+-20 %).
+            EXPECT_EQ(ReconnectFailures, 3);
+            EXPECT_TRUE(network.script.mappedUrls.empty());
+            EXPECT_GE(ReconnectRemainingMs(platform::GetTickCount()), 3200u);
+            EXPECT_FALSE(IsConnected);
+            EXPECT_FALSE(SessionOnTrial);
+            EXPECT_EQ(DataConnection->socket.load(), kNoSocket);  // nothing of it runs on
+            EXPECT_EQ(sessionView.lines.back().rfind(u"Riconnessione tra ", 0), 0u);
+            CancelReconnectWait();
+            platform::StopTimer(kReconnectTimer);
+        }
+    }
+
+    // Feed 30 s after it came up: the session has held. The watchdog's tick starts the waits
+    // afresh, and its loss reconnects at once.
+    ReconnectFailures = 2;
+    startSession(kSessionProvenMs);
+    WatchdogTick();
     EXPECT_EQ(ReconnectFailures, 0);
+    EXPECT_FALSE(SessionOnTrial);
+    peer_.CloseAccepted();
+    ServeOneLogin();
+    ASSERT_TRUE(PumpNullUntil([this] { return IsConnected && BringUps() == 1; }));
+    EXPECT_EQ(LoginServed(), "Bu:p\r\nBTK-9\r\n");
+    EXPECT_FALSE(ReconnectWaiting);
+    EXPECT_TRUE(SessionOnTrial);  // the new session is on trial in its turn
+}
+
+TEST_F(SessionCommandsTest, AWaitEndsAtOnceWhenTheNetworkComesBackOrTheMachineResumes) {
+    NetworkUp network;
+    // The bring-up's mapping finds the first access server's network; the wait watches it.
+    network.script.mappedNetwork.bytes = {127, 0, 0, 1, 0x26, 0xAD, 0, 0, 'e', 't', 'h', '0'};
+    ServerList.Clear();
+    ServerList.Append(ClosedAddress());
+    auto look = [] {
+        platform::AdvanceTickCountForTesting(kRouteLookMs);
+        platform::null::RunUntilIdle();
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> meanwhile;
+        bool early;
+    } cases[] = {
+        {"the route goes and comes back",
+         [&] {
+             network.script.routeResult = platform::E_FAIL;
+             look();
+             network.script.routeResult = platform::S_OK;
+         },
+         true},
+        {"the route leaves by another interface",
+         [&] {
+             network.script.routeNetwork = network.script.mappedNetwork;
+             network.script.routeNetwork.bytes[8] = 'w';
+         },
+         true},
+        {"the machine resumes", [] { platform::AdvanceWallClockForTesting(60'000); }, true},
+        {"the route stays", [] {}, false},
+        {"the route can't be told, then is there",
+         [&] {
+             network.script.routeResult = platform::E_UNEXPECTED;
+             look();
+             network.script.routeResult = platform::S_OK;
+         },
+         false},
+        {"a sleep shorter than 5 s", [] { platform::AdvanceWallClockForTesting(4000); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        network.script.routeResult = platform::S_OK;
+        network.script.routeNetwork = {};
+        // A lost session (one that held) and an attempt that fails: the next waits 30 s.
+        ReconnectFailures = 5;
+        IsConnected = true;
+        HandleFeedNotice(kFeedLossNotice);
+        platform::null::RunUntilIdle();
+        ASSERT_TRUE(ReconnectWaiting);
+        const std::size_t attempts = network.script.mappedUrls.size();
+        EXPECT_EQ(KnownDestinationNetwork, network.script.mappedNetwork);
+        look();
+        EXPECT_EQ(network.script.mappedUrls.size(), attempts);
+        c.meanwhile();
+        look();
+        EXPECT_EQ(network.script.mappedUrls.size(), attempts + (c.early ? 1 : 0));
+        EXPECT_TRUE(ReconnectWaiting);  // failed again, or still waiting
+        CancelReconnectWait();
+        platform::StopTimer(kReconnectTimer);
+    }
 }
 
 TEST_F(SessionCommandsTest, TheWaitIsCalledOffWhenTheProgramIsLeaving) {
