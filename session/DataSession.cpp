@@ -129,9 +129,7 @@ bool EnterConnectedState(bool newSession) {
     LastFeedTick.store(platform::GetTickCount(), std::memory_order_relaxed);
     SubscribeTickCount = 0;
     IsConnected = true;
-    if (newSession) {
-        ReleaseTableList();
-    }
+    StartFeedSession(newSession);
     CurrentSessionView().ShowSessionUp(newSession);
     if (StartReceiveThread()) {
         platform::Log(platform::LogLevel::Info, std::string("session: connected to ") +
