@@ -1058,6 +1058,20 @@ void Simulator::SetTunnelAnswer(TunnelAnswer answer, bool once) {
     }
 }
 
+void Simulator::FloodList(ListFloodKind kind, uint64_t count) {
+    if (impl_->state) {
+        const auto i = static_cast<size_t>(kind);
+        impl_->state->Inject("flood", std::to_string(i) + " " + std::to_string(count) + " " +
+                                          std::to_string(impl_->state->listFloodStops[i].load()));
+    }
+}
+
+void Simulator::StopListFlood(ListFloodKind kind) {
+    if (impl_->state) {
+        ++impl_->state->listFloodStops[static_cast<size_t>(kind)];
+    }
+}
+
 uint64_t Simulator::CarrierPagesServed() const {
     return impl_->state ? impl_->state->carrierPages.load() : 0;
 }
@@ -1093,6 +1107,36 @@ uint64_t Simulator::QuoteLinesSent() const {
 bool Simulator::QuitRequested() const {
     return impl_->quit.load();
 }
+
+// --- Hostile lists: TABLES, ITEMS and RESULTS <count>|endless|off (sim/ListFlood.h).
+namespace {
+
+std::string ControlListFlood(Simulator& simulator, ListFloodKind kind, std::string_view argument) {
+    uint64_t count = 0;
+    if (argument == "off") {
+        simulator.StopListFlood(kind);
+        return "OK";
+    }
+    if (!ParseListFloodSize(argument, &count)) {
+        return std::string("ERR ") + ListFloodWord(kind) + " <count>|endless|off";
+    }
+    simulator.FloodList(kind, count);
+    return "OK";
+}
+
+std::string ControlTables(Simulator& simulator, std::string_view argument) {
+    return ControlListFlood(simulator, ListFloodKind::kTables, argument);
+}
+
+std::string ControlItems(Simulator& simulator, std::string_view argument) {
+    return ControlListFlood(simulator, ListFloodKind::kItems, argument);
+}
+
+std::string ControlResults(Simulator& simulator, std::string_view argument) {
+    return ControlListFlood(simulator, ListFloodKind::kResults, argument);
+}
+
+}  // namespace
 
 std::string Simulator::Control(std::string_view commandLine) {
     if (!impl_->state) {
@@ -1305,6 +1349,15 @@ std::string Simulator::Control(std::string_view commandLine) {
     if (word == "QUIT") {
         impl_->quit = true;
         return "OK";
+    }
+    if (word == "TABLES") {
+        return ControlTables(*this, lowerArgument);
+    }
+    if (word == "ITEMS") {
+        return ControlItems(*this, lowerArgument);
+    }
+    if (word == "RESULTS") {
+        return ControlResults(*this, lowerArgument);
     }
     return "ERR unknown command";
 }
