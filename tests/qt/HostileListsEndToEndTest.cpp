@@ -18,6 +18,8 @@ namespace {
 using simtest::PumpUntil;
 
 constexpr std::int64_t kTwoSecondsNs = 2'000'000'000;
+// The simulated market's quotes a second, on during the floods as a real market's would be.
+constexpr int kRate = 20;
 
 class HostileListsEndToEndTest : public simtest::ProgramTest {
 protected:
@@ -27,7 +29,7 @@ protected:
         ProgramTest::SetUp();
         logged.clear();
         platform::SetLogSinkForTesting([](std::string_view line) { logged += line; });
-        StartSimulator(20);
+        StartSimulator(kRate);
         if (HasFatalFailure()) {
             return;
         }
@@ -61,13 +63,19 @@ protected:
             tag, 60'000);
     }
 
-    // A quote of ours for the first visible row reaches its cell.
+    // A quote of ours for the first visible row reaches its cell. The simulated market's walk
+    // pauses meanwhile: a quote of its own for that code in the same hand-over would overwrite
+    // the probe before the window could see it.
     static bool QuotesReachTheList(const std::function<std::string(const std::string&)>& control,
                                    std::uint64_t number) {
         simtest::ProbeWatch watch;
         const std::string line = watch.Arm(simtest::VisibleRows().first, number);
-        return !line.empty() && control("LINE " + line).rfind("OK", 0) == 0 &&
-               watch.Await(5'000, 0) >= 0;
+        if (line.empty() || control("RATE 0").rfind("OK", 0) != 0) {
+            return false;
+        }
+        const bool seen =
+            control("LINE " + line).rfind("OK", 0) == 0 && watch.Await(10'000, 0) >= 0;
+        return control("RATE " + std::to_string(kRate)).rfind("OK", 0) == 0 && seen;
     }
 
     bool Live(std::uint64_t number) {
