@@ -1,4 +1,4 @@
-// KeyedList: storage, lookups, name=value splitting and line loading.
+// KeyedList: storage, its index, lookups, name=value splitting and line loading.
 #include "core/KeyedList.h"
 
 #include <algorithm>
@@ -8,6 +8,8 @@
 #include <new>
 #include <utility>
 
+#include "core/KeyHash.h"
+
 namespace {
 
 // NamePartAt's result area, shared by every list.
@@ -15,6 +17,9 @@ char namePartArea[256];
 
 // LoadLines hands out pieces of at most this many characters, as a 512-byte line buffer would.
 constexpr std::size_t kLinePiece = 511;
+
+// The index's first size, in slots; it doubles whenever the entries would fill more than half.
+constexpr std::size_t kFirstSlotCount = 64;
 
 unsigned char FoldCase(unsigned char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
@@ -70,7 +75,9 @@ KeyedList::~KeyedList() {
 KeyedList::KeyedList(KeyedList&& other) noexcept
     : count_(std::exchange(other.count_, 0)),
       capacity_(std::exchange(other.capacity_, 0)),
-      entries_(std::exchange(other.entries_, nullptr)) {}
+      entries_(std::exchange(other.entries_, nullptr)),
+      slots_(std::exchange(other.slots_, nullptr)),
+      slotCount_(std::exchange(other.slotCount_, 0)) {}
 
 KeyedList& KeyedList::operator=(KeyedList&& other) noexcept {
     if (this != &other) {
@@ -78,16 +85,19 @@ KeyedList& KeyedList::operator=(KeyedList&& other) noexcept {
         count_ = std::exchange(other.count_, 0);
         capacity_ = std::exchange(other.capacity_, 0);
         entries_ = std::exchange(other.entries_, nullptr);
+        slots_ = std::exchange(other.slots_, nullptr);
+        slotCount_ = std::exchange(other.slotCount_, 0);
     }
     return *this;
 }
 
 bool KeyedList::Grow() {
-    if (capacity_ > INT_MAX - kGrowStep) {
+    if (capacity_ == INT_MAX) {
         return false;
     }
-    const int newCapacity = capacity_ + kGrowStep;
-    auto* grown = new (std::nothrow) KeyedListEntry[newCapacity];
+    const int step = std::max(kFirstCapacity, capacity_ / 2);
+    const int newCapacity = capacity_ > INT_MAX - step ? INT_MAX : capacity_ + step;
+    auto* grown = new (std::nothrow) KeyedListEntry[static_cast<std::size_t>(newCapacity)];
     if (grown == nullptr) {
         return false;
     }
@@ -115,7 +125,69 @@ int KeyedList::Insert(int position, std::string_view key, void* object) {
     std::copy_backward(entries_ + position, entries_ + count_, entries_ + count_ + 1);
     entries_[position] = KeyedListEntry{copy, object};
     ++count_;
+    if (position == count_ - 1) {
+        IndexLast();
+    } else {
+        RebuildIndex();
+    }
     return position;
+}
+
+void KeyedList::FreeIndex() {
+    delete[] slots_;
+    slots_ = nullptr;
+    slotCount_ = 0;
+}
+
+void KeyedList::PlaceInIndex(std::int32_t index) {
+    const char* key = entries_[index].key;
+    const std::size_t mask = slotCount_ - 1;
+    for (std::size_t slot = KeyHashNoCase(key) & mask;; slot = (slot + 1) & mask) {
+        const std::int32_t held = slots_[slot];
+        if (held < 0) {
+            slots_[slot] = index;
+            return;
+        }
+        // Entries are placed in their order, so the one held is the first of an equal key.
+        if (CompareTextNoCase(entries_[held].key, key) == 0) {
+            return;
+        }
+    }
+}
+
+void KeyedList::RebuildIndex() {
+    if (count_ < kIndexFrom) {
+        FreeIndex();
+        return;
+    }
+    std::size_t wanted = kFirstSlotCount;
+    while (wanted / 2 < static_cast<std::size_t>(count_)) {
+        wanted *= 2;
+    }
+    if (wanted != slotCount_) {
+        auto* slots = new (std::nothrow) std::int32_t[wanted];
+        FreeIndex();
+        if (slots == nullptr) {
+            return;  // Find scans until the memory can be had
+        }
+        slots_ = slots;
+        slotCount_ = wanted;
+    }
+    std::fill(slots_, slots_ + slotCount_, -1);
+    for (std::int32_t i = 0; i < count_; ++i) {
+        PlaceInIndex(i);
+    }
+}
+
+void KeyedList::IndexLast() {
+    if (count_ < kIndexFrom) {
+        return;
+    }
+    if (slots_ == nullptr || static_cast<std::size_t>(count_) > slotCount_ / 2) {
+        RebuildIndex();
+        return;
+    }
+    PlaceInIndex(count_ - 1);
 }
 
 const char* KeyedList::KeyAt(int index) const {
@@ -127,6 +199,18 @@ void* KeyedList::ObjectAt(int index) const {
 }
 
 int KeyedList::Find(std::string_view text) const {
+    if (slots_ != nullptr) {
+        const std::size_t mask = slotCount_ - 1;
+        for (std::size_t slot = KeyHashNoCase(text) & mask;; slot = (slot + 1) & mask) {
+            const std::int32_t held = slots_[slot];
+            if (held < 0) {
+                return -1;
+            }
+            if (EqualNoCase(entries_[held].key, text)) {
+                return held;
+            }
+        }
+    }
     for (int i = 0; i < count_; ++i) {
         if (EqualNoCase(entries_[i].key, text)) {
             return i;
@@ -158,7 +242,9 @@ void KeyedList::RemoveAt(int index) {
     --count_;
     if (count_ <= 0) {
         Clear();
+        return;
     }
+    RebuildIndex();
 }
 
 void KeyedList::Clear() {
@@ -169,6 +255,7 @@ void KeyedList::Clear() {
     entries_ = nullptr;
     count_ = 0;
     capacity_ = 0;
+    FreeIndex();
 }
 
 void KeyedList::Sort(KeyedListComparator comparator) {
@@ -179,6 +266,7 @@ void KeyedList::Sort(KeyedListComparator comparator) {
               [comparator](const KeyedListEntry& a, const KeyedListEntry& b) {
                   return comparator(a, b) < 0;
               });
+    RebuildIndex();
 }
 
 const char* KeyedList::ValueOf(std::string_view name) const {

@@ -1,7 +1,9 @@
 // KeyedList: the one container of the program. An ordered, growable array of entries, each an
-// owned copy of an 8-bit key text and an attached object that the list never owns. Lookups are
-// linear and ignore the case of A to Z; a few operations split keys of the form name=value.
-// Touches nothing but its own storage and, for LoadLines, the file it is given.
+// owned copy of an 8-bit key text and an attached object that the list never owns. Lookups ignore
+// the case of A to Z; a list of kIndexFrom entries or more finds its keys through an index of its
+// own (a hash table under the run's secret key, core/KeyHash.h), so that a list a server fills is
+// searched in constant time, whatever keys it sends. A few operations split keys of the form
+// name=value. Touches nothing but its own storage and, for LoadLines, the file it is given.
 #pragma once
 
 #include <cstddef>
@@ -9,8 +11,12 @@
 #include <string>
 #include <string_view>
 
-// Storage grows by this many entries at a time, never by doubling.
-inline constexpr int kGrowStep = 1024;
+// The first storage of a list holds this many entries; each growth adds half of what it holds, so
+// that building a list takes time in proportion to its length and a small list takes little room.
+inline constexpr int kFirstCapacity = 16;
+
+// Below this many entries Find scans the keys; from this many on the list keeps its index.
+inline constexpr int kIndexFrom = 32;
 
 // One entry of a KeyedList. The key is owned by the list; the object is only pointed to.
 struct KeyedListEntry {
@@ -47,15 +53,19 @@ public:
     int Insert(int position, std::string_view key, void* object = nullptr);
 
     int Count() const { return count_; }
-    // Room allocated, in entries: always a multiple of kGrowStep, 0 while the list is empty.
+    // Room allocated, in entries: at least Count(), 0 while the list is empty.
     int Capacity() const { return capacity_; }
+    // Whether Find goes through the index (the list holds kIndexFrom entries or more, and the
+    // index's memory could be had; without it Find scans, with the same results).
+    bool Indexed() const { return slots_ != nullptr; }
 
     // The stored key, or nullptr when index is out of range. Valid until the entry goes.
     const char* KeyAt(int index) const;
     // The attached object, or nullptr when index is out of range or the entry has none.
     void* ObjectAt(int index) const;
 
-    // Index of the first entry whose key equals text without regard to case, or -1.
+    // Index of the first entry whose key equals text without regard to case, or -1. Constant
+    // time on an indexed list.
     int Find(std::string_view text) const;
     // Writes Find(text) to index (also -1) and returns whether it was found.
     bool TryFind(std::string_view text, int& index) const;
@@ -63,7 +73,8 @@ public:
     int FindObject(const void* object) const;
 
     // Removes the entry and frees its key (never the object). An index out of range changes
-    // nothing. Removing the last entry releases the storage as Clear does.
+    // nothing. Removing the last entry releases the storage as Clear does. Like Insert before the
+    // end and Sort, it takes time in proportion to the list's length.
     void RemoveAt(int index);
     // Frees every key copy and the storage; count and capacity become 0. Objects are left alone.
     void Clear();
@@ -98,8 +109,19 @@ public:
 
 private:
     bool Grow();
+    // The index after entries moved (or went): made afresh, or dropped below kIndexFrom entries.
+    void RebuildIndex();
+    // The index after an append: the new last entry placed, the index made (larger) when due.
+    void IndexLast();
+    void PlaceInIndex(std::int32_t index);
+    void FreeIndex();
 
     std::int32_t count_ = 0;
     std::int32_t capacity_ = 0;
     KeyedListEntry* entries_ = nullptr;
+    // Open addressing over the keys folded to lower case: each slot -1 or the index of the first
+    // entry with its key; slotCount_ a power of two, at least twice count_. None below
+    // kIndexFrom entries.
+    std::int32_t* slots_ = nullptr;
+    std::size_t slotCount_ = 0;
 };

@@ -11,6 +11,7 @@
 #include "feed/FeedView.h"
 #include "feed/LzwDecoder.h"
 #include "feed/Subscriptions.h"
+#include "platform/Log.h"
 #include "platform/MainLoop.h"
 #include "platform/SystemTime.h"
 #include "platform/TickCount.h"
@@ -22,6 +23,26 @@ KeyedList SearchResults;
 KeyedList ExchangeList;
 
 namespace {
+
+// The lists whose limits are said once per session, in the order of LimitWarned.
+enum class FeedList { kTables, kTableInstruments, kInstruments, kSearchResults, kExchanges };
+constexpr int kFeedListCount = 5;
+
+// Whether the session has said that the list reached its limit.
+bool LimitWarned[kFeedListCount] = {};
+// The Instruments of all tables together.
+int TableInstrumentCount = 0;
+
+// Logs once per session that list reached its limit and what comes beyond is dropped.
+void WarnLimitReached(FeedList list, std::string_view what) {
+    bool& warned = LimitWarned[static_cast<int>(list)];
+    if (warned) {
+        return;
+    }
+    warned = true;
+    platform::Log(platform::LogLevel::Warning,
+                  std::string("feed: ") + std::string(what) + "; the rest is ignored");
+}
 
 bool StartsWith(std::string_view text, std::string_view token) {
     return text.size() >= token.size() && text.compare(0, token.size(), token) == 0;
@@ -129,10 +150,24 @@ void HandleStartMarker() {
     Subscribe(true);
 }
 
+bool Overlong(std::string_view item) {
+    return item.size() > static_cast<std::size_t>(kMaxListItem);
+}
+
 void HandleExchangeList(std::string_view text) {
     ExchangeList.Clear();
     ExchangeList.Append(kAnyExchangeItem);
-    ForEachToken(text, '|', [](std::string_view item) { ExchangeList.Append(item); });
+    ForEachToken(text, '|', [](std::string_view item) {
+        if (Overlong(item)) {
+            return;
+        }
+        if (ExchangeList.Count() >= kMaxExchanges) {
+            WarnLimitReached(FeedList::kExchanges,
+                             "more than " + std::to_string(kMaxExchanges) + " exchanges");
+            return;
+        }
+        ExchangeList.Append(item);
+    });
 }
 
 void HandleSearchItems(std::string_view text) {
@@ -141,39 +176,81 @@ void HandleSearchItems(std::string_view text) {
         return;
     }
     ForEachToken(first.rest, '|', [](std::string_view item) {
-        if (item.find('=') != std::string_view::npos) {
-            SearchResults.Append(item);
+        if (item.find('=') == std::string_view::npos || Overlong(item)) {
+            return;
         }
+        if (SearchResults.Count() >= kMaxSearchResults) {
+            WarnLimitReached(
+                FeedList::kSearchResults,
+                "a search answer of more than " + std::to_string(kMaxSearchResults) + " results");
+            return;
+        }
+        SearchResults.Append(item);
     });
+}
+
+// The table named name, made when it is new and there is room for it; nullptr otherwise.
+KeyedList* TableNamed(std::string_view name) {
+    int index = -1;
+    if (TableList.TryFind(name, index)) {
+        return static_cast<KeyedList*>(TableList.ObjectAt(index));
+    }
+    if (TableList.Count() >= kMaxTables) {
+        WarnLimitReached(FeedList::kTables,
+                         "more than " + std::to_string(kMaxTables) + " market tables");
+        return nullptr;
+    }
+    auto* table = new KeyedList();
+    if (TableList.Append(name, table) < 0) {
+        delete table;
+        return nullptr;
+    }
+    return table;
+}
+
+// Whether table may take one more Instrument; says so once when a limit stops it.
+bool TableHasRoom(const KeyedList& table, std::string_view name) {
+    if (TableInstrumentCount >= kMaxInstruments) {
+        WarnLimitReached(
+            FeedList::kInstruments,
+            "the market tables hold " + std::to_string(kMaxInstruments) + " instruments together");
+        return false;
+    }
+    if (table.Count() >= kMaxTableInstruments) {
+        WarnLimitReached(FeedList::kTableInstruments,
+                         "the market table \"" + std::string(name.substr(0, kMaxInfoText)) +
+                             "\" holds " + std::to_string(kMaxTableInstruments) + " instruments");
+        return false;
+    }
+    return true;
 }
 
 void HandleMarketTable(std::string_view text) {
     const FirstField first = SplitFirstField(text, ':');
-    if (!first.found) {
+    if (!first.found || Overlong(first.field)) {
         return;
     }
-    int index = -1;
-    KeyedList* table = nullptr;
-    if (TableList.TryFind(first.field, index)) {
-        table = static_cast<KeyedList*>(TableList.ObjectAt(index));
-    } else {
-        table = new KeyedList();
-        if (TableList.Append(first.field, table) < 0) {
-            delete table;
-            return;
-        }
-    }
+    KeyedList* table = TableNamed(first.field);
     if (table == nullptr) {
         return;
     }
-    ForEachToken(first.rest, '|', [table](std::string_view item) {
-        auto* instrument = new Instrument(item);
-        const char* code = instrument->Code();
-        int existing = -1;
-        if (code == nullptr || code[0] == '\0' || table->TryFind(code, existing) ||
-            table->Append(code, instrument) < 0) {
-            delete instrument;
+    ForEachToken(first.rest, '|', [table, &first](std::string_view item) {
+        // The code is the text before the first "=", as the Instrument takes it (a line's text
+        // holds no zero byte).
+        const std::size_t equals = item.find('=');
+        if (equals == 0 || equals == std::string_view::npos || Overlong(item)) {
+            return;
         }
+        const std::string_view code = item.substr(0, equals);
+        if (table->Find(code) >= 0 || !TableHasRoom(*table, first.field)) {
+            return;
+        }
+        auto* instrument = new Instrument(item);
+        if (table->Append(code, instrument) < 0) {
+            delete instrument;
+            return;
+        }
+        ++TableInstrumentCount;
     });
 }
 
@@ -257,12 +334,20 @@ void ReleaseTableList() {
         }
     }
     TableList.Clear();
+    TableInstrumentCount = 0;
+}
+
+void StartFeedSession(bool newSession) {
+    if (newSession) {
+        ReleaseTableList();
+    }
+    std::fill(std::begin(LimitWarned), std::end(LimitWarned), false);
 }
 
 void ResetFeedState() {
     LastFeedTick.store(0, std::memory_order_relaxed);
     ConnectionInfoText[0] = '\0';
-    ReleaseTableList();
+    StartFeedSession(true);
     SearchResults.Clear();
     ExchangeList.Clear();
 }

@@ -4,8 +4,9 @@
 // the user) are handled here. Holds LastFeedTick, ConnectionInfoText and the lists the feed fills:
 // TableList, SearchResults, ExchangeList. Sends replies with SendCommand (feed/DataLink.h), shows
 // what the lines change through feed/FeedView.h (the end of a search answer posted to the UI
-// thread's loop) and sets the program's own clock (never the system's). UI thread only, but for
-// LastFeedTick.
+// thread's loop) and sets the program's own clock (never the system's). The lists keep at most
+// what the window can show (the limits below); what a server sends beyond is ignored, with one
+// warning in the log per list and session. UI thread only, but for LastFeedTick.
 #pragma once
 
 #include <atomic>
@@ -32,6 +33,17 @@ extern KeyedList ExchangeList;
 // The first item of the ExchangeList: any exchange.
 inline constexpr const char* kAnyExchangeItem = "$FFFFFFFFFFFFFFFF=--- Qualsiasi Mercato";
 
+// The most the lists keep: far above any real market, and as much as the window can show.
+inline constexpr int kMaxTables = 1000;             // the items of the "Tabelle" menu
+inline constexpr int kMaxTableInstruments = 50000;  // one table, the quote list's rows
+inline constexpr int kMaxInstruments = 200000;      // all tables together
+inline constexpr int kMaxSearchResults = 5000;      // the rows of the search results dialog
+inline constexpr int kMaxExchanges = 1000;          // the exchange combo, "Qualsiasi Mercato" too
+// A table name, table item, search result or exchange longer than this is malformed and skipped
+// as such: the window shows at most 127 characters of one, a quote names a code of at most 39,
+// and the lists' memory is to follow their limits, not what a server puts into one item.
+inline constexpr int kMaxListItem = 255;
+
 // Longest text kept or sent by a control line; longer texts are cut to these.
 inline constexpr int kMaxInfoText = 127;     // INFO: into ConnectionInfoText
 inline constexpr int kMaxEchoText = 253;     // ECHO reply, before its CR LF
@@ -40,7 +52,8 @@ inline constexpr int kMaxShowMessage = 511;  // SHOWMSG: box text
 // Handles one feed line (length bytes, zero-terminated in a buffer the dispatcher may write
 // into, as FeedLineBuffer is). A null or empty line does nothing; any other line sets
 // LastFeedTick first. Unknown lines, frames that can't be unpacked and malformed list items are
-// ignored; nothing is reported.
+// ignored and nothing is reported; items beyond a list's limit are ignored, and the first of them
+// in a session logs a warning.
 void FeedDispatcher(char* line, int length);
 
 // A sink for FrameFeedLines that hands each line to FeedDispatcher.
@@ -48,6 +61,10 @@ FeedLineSink MakeDispatcherSink();
 
 // Deletes the Instruments of every table, the tables' lists and the TableList's entries.
 void ReleaseTableList();
+
+// A data session's feed begins: a new session (a login, not a reconnection) releases the
+// TableList, and every session may warn once again about each list that reaches its limit.
+void StartFeedSession(bool newSession);
 
 // Puts the feed's state back to its start: LastFeedTick 0, ConnectionInfoText empty, the
 // TableList released, SearchResults and ExchangeList empty. The program's start and the tests.

@@ -32,6 +32,20 @@ char VersionNumberText[kVersionNumberSize] = {};
 
 namespace {
 
+// The plain connection's commands held during a hand-over of the feed (HoldFeedCommands), and the
+// depth of the hand-overs being dispatched.
+std::string HeldCommands;
+int HoldDepth = 0;
+// Held commands go out once they reach this many bytes, whatever is still being dispatched.
+constexpr std::size_t kHeldCommandBytes = 16384;
+
+void SendHeldCommands() {
+    if (!HeldCommands.empty() && DataConnection != nullptr && !UseTunnel) {
+        DataConnection->SendText(HeldCommands.c_str());
+    }
+    HeldCommands.clear();
+}
+
 // The feed's link to the server: the connection of the session's mode.
 class SessionDataLink final : public DataLink {
 public:
@@ -43,6 +57,13 @@ public:
             // The command rides in the query of the tunnel's next request.
             if (DataTunnel != nullptr) {
                 DataTunnel->QueueCommand(text, false);
+            }
+            return;
+        }
+        if (DataConnection != nullptr && HoldDepth > 0) {
+            HeldCommands += text;
+            if (HeldCommands.size() >= kHeldCommandBytes) {
+                SendHeldCommands();
             }
             return;
         }
@@ -73,6 +94,18 @@ void ResetDataSession() {
     ExitPending = false;
     VersionText = u"Vers. 1.2.3 Build 44";
     VersionNumberText[0] = '\0';
+    HeldCommands.clear();
+    HoldDepth = 0;
+}
+
+void HoldFeedCommands() {
+    SendHeldCommands();
+    ++HoldDepth;
+}
+
+void SendHeldFeedCommands() {
+    HoldDepth = HoldDepth > 0 ? HoldDepth - 1 : 0;
+    SendHeldCommands();
 }
 
 void FormatVersionTexts() {
@@ -120,6 +153,7 @@ bool CloseSession() {
         return false;
     }
     IsConnected = false;
+    HeldCommands.clear();  // answers to a server that is left
     if (DataConnection != nullptr) {
         DataConnection->Close();
     }
@@ -132,9 +166,7 @@ bool EnterConnectedState(bool newSession) {
     StartSessionTrial(now);
     SubscribeTickCount = 0;
     IsConnected = true;
-    if (newSession) {
-        ReleaseTableList();
-    }
+    StartFeedSession(newSession);
     CurrentSessionView().ShowSessionUp(newSession);
     if (StartReceiveThread()) {
         platform::Log(platform::LogLevel::Info, std::string("session: connected to ") +

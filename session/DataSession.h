@@ -75,6 +75,14 @@ void CreateDataConnections();
 // end of the process rather than deleted under it; both pointers are cleared.
 void DeleteDataConnections();
 
+// While a hand-over of the feed is dispatched (HandleFeedNotice), the plain connection's commands
+// (the answers to probes and echoes, the subscriptions) are held, and sent together when it ends:
+// a server that sends nothing but probes costs one write per hand-over, not one per line. Nested
+// hand-overs send what is held when they begin and when they end; 16 KB held go out at once. The
+// tunnel's commands are queued as ever. Held commands are dropped when the session closes.
+void HoldFeedCommands();
+void SendHeldFeedCommands();
+
 // Before a login runs again: the tunnel's loop stopped and, when a session was up, IsConnected
 // cleared and the plain connection closed, so that the login runs while no receive loop does.
 // Returns whether a session was up.

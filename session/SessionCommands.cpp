@@ -91,7 +91,9 @@ void HandleFeedNotice(FeedNotice notice) {
             source = DataTunnel != nullptr ? DataTunnel->innerConnection.get() : nullptr;
         }
         if (source != nullptr) {
+            HoldFeedCommands();
             FrameFeedLines(source->Buffer(), MakeDispatcherSink());
+            SendHeldFeedCommands();
         }
     } else if (notice == kFeedLossNotice) {
         if (!IsLeaving && IsConnected) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <ctime>
 
 #include "sim/FeedForms.h"
@@ -450,12 +451,68 @@ void FeedSession::ApplyInjection(const Injection& injection) {
         Emit("REFRESH-END");
     } else if (injection.kind == "info") {
         Emit("INFO: " + injection.text);
+    } else if (injection.kind == "flood") {
+        StartListFlood(injection.text);
     } else if (injection.kind == "line") {
         // Exactly as given, never compressed, so its reader can recognise it.
         LogSent(injection.text);
         EmitBytes(injection.text + "\r\n");
         marks_.push_back({injection.sequence, out_.size()});
     }
+}
+
+bool FeedSession::TakeInjection(Injection* next) {
+    std::lock_guard<std::mutex> lock(state_.mutex);
+    for (const Injection& injection : state_.injections) {
+        if (injection.sequence > seenInjection_) {
+            *next = injection;
+            seenInjection_ = injection.sequence;
+            return true;
+        }
+    }
+    return false;
+}
+
+void FeedSession::StartListFlood(std::string_view text) {
+    unsigned kind = 0;
+    unsigned long long count = 0;
+    unsigned long long stop = 0;
+    if (std::sscanf(std::string(text).c_str(), "%u %llu %llu", &kind, &count, &stop) != 3 ||
+        kind >= static_cast<unsigned>(kListFloodKinds)) {
+        return;
+    }
+    if (flood_) {
+        EndListFlood();
+    }
+    // Stopped before this session came to it.
+    if (state_.listFloodStops[kind].load() != stop) {
+        return;
+    }
+    floodKind_ = static_cast<ListFloodKind>(kind);
+    floodStop_ = stop;
+    flood_.emplace(floodKind_, count, floodNumbers_[kind]);
+}
+
+bool FeedSession::ContinueListFlood() {
+    const auto kind = static_cast<size_t>(floodKind_);
+    if (state_.listFloodStops[kind].load() != floodStop_) {
+        EndListFlood();
+        return true;
+    }
+    std::string line;
+    while (out_.size() < kBacklogLimit) {
+        if (!flood_->NextLine(&line)) {
+            EndListFlood();
+            return true;
+        }
+        Emit(line);
+    }
+    return false;
+}
+
+void FeedSession::EndListFlood() {
+    floodNumbers_[static_cast<size_t>(floodKind_)] = flood_->NextNumber();
+    flood_.reset();
 }
 
 void FeedSession::EmitMalformed(std::string_view kind) {
@@ -557,18 +614,20 @@ void FeedSession::Tick(Clock::time_point now) {
     if (state_.silent.load()) {
         return;
     }
-    std::vector<Injection> pending;
-    {
-        std::lock_guard<std::mutex> lock(state_.mutex);
-        for (const Injection& injection : state_.injections) {
-            if (injection.sequence > seenInjection_) {
-                pending.push_back(injection);
-                seenInjection_ = injection.sequence;
-            }
+    // A flood with an end sends all its lines before what was injected after it; one without end
+    // lets the injections through between its lines.
+    for (;;) {
+        if (flood_ && !flood_->Endless() && !ContinueListFlood()) {
+            break;
         }
+        Injection next;
+        if (!TakeInjection(&next)) {
+            break;
+        }
+        ApplyInjection(next);
     }
-    for (const Injection& injection : pending) {
-        ApplyInjection(injection);
+    if (flood_ && flood_->Endless()) {
+        ContinueListFlood();
     }
     const int rate = state_.rate.load();
     if (!subscriptions_.empty() && rate > 0 && out_.size() < kBacklogLimit) {

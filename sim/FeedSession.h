@@ -7,11 +7,13 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "sim/ClientCommand.h"
+#include "sim/ListFlood.h"
 #include "sim/Market.h"
 #include "sim/Rng.h"
 #include "sim/SimState.h"
@@ -74,6 +76,13 @@ private:
     void EmitMalformed(std::string_view kind);
     void EmitExtra();
     Subscription* Find(size_t index);
+    // The next injection not applied yet, taken; false when there is none.
+    bool TakeInjection(Injection* next);
+    // A "flood" injection ("<kind> <count> <stop value>"): the session's flood from now on.
+    void StartListFlood(std::string_view text);
+    // Sends the flood's lines while the backlog has room; true once it is over (or stopped).
+    bool ContinueListFlood();
+    void EndListFlood();
 
     SimState& state_;
     uint64_t connection_;
@@ -87,6 +96,10 @@ private:
     bool markerEchoed_ = false;
     Clock::time_point markerAt_;  // when START-MARKER was first echoed
     uint64_t seenInjection_ = 0;
+    std::optional<ListFlood> flood_;
+    ListFloodKind floodKind_ = ListFloodKind::kTables;
+    uint64_t floodStop_ = 0;                       // listFloodStops[kind] it was started under
+    uint64_t floodNumbers_[kListFloodKinds] = {};  // the next flood's first number, per kind
     uint64_t echoCounter_ = 0;
     double quoteCredit_ = 0;
     Clock::time_point lastTick_;

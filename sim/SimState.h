@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sim/CommandLog.h"
+#include "sim/ListFlood.h"
 #include "sim/Market.h"
 #include "sim/SimConfig.h"
 #include "sim/Simulator.h"
@@ -20,7 +21,8 @@ namespace sim {
 // A control line or fault that every feed session sends once, in order.
 struct Injection {
     uint64_t sequence = 0;
-    std::string kind;  // "malformed", "message", "probe", "echo", "refresh", "info", "line"
+    // "malformed", "message", "probe", "echo", "refresh", "info", "line", "flood"
+    std::string kind;
     std::string text;
 };
 
@@ -86,6 +88,8 @@ struct SimState {
     std::atomic<uint64_t> endlessBytes{0};
     std::atomic<bool> endlessRunning{false};
     std::atomic<bool> endlessClientLeft{false};
+    // Per ListFloodKind: raised by "<word> off"; a flood started under another value ends.
+    std::atomic<uint64_t> listFloodStops[kListFloodKinds] = {0, 0, 0};
 
     std::mutex mutex;  // guards everything below
     LoginMode loginMode = LoginMode::kNormal;

@@ -1180,6 +1180,20 @@ void Simulator::SetTunnelAnswer(TunnelAnswer answer, bool once) {
     }
 }
 
+void Simulator::FloodList(ListFloodKind kind, uint64_t count) {
+    if (impl_->state) {
+        const auto i = static_cast<size_t>(kind);
+        impl_->state->Inject("flood", std::to_string(i) + " " + std::to_string(count) + " " +
+                                          std::to_string(impl_->state->listFloodStops[i].load()));
+    }
+}
+
+void Simulator::StopListFlood(ListFloodKind kind) {
+    if (impl_->state) {
+        ++impl_->state->listFloodStops[static_cast<size_t>(kind)];
+    }
+}
+
 uint64_t Simulator::CarrierPagesServed() const {
     return impl_->state ? impl_->state->carrierPages.load() : 0;
 }
@@ -1251,6 +1265,36 @@ std::string NewsCommand(Simulator& simulator, const std::string& argument, bool 
            ",\"bytes\":" + std::to_string(count.bytes) +
            ",\"running\":" + (count.running ? "true" : "false") +
            ",\"clientLeft\":" + (count.clientLeft ? "true" : "false") + "}";
+}
+
+}  // namespace
+
+// --- Hostile lists: TABLES, ITEMS and RESULTS <count>|endless|off (sim/ListFlood.h).
+namespace {
+
+std::string ControlListFlood(Simulator& simulator, ListFloodKind kind, std::string_view argument) {
+    uint64_t count = 0;
+    if (argument == "off") {
+        simulator.StopListFlood(kind);
+        return "OK";
+    }
+    if (!ParseListFloodSize(argument, &count)) {
+        return std::string("ERR ") + ListFloodWord(kind) + " <count>|endless|off";
+    }
+    simulator.FloodList(kind, count);
+    return "OK";
+}
+
+std::string ControlTables(Simulator& simulator, std::string_view argument) {
+    return ControlListFlood(simulator, ListFloodKind::kTables, argument);
+}
+
+std::string ControlItems(Simulator& simulator, std::string_view argument) {
+    return ControlListFlood(simulator, ListFloodKind::kItems, argument);
+}
+
+std::string ControlResults(Simulator& simulator, std::string_view argument) {
+    return ControlListFlood(simulator, ListFloodKind::kResults, argument);
 }
 
 }  // namespace
@@ -1474,6 +1518,15 @@ std::string Simulator::Control(std::string_view commandLine) {
     // --- Waits: servers that end sessions early.
     if (word == "DROPAFTER") {
         return DropAfterCommand(*this, lowerArgument);
+    }
+    if (word == "TABLES") {
+        return ControlTables(*this, lowerArgument);
+    }
+    if (word == "ITEMS") {
+        return ControlItems(*this, lowerArgument);
+    }
+    if (word == "RESULTS") {
+        return ControlResults(*this, lowerArgument);
     }
     return "ERR unknown command";
 }

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "sim/ListFlood.h"
+
 namespace sim {
 
 // What the access server answers to every login.
@@ -133,6 +135,15 @@ public:
     // bytes), or the usual one.
     void SetEndlessNews(bool endless);
     EndlessPageCount EndlessNews() const;
+
+    // Every feed session sends a hostile list (sim/ListFlood.h): count new tables, instruments of
+    // one table or search results, 0 for no end, as fast as its client takes them. A flood with an
+    // end goes out before anything queued after it (a SendFeedLine then follows its last line);
+    // one without lets the rest through between its lines. A session's new flood replaces its
+    // running one. Nothing while the simulator is not running.
+    void FloodList(ListFloodKind kind, uint64_t count);
+    // Ends the floods of kind in every session, and those queued and not begun.
+    void StopListFlood(ListFloodKind kind);
 
     // Queues one feed line (text without its line end) that every TCP feed connection sends once,
     // exactly as given, then CR LF, in order with the rest of its feed; through the tunnel it goes

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <functional>
 
 #include "core/Instrument.h"
+#include "core/KeyHash.h"
 #include "core/NumberText.h"
 #include "feed/QuoteLineParser.h"
 #include "ui/QuoteDetailsTarget.h"
@@ -19,8 +19,10 @@ namespace {
 // rows of a screen, without re-announcing a whole large table for two rows far apart.
 constexpr int kRangeGap = 32;
 
+// Under the run's secret key: a server can't send a table of codes that share a slot and make
+// every quote line's lookup walk them.
 std::size_t HashOfCode(std::string_view code) {
-    return std::hash<std::string_view>{}(code);
+    return static_cast<std::size_t>(KeyHash(code));
 }
 
 QString Wide(const char16_t* text) {

@@ -487,6 +487,33 @@ std::int64_t NowNs() {
         .count();
 }
 
+std::int64_t EchoAnswerTime(const std::function<std::string(const std::string&)>& control,
+                            const std::filesystem::path& log, const std::string& tag, int timeoutMs,
+                            int wakeMs) {
+    const std::string sent = control("LINE ECHO " + tag);
+    if (sent.rfind("OK ", 0) != 0) {
+        return -1;
+    }
+    std::int64_t seen = -1;
+    const bool answered = PumpUntil(
+        [&] {
+            for (const LoggedCommand& command : ReceivedBy(log, "data")) {
+                if (command.text == tag) {
+                    seen = NowNs();
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeoutMs, wakeMs);
+    // Written before the answer came: the simulator notes the time right after its send.
+    const std::string written = control("LINETIME " + sent.substr(3));
+    if (!answered || written.rfind("OK ", 0) != 0) {
+        return -1;
+    }
+    return seen - std::atoll(written.c_str() + 3);
+}
+
 std::string ProbeWatch::Arm(int row, std::uint64_t number) {
     const Instrument* instrument = RowInstrument(row);
     if (instrument == nullptr) {

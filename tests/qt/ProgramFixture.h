@@ -200,6 +200,15 @@ private:
 // times are taken on.
 std::int64_t NowNs();
 
+// Has the simulator send "ECHO <tag>" as a feed line (control runs its control commands, "LINE"
+// and "LINETIME") and handles Qt's events until its data server has received the program's
+// answer, tag itself (the command log at log), or timeoutMs pass. The nanoseconds from the
+// simulator's write of the line (its send's return, which waits while the program reads nothing)
+// to the moment the answer was in the log; -1 when none came.
+std::int64_t EchoAnswerTime(const std::function<std::string(const std::string&)>& control,
+                            const std::filesystem::path& log, const std::string& tag, int timeoutMs,
+                            int wakeMs = 0);
+
 // Watches the cell of a probe: a quote line of our own ("a<code>r<price>", a price the simulated
 // walk never reaches). Installed as the application's event filter, it looks before every event
 // the UI thread handles, so a probe is seen right after the event that wrote it, before later

@@ -1,15 +1,23 @@
-// KeyedList: order, case-insensitive lookups, growth and release of storage, ownership of keys
-// and objects, name=value splitting and line loading.
+// KeyedList: order, case-insensitive lookups (the index of a long list finds what a scan finds),
+// growth and release of storage, ownership of keys and objects, name=value splitting and line
+// loading.
 #include "core/KeyedList.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
 namespace {
+
+int ByKeyNoCaseForIndex(const KeyedListEntry& a, const KeyedListEntry& b) {
+    return CompareTextNoCase(a.key, b.key);
+}
 
 std::vector<std::string> Keys(const KeyedList& list) {
     std::vector<std::string> keys;
@@ -98,22 +106,28 @@ TEST(KeyedListTest, CompareTextNoCaseOrdersAsFindCompares) {
     }
 }
 
-TEST(KeyedListTest, GrowsInStepsOf1024KeepingOrder) {
+TEST(KeyedListTest, GrowsByHalfOfItsRoomKeepingOrder) {
     KeyedList list;
     list.Append("0");
-    EXPECT_EQ(list.Capacity(), kGrowStep);
-    for (int i = 1; i < 1024; ++i) {
+    EXPECT_EQ(list.Capacity(), kFirstCapacity);
+    int growths = 0;
+    int capacity = list.Capacity();
+    for (int i = 1; i < 100'000; ++i) {
         list.Append(std::to_string(i));
+        if (list.Capacity() != capacity) {
+            // Half as much again: room in proportion to what is kept, few copies of the entries.
+            EXPECT_EQ(list.Capacity(), capacity + std::max(kFirstCapacity, capacity / 2)) << i;
+            capacity = list.Capacity();
+            ++growths;
+        }
     }
-    EXPECT_EQ(list.Capacity(), 1024);
-    list.Append("1024");
-    EXPECT_EQ(list.Count(), 1025);
-    EXPECT_EQ(list.Capacity(), 2048);
+    EXPECT_LE(growths, 30);
+    EXPECT_GE(list.Capacity(), list.Count());
     for (int i = 0; i < list.Count(); ++i) {
         ASSERT_EQ(list.KeyAt(i), std::to_string(i));
     }
     list.RemoveAt(1024);
-    EXPECT_EQ(list.Capacity(), 2048);  // never shrinks while entries remain
+    EXPECT_EQ(list.Capacity(), capacity);  // never shrinks while entries remain
 }
 
 TEST(KeyedListTest, RemovingTheLastEntryReleasesStorage) {
@@ -123,11 +137,81 @@ TEST(KeyedListTest, RemovingTheLastEntryReleasesStorage) {
     EXPECT_EQ(list.Count(), 0);
     EXPECT_EQ(list.Capacity(), 0);
     EXPECT_EQ(list.Append("again"), 0);
-    EXPECT_EQ(list.Capacity(), 1024);
+    EXPECT_EQ(list.Capacity(), kFirstCapacity);
     list.Clear();
     EXPECT_EQ(list.Count(), 0);
     EXPECT_EQ(list.Capacity(), 0);
     EXPECT_EQ(list.KeyAt(0), nullptr);
+}
+
+// Find as a scan from the first entry, the way it is defined.
+int ScanFind(const KeyedList& list, std::string_view text) {
+    for (int i = 0; i < list.Count(); ++i) {
+        if (text.find('\0') == std::string_view::npos &&
+            CompareTextNoCase(list.KeyAt(i), std::string(text).c_str()) == 0) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+TEST(KeyedListTest, TheIndexFindsWhatAScanFindsThroughEveryChange) {
+    // Keys with duplicates in other letter cases, so that "the first equal key" is put to the
+    // test as entries come, move and go.
+    std::mt19937 random(20);
+    auto key = [&random] {
+        std::string text = "K" + std::to_string(random() % 400);
+        for (char& c : text) {
+            if (random() % 2 == 0) {
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            }
+        }
+        return text;
+    };
+    KeyedList list;
+    bool wasIndexed = false;
+    for (int step = 0; step < 2500; ++step) {
+        const auto what = random() % 100;
+        if (what < 55) {
+            list.Append(key());
+        } else if (what < 65) {
+            list.Insert(static_cast<int>(random() % (list.Count() + 1)), key());
+        } else if (what < 95) {
+            list.RemoveAt(static_cast<int>(random() % (list.Count() + 1)));
+        } else if (what < 99) {
+            list.Sort(ByKeyNoCaseForIndex);
+        } else {
+            KeyedList moved(std::move(list));
+            list = std::move(moved);
+        }
+        wasIndexed = wasIndexed || list.Indexed();
+        EXPECT_EQ(list.Indexed(), list.Count() >= kIndexFrom) << step;
+        for (int probe = 0; probe < 5; ++probe) {
+            const std::string text = key();
+            ASSERT_EQ(list.Find(text), ScanFind(list, text)) << "step " << step << " " << text;
+        }
+        if (list.Count() > 0) {
+            const int any = static_cast<int>(random() % list.Count());
+            ASSERT_EQ(list.Find(list.KeyAt(any)), ScanFind(list, list.KeyAt(any))) << step;
+        }
+    }
+    EXPECT_TRUE(wasIndexed);
+    EXPECT_EQ(list.Find(std::string_view("K1\0", 3)), -1);
+    list.Clear();
+    EXPECT_FALSE(list.Indexed());
+    EXPECT_EQ(list.Find("K1"), -1);
+}
+
+TEST(KeyedListTest, ALongListIsFoundByEveryKey) {
+    KeyedList list;
+    for (int i = 0; i < 200'000; ++i) {
+        list.Append("11X" + std::to_string(i));
+    }
+    ASSERT_TRUE(list.Indexed());
+    for (int i = 0; i < 200'000; i += 997) {
+        ASSERT_EQ(list.Find("11x" + std::to_string(i)), i);
+    }
+    EXPECT_EQ(list.Find("11X200000"), -1);
 }
 
 TEST(KeyedListTest, RemoveAtKeepsOrderAndIgnoresBadIndexes) {

@@ -1,8 +1,10 @@
 // The feed dispatcher in the data session without a window, its connection to a loopback peer:
-// what each control line sends back, the lists it fills, the program's clock, the server's
-// message and the start marker with what it starts in the session.
+// what each control line sends back, the lists it fills and their limits, the program's clock, the
+// server's message and the start marker with what it starts in the session.
+#include <functional>
 #include <string>
 
+#include "platform/Log.h"
 #include "platform/MainLoop.h"
 #include "session/DataSession.h"
 #include "session/ReconnectSchedule.h"
@@ -162,6 +164,147 @@ TEST_F(FeedDispatcherTest, EveryStartMarkerRestartsTheWatchdogThenSubscribes) {
     EXPECT_TRUE(platform::IsTimerRunning(kWatchdogTimer));
     EXPECT_EQ(Sent(), "AS-*,+11B?,11Z?\r\n");
     EXPECT_EQ(ReconnectFailures, 3);
+}
+
+// The lists a server fills, filled past their limits, with the log's warnings counted.
+class FeedListLimitTest : public FeedDispatcherTest {
+protected:
+    void SetUp() override {
+        FeedDispatcherTest::SetUp();
+        logged.clear();
+        platform::SetLogSinkForTesting([](std::string_view line) { logged += line; });
+    }
+    void TearDown() override {
+        platform::SetLogSinkForTesting(nullptr);
+        FeedDispatcherTest::TearDown();
+    }
+
+    // "<head><item 0>|<item 1>|..." with count items made by item(i).
+    static std::string ListLine(const std::string& head, int count,
+                                const std::function<std::string(int)>& item) {
+        std::string line = head;
+        for (int i = 0; i < count; ++i) {
+            line += item(i) + "|";
+        }
+        return line;
+    }
+
+    static int Warnings() {
+        int count = 0;
+        for (std::size_t at = logged.find("warning: feed:"); at != std::string::npos;
+             at = logged.find("warning: feed:", at + 1)) {
+            ++count;
+        }
+        return count;
+    }
+
+    static int TableCount(int n) {
+        const auto* table = static_cast<const KeyedList*>(TableList.ObjectAt(n));
+        return table != nullptr ? table->Count() : -1;
+    }
+
+    static inline std::string logged;
+};
+
+TEST_F(FeedListLimitTest, EachListStopsAtItsLimitAndSaysSoOncePerSession) {
+    struct Case {
+        const char* label;
+        std::vector<std::string> lines;  // sent twice
+        std::function<int()> count;
+        int limit;
+    };
+    auto code = [](int i) { return "11C" + std::to_string(i) + "=TITOLO " + std::to_string(i); };
+    std::vector<std::string> tables;
+    for (int i = 0; i < kMaxTables + 5; ++i) {
+        tables.push_back("SUBSET:Tabella " + std::to_string(i) + ":" + code(i));
+    }
+    const Case cases[] = {
+        {"tables", tables, [] { return TableList.Count(); }, kMaxTables},
+        {"one table's instruments",
+         {ListLine("SUBSET:Enorme:", kMaxTableInstruments + 10, code)},
+         [] { return TableCount(0); },
+         kMaxTableInstruments},
+        {"search results",
+         {"ILIST-BEGIN", ListLine("ILIST:9:", kMaxSearchResults + 10, code)},
+         [] { return SearchResults.Count(); },
+         kMaxSearchResults},
+        {"exchanges",
+         {ListLine("EXLIST:", kMaxExchanges + 10, code)},
+         [] { return ExchangeList.Count(); },
+         kMaxExchanges},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ResetFeedState();
+        logged.clear();
+        for (int round = 0; round < 2; ++round) {
+            for (const std::string& line : c.lines) {
+                Dispatch(line);
+            }
+        }
+        EXPECT_EQ(c.count(), c.limit);
+        EXPECT_EQ(Warnings(), 1) << logged;
+    }
+    // A table known already still takes what is new, whatever the case of its name.
+    ResetFeedState();
+    for (const std::string& line : tables) {
+        Dispatch(line);
+    }
+    Dispatch("SUBSET:TABELLA 0:11NUOVO=NUOVO");
+    EXPECT_EQ(TableCount(0), 2);
+    EXPECT_EQ(TableList.Find("Tabella " + std::to_string(kMaxTables)), -1);
+}
+
+TEST_F(FeedListLimitTest, AllTablesTogetherStopAtTheirLimitUntilReleased) {
+    const int tables = kMaxInstruments / kMaxTableInstruments;
+    for (int t = 0; t <= tables; ++t) {
+        Dispatch(ListLine("SUBSET:T" + std::to_string(t) + ":", kMaxTableInstruments, [t](int i) {
+            return std::to_string(t) + "X" + std::to_string(i) + "=N";
+        }));
+    }
+    ASSERT_EQ(TableList.Count(), tables + 1);
+    EXPECT_EQ(TableCount(tables - 1), kMaxTableInstruments);
+    EXPECT_EQ(TableCount(tables), 0);
+    EXPECT_EQ(Warnings(), 1) << logged;
+    EXPECT_NE(logged.find("together"), std::string::npos) << logged;
+
+    // A login's new session starts from empty tables, and they fill again.
+    StartFeedSession(true);
+    EXPECT_EQ(TableList.Count(), 0);
+    Dispatch("SUBSET:T0:11A=ALFA|11B=BETA");
+    EXPECT_EQ(TableCount(0), 2);
+}
+
+TEST_F(FeedListLimitTest, AReconnectionKeepsTheTablesAndMayWarnAgain) {
+    const std::string full = ListLine("SUBSET:Enorme:", kMaxTableInstruments + 1,
+                                      [](int i) { return "11C" + std::to_string(i) + "=N"; });
+    Dispatch(full);
+    EXPECT_EQ(Warnings(), 1);
+    StartFeedSession(false);
+    EXPECT_EQ(TableCount(0), kMaxTableInstruments);
+    Dispatch(full);
+    Dispatch(full);
+    EXPECT_EQ(TableCount(0), kMaxTableInstruments);
+    EXPECT_EQ(Warnings(), 2) << logged;
+}
+
+TEST_F(FeedListLimitTest, OverlongItemsAreSkippedAsMalformed) {
+    const std::string longest = "11L=" + std::string(kMaxListItem - 4, 'n');
+    const std::string over = "11O=" + std::string(kMaxListItem - 3, 'n');
+    Dispatch("SUBSET:Titoli:" + over + "|" + longest + "|11B=BETA");
+    Dispatch("SUBSET:" + std::string(kMaxListItem + 1, 'T') + ":11C=GAMMA");
+    ASSERT_EQ(TableList.Count(), 1);
+    EXPECT_EQ(TableCount(0), 2);
+    EXPECT_STREQ(static_cast<KeyedList*>(TableList.ObjectAt(0))->KeyAt(0), "11L");
+
+    Dispatch("ILIST-BEGIN");
+    Dispatch("ILIST:3:" + over + "|" + longest);
+    ASSERT_EQ(SearchResults.Count(), 1);
+    EXPECT_EQ(SearchResults.KeyAt(0), longest);
+
+    Dispatch("EXLIST:1=Milano|" + over);
+    EXPECT_EQ(ExchangeList.Count(), 2);
+    EXPECT_EQ(Warnings(), 0);
 }
 
 }  // namespace

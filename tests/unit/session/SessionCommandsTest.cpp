@@ -72,6 +72,25 @@ TEST_F(SessionCommandsTest, ADataNoticeFramesTheLinesOfTheActiveConnectionsBuffe
     HandleFeedNotice(kFeedDataNotice);
 }
 
+TEST_F(SessionCommandsTest, TheAnswersToOneHandOverLeaveTogetherWhenItsLinesAreDone) {
+    ConnectPeer();
+    const std::string lines = "?\rECHO one\rSTART-MARKER\rECHO two\r";
+    ReceiveBuffer* buffer = DataConnection->Buffer();
+    std::memcpy(buffer->data, lines.data(), lines.size());
+    buffer->fill = static_cast<int>(lines.size());
+    bool answeredMeanwhile = true;
+    feedView.onStartMarker = [&] {
+        pollfd readable{peer_.Accepted(), POLLIN, 0};
+        answeredMeanwhile = ::poll(&readable, 1, 50) != 0;
+    };
+    HandleFeedNotice(kFeedDataNotice);
+    EXPECT_FALSE(answeredMeanwhile);
+    EXPECT_EQ(Sent(), "!\r\none\r\ntwo\r\n");
+    // Outside a hand-over a command goes at once.
+    SendCommand("TIME\r\n");
+    EXPECT_EQ(peer_.Receive(6), "TIME\r\n");
+}
+
 TEST_F(SessionCommandsTest, ALossNoticeReconnectsOnlyALiveSessionThatIsNotLeaving) {
     ConnectPeer();
     struct Case {
