@@ -421,9 +421,19 @@ void MainWindow::Login() {
         dialog.WipePassword();
     }
     if (confirmed) {
-        SaveCredentials(key);
+        // Kept only once a login with them succeeds: a typo must not replace what is stored.
+        credentialsToSave_ = true;
         PostLogin();
     }
+}
+
+// --- The confirmed credentials, stored once a login with them has succeeded.
+
+void MainWindow::SaveLoginCredentials() {
+    credentialsToSave_ = false;
+    RegistryKey key;
+    key.Open(platform::RegistryRoot::CurrentUser, SettingsKeyPath);
+    SaveCredentials(key);
 }
 
 void MainWindow::News() {
@@ -775,6 +785,8 @@ void MainWindow::ShowLoginStarted() {
 
 void MainWindow::ShowLoginEnded() {
     splash_->ShowProgress(false);
+    // The login did not succeed (or was not the dialog's): what the dialog confirmed is dropped.
+    credentialsToSave_ = false;
 }
 
 void MainWindow::ShowBusy(bool busy) {
@@ -790,6 +802,9 @@ void MainWindow::ShowBusy(bool busy) {
 }
 
 void MainWindow::ShowSessionUp(bool newSession) {
+    if (newSession && credentialsToSave_) {
+        SaveLoginCredentials();
+    }
     if (newSession) {
         commands_->addSecurity->setEnabled(true);
         commands_->news->setEnabled(true);

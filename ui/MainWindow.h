@@ -161,6 +161,9 @@ private:
     // The wait cursors of the searches sent and not answered go.
     void EndSearchWaits();
     void RefreshStatusBar();
+    // The credentials the login dialog confirmed, written to the settings (RememberPassword, Uid,
+    // and Pw when remembered); a key that can't be opened writes nothing.
+    void SaveLoginCredentials();
 
     Tables* tables_ = nullptr;
     QuoteTableModel* model_ = nullptr;
@@ -196,4 +199,6 @@ private:
     int searchCursors_ = 0;
     // A subscription of the rows and the details beside them waits for the loop to come round.
     bool previewSubscribePending_ = false;
+    // The login dialog was confirmed: its credentials are stored when that login's session is up.
+    bool credentialsToSave_ = false;
 };

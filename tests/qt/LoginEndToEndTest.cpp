@@ -440,6 +440,23 @@ TEST_F(LoginEndToEndTest, RememberedCredentialsFillTheNextDialogAndThePasswordIs
     PumpFor(100);
     EXPECT_EQ(DataConnectionCount(), 1);
 
+    // A typo, ticked: refused, and the stored password stays the one that logged in.
+    {
+        BoxAnswerer answerer(QMessageBox::Ok);
+        const std::size_t logins = Commands("access").size();
+        ASSERT_TRUE(LoginThroughDialog("rossi", "Pa55-Errata", true).shown);
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                return Commands("access").size() > logins && !SessionBusy && !answerer.seen.empty();
+            },
+            20'000));
+        EXPECT_EQ(answerer.seen[0].text.rfind("Login fallito", 0), 0u);
+    }
+    const DialogSeen afterTypo = LoginThroughDialog("", "", true, true);
+    EXPECT_EQ(afterTypo.user, "rossi");
+    EXPECT_EQ(afterTypo.password, "Pa55-Unico");
+    EXPECT_TRUE(afterTypo.remember);
+
     // Confirmed without the tick: the following dialog opens empty.
     ASSERT_TRUE(LoginAndWait("rossi", "Pa55-Unico"));
     const DialogSeen third = LoginThroughDialog("", "", false, true);
