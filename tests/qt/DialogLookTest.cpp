@@ -70,7 +70,7 @@ struct DialogKind {
 const DialogKind kDialogs[] = {
     {"login", "Login",
      [](Scene&, QWidget* parent) {
-         return std::make_unique<LoginDialog>(u"mario", u"", true, parent);
+         return std::make_unique<LoginDialog>(u"mario", u"segreta", true, parent);
      },
      "loginUser", false, "dialog-login.png"},
     {"search", "Ricerca titoli",

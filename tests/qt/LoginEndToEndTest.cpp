@@ -457,10 +457,10 @@ TEST_F(LoginEndToEndTest, RememberedCredentialsFillTheNextDialogAndThePasswordIs
     EXPECT_EQ(afterTypo.password, "Pa55-Unico");
     EXPECT_TRUE(afterTypo.remember);
 
-    // Confirmed without the tick: the following dialog opens empty.
+    // Confirmed without the tick: the following dialog offers the user name alone.
     ASSERT_TRUE(LoginAndWait("rossi", "Pa55-Unico"));
     const DialogSeen third = LoginThroughDialog("", "", false, true);
-    EXPECT_EQ(third.user, "");
+    EXPECT_EQ(third.user, "rossi");
     EXPECT_EQ(third.password, "");
     EXPECT_FALSE(third.remember);
 }
