@@ -20,6 +20,7 @@
 #include "platform/TickCount.h"
 #include "session/DataSession.h"
 #include "session/NetworkBringUp.h"
+#include "session/ServerText.h"
 #include "session/SessionView.h"
 #include "session/SettingsStore.h"
 
@@ -35,6 +36,8 @@ bool ShowBook = false;
 bool UpdateOffered = false;
 bool AcceptRememberedLogin = false;
 KeyedList UserProfile;
+std::string LoginFailureReason;
+int LoginReplyTimeoutMs = kLoginReplyTimeoutMs;
 
 static_assert(kPasswordSize == kUserNameSize);
 
@@ -102,10 +105,10 @@ void Status(const char* text) {
 // Both servers' replies are read here, one sequence at a time.
 char ReplyArea[kReplyAreaSize];
 
-// One read of a server's reply into the reply area, waiting at most kLoginReplyTimeoutMs; nothing
+// One read of a server's reply into the reply area, waiting at most LoginReplyTimeoutMs; nothing
 // in time, a closed or failed connection give an empty reply. Returns the length read.
 int ReadReply(TcpConnection* connection) {
-    int length = connection->Read(ReplyArea, kReplyAreaSize - 1, kLoginReplyTimeoutMs);
+    int length = connection->Read(ReplyArea, kReplyAreaSize - 1, LoginReplyTimeoutMs);
     length = std::max(length, 0);
     ReplyArea[length] = '\0';
     return length;
@@ -122,6 +125,28 @@ std::size_t SingleLineInto(char* destination, std::size_t room, const char* text
     }
     destination[length] = '\0';
     return length;
+}
+
+// Why the login failed, for the box under "Login fallito": fixed sentences where the program knows
+// the cause (in the code page: \xE8 is an accented e), else the server's own text made fit.
+constexpr char kNoAccessServerText[] =
+    "Nessun server di accesso raggiungibile: controllare la connessione di rete e riprovare.";
+constexpr char kAccessNoAnswerText[] =
+    "Il server di accesso non ha risposto: riprovare pi\xF9 tardi.";
+constexpr char kInvalidLoginText[] = "Nome utente o password non validi.";
+constexpr char kNotAvailableText[] =
+    "Il servizio non \xE8 disponibile in questo momento: riprovare pi\xF9 tardi.";
+constexpr char kBadWelcomeText[] = "Il server di accesso ha dato una risposta non valida.";
+constexpr char kNoDataServerText[] =
+    "Il server dei dati non \xE8 raggiungibile: riprovare pi\xF9 tardi.";
+constexpr char kDataNoAnswerText[] = "Il server dei dati non ha risposto: riprovare pi\xF9 tardi.";
+
+// The server's text as the reason, or fallback when it gave none that can be shown.
+void FailBecauseOf(const char* reply, const char* fallback) {
+    LoginFailureReason = SanitiseServerText(reply);
+    if (LoginFailureReason.empty()) {
+        LoginFailureReason = fallback;
+    }
 }
 
 // Sends "B<user>:<password>\r\n" and wipes the command afterwards.
@@ -141,25 +166,35 @@ LoginResult AccessServerPhase(TcpConnection* connection) {
     Status("Login in corso...");
     if (!ConnectToAccessServers(connection)) {
         Status("Connessione fallita");
+        LoginFailureReason = kNoAccessServerText;
         return kLoginFailed;
     }
     Status("Presentazione credenziali...");
     SendCredentials(connection);
-    ReadReply(connection);
+    if (ReadReply(connection) == 0) {
+        Status("Nessuna risposta dal server");
+        LoginFailureReason = kAccessNoAnswerText;
+        return kLoginFailed;
+    }
     if (BeginsWith(ReplyArea, "not available")) {
         Status("Servizio non disponibile");
+        LoginFailureReason = kNotAvailableText;
         return kLoginFailed;
     }
     if (BeginsWith(ReplyArea, "invalid login")) {
         Status("Accesso negato");
+        LoginFailureReason = kInvalidLoginText;
         return kLoginFailed;
     }
     if (!BeginsWith(ReplyArea, "welcome ")) {
-        Status(ReplyArea);
+        // The server's own words (an expired subscription...), made fit to be shown.
+        FailBecauseOf(ReplyArea, kBadWelcomeText);
+        Status(LoginFailureReason.c_str());
         return kLoginFailed;
     }
     if (const char* fault = ParseWelcomeReply(ReplyArea)) {
         Status(fault);
+        LoginFailureReason = kBadWelcomeText;
         return kLoginFailed;
     }
     return kLoggedIn;
@@ -173,7 +208,7 @@ int DataServerPhase(TcpConnection* connection, HttpTunnel* tunnel, bool& reached
         // The access-server connection stays open until the next login closes it.
         std::string query = std::string("B") + Ticket;
         const int length = tunnel->Exchange(DataServerAddress, query.c_str(), ReplyArea,
-                                            kReplyAreaSize, kLoginReplyTimeoutMs);
+                                            kReplyAreaSize, LoginReplyTimeoutMs);
         ::explicit_bzero(query.data(), query.size());
         char text[64];
         std::snprintf(text, sizeof text, "Ricevuto SessionId: $%X", tunnel->SessionId());
@@ -186,6 +221,7 @@ int DataServerPhase(TcpConnection* connection, HttpTunnel* tunnel, bool& reached
     platform::Log(platform::LogLevel::Info, std::string("login: data server ") + DataServerAddress);
     if (!connection->Connect(DataServerAddress)) {
         Status("Errore connessione");
+        LoginFailureReason = kNoDataServerText;
         reached = false;
         return 0;
     }
@@ -206,6 +242,8 @@ void ResetSessionValues() {
     NewsUrl[0] = '\0';
     ChartUrlTemplate[0] = '\0';
     AslValue[0] = '\0';
+    LoginFailureReason.clear();
+    LoginReplyTimeoutMs = kLoginReplyTimeoutMs;
     ResetHelpUrl();
     UseTunnel = false;
     ShowBook = false;
@@ -322,10 +360,12 @@ bool OfferUpdate() {
 }
 
 LoginResult RunLoginSequence(TcpConnection* connection, HttpTunnel* tunnel) {
+    LoginFailureReason.clear();
     if (!BringUpNetwork()) {
         return kLoginAbandoned;
     }
     if (connection == nullptr) {
+        LoginFailureReason = kNoAccessServerText;
         return kLoginFailed;
     }
     std::memset(ReplyArea, 0, sizeof ReplyArea);
@@ -344,6 +384,7 @@ LoginResult RunLoginSequence(TcpConnection* connection, HttpTunnel* tunnel) {
     UseTunnel = DecimalValue(UserProfile.ValueOf("_UseHTTPTunneling")) != 0;
     if (UseTunnel && tunnel == nullptr) {
         Status("Login fallito");
+        LoginFailureReason = kNoDataServerText;
         ::explicit_bzero(ReplyArea, sizeof ReplyArea);
         return kLoginFailed;
     }
@@ -359,6 +400,8 @@ LoginResult RunLoginSequence(TcpConnection* connection, HttpTunnel* tunnel) {
             result = kLoggedIn;
         } else {
             Status("Login fallito");
+            // The data server's own words when it said something, else it kept silent.
+            FailBecauseOf(length > 0 ? ReplyArea : "", kDataNoAnswerText);
         }
     }
     // The access server's reply held the ticket.
