@@ -20,6 +20,7 @@
 #include "platform/TickCount.h"
 #include "session/DataSession.h"
 #include "session/NetworkBringUp.h"
+#include "session/ServerText.h"
 #include "session/SessionView.h"
 #include "session/SettingsStore.h"
 
@@ -36,6 +37,8 @@ bool ShowBook = false;
 bool UpdateOffered = false;
 bool AcceptRememberedLogin = false;
 KeyedList UserProfile;
+std::string LoginFailureReason;
+int LoginReplyTimeoutMs = kLoginReplyTimeoutMs;
 
 static_assert(kPasswordSize == kUserNameSize);
 
@@ -121,10 +124,10 @@ bool TicketText(const char* ticket, std::string_view ending) {
     return true;
 }
 
-// One read of a server's reply into the reply area, waiting at most kLoginReplyTimeoutMs; nothing
+// One read of a server's reply into the reply area, waiting at most LoginReplyTimeoutMs; nothing
 // in time, a closed or failed connection give an empty reply. Returns the length read.
 int ReadReply(TcpConnection* connection) {
-    int length = connection->Read(ReplyArea, kReplyAreaSize - 1, kLoginReplyTimeoutMs);
+    int length = connection->Read(ReplyArea, kReplyAreaSize - 1, LoginReplyTimeoutMs);
     length = std::max(length, 0);
     ReplyArea[length] = '\0';
     return length;
@@ -141,6 +144,28 @@ std::size_t SingleLineInto(char* destination, std::size_t room, const char* text
     }
     destination[length] = '\0';
     return length;
+}
+
+// Why the login failed, for the box under "Login fallito": fixed sentences where the program knows
+// the cause (in the code page: \xE8 is an accented e), else the server's own text made fit.
+constexpr char kNoAccessServerText[] =
+    "Nessun server di accesso raggiungibile: controllare la connessione di rete e riprovare.";
+constexpr char kAccessNoAnswerText[] =
+    "Il server di accesso non ha risposto: riprovare pi\xF9 tardi.";
+constexpr char kInvalidLoginText[] = "Nome utente o password non validi.";
+constexpr char kNotAvailableText[] =
+    "Il servizio non \xE8 disponibile in questo momento: riprovare pi\xF9 tardi.";
+constexpr char kBadWelcomeText[] = "Il server di accesso ha dato una risposta non valida.";
+constexpr char kNoDataServerText[] =
+    "Il server dei dati non \xE8 raggiungibile: riprovare pi\xF9 tardi.";
+constexpr char kDataNoAnswerText[] = "Il server dei dati non ha risposto: riprovare pi\xF9 tardi.";
+
+// The server's text as the reason, or fallback when it gave none that can be shown.
+void FailBecauseOf(const char* reply, const char* fallback) {
+    LoginFailureReason = SanitiseServerText(reply);
+    if (LoginFailureReason.empty()) {
+        LoginFailureReason = fallback;
+    }
 }
 
 // Sends "B<user>:<password>\r\n" and wipes the command afterwards.
@@ -160,25 +185,35 @@ LoginResult AccessServerPhase(TcpConnection* connection) {
     Status("Login in corso...");
     if (!ConnectToAccessServers(connection)) {
         Status("Connessione fallita");
+        LoginFailureReason = kNoAccessServerText;
         return kLoginFailed;
     }
     Status("Presentazione credenziali...");
     SendCredentials(connection);
-    ReadReply(connection);
+    if (ReadReply(connection) == 0) {
+        Status("Nessuna risposta dal server");
+        LoginFailureReason = kAccessNoAnswerText;
+        return kLoginFailed;
+    }
     if (BeginsWith(ReplyArea, "not available")) {
         Status("Servizio non disponibile");
+        LoginFailureReason = kNotAvailableText;
         return kLoginFailed;
     }
     if (BeginsWith(ReplyArea, "invalid login")) {
         Status("Accesso negato");
+        LoginFailureReason = kInvalidLoginText;
         return kLoginFailed;
     }
     if (!BeginsWith(ReplyArea, "welcome ")) {
-        Status(ReplyArea);
+        // The server's own words (an expired subscription...), made fit to be shown.
+        FailBecauseOf(ReplyArea, kBadWelcomeText);
+        Status(LoginFailureReason.c_str());
         return kLoginFailed;
     }
     if (const char* fault = ParseWelcomeReply(ReplyArea)) {
         Status(fault);
+        LoginFailureReason = kBadWelcomeText;
         return kLoginFailed;
     }
     return kLoggedIn;
@@ -193,7 +228,7 @@ int DataServerPhase(TcpConnection* connection, HttpTunnel* tunnel, bool& reached
         int length = -1;
         if (TicketText(Ticket, {})) {
             length = tunnel->Exchange(DataServerAddress, Copies.ticketText, ReplyArea,
-                                      kReplyAreaSize, kLoginReplyTimeoutMs);
+                                      kReplyAreaSize, LoginReplyTimeoutMs);
         }
         platform::WipeMemory(Copies.ticketText, sizeof Copies.ticketText);
         // The session id lets anyone who reads it into the session: the log has it at Debug only.
@@ -209,6 +244,7 @@ int DataServerPhase(TcpConnection* connection, HttpTunnel* tunnel, bool& reached
     platform::Log(platform::LogLevel::Info, std::string("login: data server ") + DataServerAddress);
     if (!connection->Connect(DataServerAddress)) {
         Status("Errore connessione");
+        LoginFailureReason = kNoDataServerText;
         reached = false;
         return 0;
     }
@@ -227,6 +263,8 @@ void ResetSessionValues() {
     NewsUrl[0] = '\0';
     ChartUrlTemplate[0] = '\0';
     AslValue[0] = '\0';
+    LoginFailureReason.clear();
+    LoginReplyTimeoutMs = kLoginReplyTimeoutMs;
     ResetHelpUrl();
     UseTunnel = false;
     ShowBook = false;
@@ -358,10 +396,12 @@ bool OfferUpdate() {
 }
 
 LoginResult RunLoginSequence(TcpConnection* connection, HttpTunnel* tunnel) {
+    LoginFailureReason.clear();
     if (!BringUpNetwork()) {
         return kLoginAbandoned;
     }
     if (connection == nullptr) {
+        LoginFailureReason = kNoAccessServerText;
         return kLoginFailed;
     }
     std::memset(ReplyArea, 0, sizeof ReplyArea);
@@ -380,6 +420,7 @@ LoginResult RunLoginSequence(TcpConnection* connection, HttpTunnel* tunnel) {
     UseTunnel = DecimalValue(UserProfile.ValueOf("_UseHTTPTunneling")) != 0;
     if (UseTunnel && tunnel == nullptr) {
         Status("Login fallito");
+        LoginFailureReason = kNoDataServerText;
         ::explicit_bzero(ReplyArea, sizeof ReplyArea);
         return kLoginFailed;
     }
@@ -395,6 +436,8 @@ LoginResult RunLoginSequence(TcpConnection* connection, HttpTunnel* tunnel) {
             result = kLoggedIn;
         } else {
             Status("Login fallito");
+            // The data server's own words when it said something, else it kept silent.
+            FailBecauseOf(length > 0 ? ReplyArea : "", kDataNoAnswerText);
         }
     }
     // The access server's reply held the ticket.

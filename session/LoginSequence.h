@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "core/KeyedList.h"
@@ -53,6 +54,14 @@ extern bool UpdateOffered;
 extern bool AcceptRememberedLogin;
 // The profile of the last welcome reply: "key=value" items without objects.
 extern KeyedList UserProfile;
+// Why the last RunLoginSequence failed, one sentence for the user in the program's code page: the
+// server's own text made fit (session/ServerText.h) when it answered with one, else the program's
+// sentence for no connection, no answer, a refusal or a faulty reply. Empty after a login that
+// succeeded or was abandoned, and at start.
+extern std::string LoginFailureReason;
+// How long a read of a server's reply, and the tunnel's exchange, wait (kLoginReplyTimeoutMs at
+// start; tests shorten it).
+extern int LoginReplyTimeoutMs;
 
 // Puts every session value back to its start value (UpdateOffered included, for tests); the
 // ticket, the reply area and the login's copies of the password and the ticket are wiped.

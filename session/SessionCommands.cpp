@@ -8,6 +8,7 @@
 #include "feed/FeedDispatcher.h"
 #include "feed/FrameFeedLines.h"
 #include "net/HttpTunnel.h"
+#include "platform/CodePage.h"
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
 #include "platform/PumpedWait.h"
@@ -73,6 +74,15 @@ void WaitForNextAttempt(const std::string& why) {
     CurrentSessionView().ShowConnectionState();
 }
 
+// "Login fallito" and, on a line of its own, why (LoginFailureReason) when the login knows.
+std::u16string LoginFailedText() {
+    std::u16string text = u"Login fallito";
+    if (!LoginFailureReason.empty()) {
+        text += u"\n\n" + platform::MultiByteToWide(LoginFailureReason);
+    }
+    return text;
+}
+
 // The exit asked for during the login runs now that the login's stack is gone.
 void RunPendingExit() {
     if (ExitPending) {
@@ -119,7 +129,7 @@ void DoLogin() {
     const LoginResult result = RunLoginKeepingWindowAlive(kLoginSettleMs);
     CurrentSessionView().ShowBusy(false);
     if (result == kLoginFailed) {
-        CurrentSessionView().ShowMessage(u"Login fallito", u"Errore", MessageKind::kError);
+        CurrentSessionView().ShowMessage(LoginFailedText(), u"Errore", MessageKind::kError);
         if (DataConnection != nullptr) {
             DataConnection->Close();
         }

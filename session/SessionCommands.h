@@ -21,10 +21,10 @@ void HandleFeedNotice(FeedNotice notice);
 // A login: at once when SessionBusy is set (a login or reconnection runs). Otherwise a waiting
 // reconnection is called off, the window shows the login (ShowLoginStarted, ShowBusy), a session
 // that was up is closed (ShowConnectionState), and the login sequence runs with the window alive,
-// the data server given 400 ms to settle after success. Failed: the box "Login fallito" (caption
-// "Errore", the error icon) and the connection closed; logged in: the connected state of a new
-// session; abandoned: nothing more (the user was told). Then ShowLoginEnded, and an exit asked for
-// meanwhile runs.
+// the data server given 400 ms to settle after success. Failed: the box "Login fallito" with
+// LoginFailureReason below it (caption "Errore", the error icon) and the connection closed; logged
+// in: the connected state of a new session; abandoned: nothing more (the user was told). Then
+// ShowLoginEnded, and an exit asked for meanwhile runs.
 void DoLogin();
 
 // A reconnection: at once when SessionBusy is set or the program is leaving. Otherwise a waiting

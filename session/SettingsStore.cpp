@@ -274,8 +274,9 @@ void LoadCredentials(RegistryKey& key) {
     platform::WipeMemory(Password, sizeof Password);
     key.Open(platform::RegistryRoot::CurrentUser, SettingsKeyPath);
     RememberPassword = key.ReadNumber(u"RememberPassword", 0) != 0;
+    // The user name of the last login is offered whether or not its password was remembered.
+    key.ReadText(u"Uid", UserName, kUserNameSize, "");
     if (RememberPassword) {
-        key.ReadText(u"Uid", UserName, kUserNameSize, "");
         key.ReadSecret(u"Pw", Password, kPasswordSize, "");
     }
 }

@@ -120,8 +120,8 @@ inline constexpr std::size_t kMaxAccessServerFileBytes = 1024 * 1024;
 bool LoadServerList();
 
 // Before the login dialog: empties UserName and Password, opens key at SettingsKeyPath, reads
-// RememberPassword and, only when it is set, the user name and the password. A key that can't be
-// opened leaves the fields empty and the box unticked.
+// RememberPassword and the user name and, only when RememberPassword is set, the password. A key
+// that can't be opened leaves the fields empty and the box unticked.
 void LoadCredentials(RegistryKey& key);
 
 // Why the remembered credentials can't be read from the settings file or kept in it, in Italian

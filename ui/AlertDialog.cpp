@@ -106,6 +106,15 @@ AlertDialog::AlertDialog(AlertSettings& settings, const Instrument& instrument, 
 
     QDialogButtonBox* buttons =
         MakeDialogButtons(*this, QStringLiteral("alertButtons"), QStringLiteral("OK"));
+    okButton_ = buttons->button(QDialogButtonBox::Ok);
+    if (okButton_ == nullptr && !buttons->buttons().isEmpty()) {
+        okButton_ = qobject_cast<QPushButton*>(buttons->buttons().constFirst());
+    }
+    // The server notifies only a number or an address it can reach: OK waits for one of the way
+    // chosen.
+    connect(recipientEdit_, &QLineEdit::textChanged, this, &AlertDialog::UpdateOkButton);
+    connect(smsButton_, &QRadioButton::toggled, this, &AlertDialog::UpdateOkButton);
+    UpdateOkButton();
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(name);
@@ -123,7 +132,21 @@ AlertDialog::AlertDialog(AlertSettings& settings, const Instrument& instrument, 
     FixDialogSize(*this);
 }
 
+bool AlertDialog::RecipientValid() const {
+    return IsAlertRecipient(ToU16(recipientEdit_->text()), smsButton_->isChecked());
+}
+
+void AlertDialog::UpdateOkButton() {
+    if (okButton_ != nullptr) {
+        okButton_->setEnabled(RecipientValid());
+    }
+}
+
 void AlertDialog::accept() {
+    // Enter in a field while OK is disabled: the dialog stays open.
+    if (!RecipientValid()) {
+        return;
+    }
     settings_.condition = std::max(conditionCombo_->currentIndex(), 0);
     settings_.upper = ReadDecimal(ToU16(upperEdit_->text()));
     settings_.lower = ReadDecimal(ToU16(lowerEdit_->text()));

@@ -141,3 +141,85 @@ std::optional<std::u16string> SetAlertAddress(const SetAlertRequest& request) {
     address.resize(static_cast<std::size_t>(length));
     return address;
 }
+
+namespace {
+
+bool IsAsciiDigit(char16_t c) {
+    return c >= u'0' && c <= u'9';
+}
+
+bool IsAsciiLetter(char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+bool IsPhoneNumber(std::u16string_view text) {
+    if (!text.empty() && text.front() == u'+') {
+        text.remove_prefix(1);
+    }
+    if (text.size() < 6 || text.size() > 15) {
+        return false;
+    }
+    for (char16_t c : text) {
+        if (!IsAsciiDigit(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool IsEmailAddress(std::u16string_view text) {
+    const std::size_t at = text.find(u'@');
+    if (at == std::u16string_view::npos || at == 0 || text.find(u'@', at + 1) != text.npos) {
+        return false;
+    }
+    const std::u16string_view local = text.substr(0, at);
+    const std::u16string_view domain = text.substr(at + 1);
+    if (local.size() > 64 || local.front() == u'.' || local.back() == u'.' ||
+        local.find(u"..") != local.npos) {
+        return false;
+    }
+    for (char16_t c : local) {
+        if (!IsAsciiLetter(c) && !IsAsciiDigit(c) && c != u'.' && c != u'_' && c != u'%' &&
+            c != u'+' && c != u'-') {
+            return false;
+        }
+    }
+    if (domain.empty() || domain.size() > 253) {
+        return false;
+    }
+    int labels = 0;
+    std::u16string_view rest = domain;
+    std::u16string_view label;
+    while (true) {
+        const std::size_t dot = rest.find(u'.');
+        label = rest.substr(0, dot);
+        if (label.empty() || label.size() > 63 || label.front() == u'-' || label.back() == u'-') {
+            return false;
+        }
+        for (char16_t c : label) {
+            if (!IsAsciiLetter(c) && !IsAsciiDigit(c) && c != u'-') {
+                return false;
+            }
+        }
+        ++labels;
+        if (dot == std::u16string_view::npos) {
+            break;
+        }
+        rest.remove_prefix(dot + 1);
+    }
+    if (labels < 2 || label.size() < 2) {
+        return false;
+    }
+    for (char16_t c : label) {
+        if (!IsAsciiLetter(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool IsAlertRecipient(std::u16string_view text, bool bySms) {
+    return bySms ? IsPhoneNumber(text) : IsEmailAddress(text);
+}

@@ -77,3 +77,11 @@ int ComposeSetAlertAddress(const SetAlertRequest& request, std::span<char16_t> a
 
 // The same composed in an area of kSetAlertAddressArea characters; nullopt when it does not fit.
 std::optional<std::u16string> SetAlertAddress(const SetAlertRequest& request);
+
+// Whether text is a recipient the alert server can notify: by SMS a telephone number (an optional
+// leading "+" and then 6 to 15 digits, nothing else); by e-mail an address of the usual form
+// (a local part of letters, digits and ". _ % + -", "@", and a domain of at least two labels of
+// letters, digits and "-", no label beginning or ending with "-", the last of two letters or
+// more; no dot at either end of a part, nor two in a row). False for anything else, an empty
+// text among them.
+bool IsAlertRecipient(std::u16string_view text, bool bySms);

@@ -74,6 +74,14 @@ LoginDialog::LoginDialog(std::u16string_view user, std::u16string_view password,
 
     QDialogButtonBox* buttons =
         MakeDialogButtons(*this, QStringLiteral("loginButtons"), QStringLiteral("OK"));
+    okButton_ = buttons->button(QDialogButtonBox::Ok);
+    if (okButton_ == nullptr && !buttons->buttons().isEmpty()) {
+        okButton_ = qobject_cast<QPushButton*>(buttons->buttons().constFirst());
+    }
+    // No login without a user and a password: OK waits for both.
+    connect(userEdit_, &QLineEdit::textChanged, this, &LoginDialog::UpdateOkButton);
+    connect(passwordEdit_, &QLineEdit::textChanged, this, &LoginDialog::UpdateOkButton);
+    UpdateOkButton();
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(head);
@@ -104,7 +112,21 @@ void LoginDialog::WipePassword() {
     ClearPasswordEdit();
 }
 
+bool LoginDialog::FieldsFilled() const {
+    return !userEdit_->text().isEmpty() && !passwordEdit_->text().isEmpty();
+}
+
+void LoginDialog::UpdateOkButton() {
+    if (okButton_ != nullptr) {
+        okButton_->setEnabled(FieldsFilled());
+    }
+}
+
 void LoginDialog::done(int result) {
+    // Enter in a field with OK disabled, or an accept() from elsewhere: not without both fields.
+    if (result == QDialog::Accepted && !FieldsFilled()) {
+        return;
+    }
     if (result == QDialog::Accepted) {
         user_.clear();
         for (QChar c : userEdit_->text()) {

@@ -1,5 +1,6 @@
 // The login dialog: the intro text, "Utente:", "Password:" (characters hidden) and "Ricorda la
-// password", filled from what the caller passes, with "OK" (default) and "Annulla". The caller
+// password", filled from what the caller passes, with "OK" (default; enabled only while both the
+// user name and the password hold something) and "Annulla". The caller
 // reads the fields after an accepted exec() and stores them (the session takes the typed
 // credentials); the dialog stores nothing itself. UI thread only.
 //
@@ -22,6 +23,7 @@
 
 class QCheckBox;
 class QLineEdit;
+class QPushButton;
 
 class LoginDialog : public QDialog {
     Q_OBJECT
@@ -47,16 +49,21 @@ public:
     // Overwrites the dialog's copy of the password and the edit's text. Never fails.
     void WipePassword();
 
-    // Takes the fields on accept, then lets the edits go of the password either way.
+    // Takes the fields on accept, then lets the edits go of the password either way. An accept
+    // while a field is empty is ignored: the dialog stays open.
     void done(int result) override;
 
 private:
+    bool FieldsFilled() const;
+    void UpdateOkButton();
+
     void TakePassword();
     void ClearPasswordEdit();
 
     QLineEdit* userEdit_ = nullptr;
     QLineEdit* passwordEdit_ = nullptr;
     QCheckBox* rememberBox_ = nullptr;
+    QPushButton* okButton_ = nullptr;
     std::u16string user_;
     bool remember_ = false;
     std::array<char16_t, kFieldLength + 1> password_{};

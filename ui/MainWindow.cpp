@@ -421,17 +421,30 @@ void MainWindow::Login() {
         dialog.WipePassword();
     }
     if (confirmed) {
-        SaveCredentialsOrSay(key);
+        // Kept only once a login with them succeeds: a typo must not replace what is stored.
+        credentialsToSave_ = true;
         PostLogin();
     }
 }
 
-void MainWindow::SaveCredentialsOrSay(RegistryKey& key) {
+// --- The confirmed credentials, stored once a login with them has succeeded.
+
+void MainWindow::SaveLoginCredentials() {
+    credentialsToSave_ = false;
+    RegistryKey key;
+    key.Open(platform::RegistryRoot::CurrentUser, SettingsKeyPath);
     // A key that could not be opened was said before the dialog when the file itself is at fault.
     const bool toldBefore = !key.IsOpen() && !SettingsFileProblemText().empty();
     std::u16string why;
     if (!SaveCredentials(key, &why) && !toldBefore) {
-        ShowMessageBox(this, FromUtf16(why), FromUtf16(kSettingsCaption), QMessageBox::Warning);
+        // Said once the session's start is over: a box's own loop must not run inside it.
+        QMetaObject::invokeMethod(
+            this,
+            [this, why] {
+                ShowMessageBox(this, FromUtf16(why), FromUtf16(kSettingsCaption),
+                               QMessageBox::Warning);
+            },
+            Qt::QueuedConnection);
     }
 }
 
@@ -784,6 +797,8 @@ void MainWindow::ShowLoginStarted() {
 
 void MainWindow::ShowLoginEnded() {
     splash_->ShowProgress(false);
+    // The login did not succeed (or was not the dialog's): what the dialog confirmed is dropped.
+    credentialsToSave_ = false;
 }
 
 void MainWindow::ShowBusy(bool busy) {
@@ -799,6 +814,9 @@ void MainWindow::ShowBusy(bool busy) {
 }
 
 void MainWindow::ShowSessionUp(bool newSession) {
+    if (newSession && credentialsToSave_) {
+        SaveLoginCredentials();
+    }
     if (newSession) {
         commands_->addSecurity->setEnabled(true);
         commands_->news->setEnabled(true);

@@ -162,9 +162,11 @@ private:
     // The wait cursors of the searches sent and not answered go.
     void EndSearchWaits();
     void RefreshStatusBar();
-    // The login's confirmed credentials into key; a save that fails says why in the "Impostazioni"
-    // box, once, unless the box before the dialog already said the settings file can't be used.
-    void SaveCredentialsOrSay(RegistryKey& key);
+    // The credentials the login dialog confirmed, written to the settings (RememberPassword, Uid,
+    // and Pw when remembered) once that login's session is up; a save that fails says why in the
+    // "Impostazioni" box, once, unless the box before the dialog already said the settings file
+    // can't be used.
+    void SaveLoginCredentials();
 
     Tables* tables_ = nullptr;
     QuoteTableModel* model_ = nullptr;
@@ -200,4 +202,6 @@ private:
     int searchCursors_ = 0;
     // A subscription of the rows and the details beside them waits for the loop to come round.
     bool previewSubscribePending_ = false;
+    // The login dialog was confirmed: its credentials are stored when that login's session is up.
+    bool credentialsToSave_ = false;
 };

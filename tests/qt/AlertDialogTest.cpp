@@ -139,11 +139,12 @@ TEST_F(AlertDialogTest, AFirstAlertProposesTenPercentAroundTheLastPrice) {
     EXPECT_FALSE(shown.email);
     EXPECT_EQ(shown.recipient, QString());
 
+    Type(FieldsOf(dialog).recipient, QStringLiteral("+393331234567"));
     ButtonWithText(&dialog, QStringLiteral("OK"))->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(Address(dialog),
               u"http://alert.test/SetAlert_ppc.html?cod=11ENI&dsc=ENI+SPA&eu=TK9&chk=Lst"
-              u"&mn=9.000000&mx=11.000000&n=1&d=");
+              u"&mn=9.000000&mx=11.000000&n=1&d=%2B393331234567");
 }
 
 TEST_F(AlertDialogTest, TheConfirmedChoicesAreProposedForTheNextAlert) {
@@ -158,13 +159,13 @@ TEST_F(AlertDialogTest, TheConfirmedChoicesAreProposedForTheNextAlert) {
         fields.lower->selectAll();
         Type(fields.lower, QStringLiteral("8.5"));
         fields.email->click();
-        Type(fields.recipient, QStringLiteral("m r@posta.it"));
+        Type(fields.recipient, QStringLiteral("m.r@posta.it"));
         Press(fields.recipient, Qt::Key_Return);
         ASSERT_EQ(dialog.result(), QDialog::Accepted);
-        // A comma ends the number; the name's spaces are "+", the recipient's are encoded.
+        // A comma ends the number; the name's spaces are "+", the recipient is encoded.
         EXPECT_EQ(Address(dialog),
                   u"http://alert.test/SetAlert_ppc.html?cod=11ENI&dsc=ENI+SPA&eu=TK9&chk=Vol"
-                  u"&mn=8.500000&mx=12.000000&n=0&d=m%20r%40posta.it");
+                  u"&mn=8.500000&mx=12.000000&n=0&d=m.r%40posta.it");
     }
 
     instrument_->lastPrice = 20;
@@ -174,13 +175,13 @@ TEST_F(AlertDialogTest, TheConfirmedChoicesAreProposedForTheNextAlert) {
     EXPECT_EQ(second.condition, 3);
     EXPECT_FALSE(second.sms);
     EXPECT_TRUE(second.email);
-    EXPECT_EQ(second.recipient, QStringLiteral("m r@posta.it"));
+    EXPECT_EQ(second.recipient, QStringLiteral("m.r@posta.it"));
     // The thresholds are proposed afresh from the price, with a point in the Italian locale too.
     EXPECT_EQ(second.upper, QStringLiteral("22.00"));
     EXPECT_EQ(second.lower, QStringLiteral("18.00"));
     FieldsOf(dialog).condition->setCurrentIndex(1);
     ButtonWithText(&dialog, QStringLiteral("OK"))->click();
-    EXPECT_NE(Address(dialog).find(u"&chk=Bid&mn=18.000000&mx=22.000000&n=0&d=m%20r%40posta.it"),
+    EXPECT_NE(Address(dialog).find(u"&chk=Bid&mn=18.000000&mx=22.000000&n=0&d=m.r%40posta.it"),
               std::u16string::npos);
 }
 
@@ -209,6 +210,7 @@ TEST_F(AlertDialogTest, AnnullaKeepsTheConditionTheWayAndTheRecipient) {
 }
 
 TEST_F(AlertDialogTest, AnInstrumentFreedWhileTheDialogIsOpenStillGetsItsAlert) {
+    settings_.recipient = u"3331234567";
     AlertDialog dialog(settings_, *instrument_);
     Show(dialog);
     // The feed handled by the dialog's loop may reload the table and free the Instrument.
@@ -217,16 +219,82 @@ TEST_F(AlertDialogTest, AnInstrumentFreedWhileTheDialogIsOpenStillGetsItsAlert) 
     EXPECT_NE(Address(dialog).find(u"?cod=11ENI&dsc=ENI+SPA&"), std::u16string::npos);
 }
 
+TEST_F(AlertDialogTest, OkIsEnabledOnlyForARecipientOfTheWayChosen) {
+    struct Case {
+        const char* recipient;
+        bool bySms;
+        bool okEnabled;
+    };
+    const Case cases[] = {
+        {"", true, false},
+        {"", false, false},
+        {"3331234567", true, true},
+        {"+393331234567", true, true},
+        {"123456", true, true},
+        {"12345", true, false},             // too short for a number
+        {"1234567890123456", true, false},  // longer than any number
+        {"++393331234567", true, false},
+        {"39+3331234567", true, false},
+        {"333 1234567", true, false},
+        {"333-1234567", true, false},
+        {"mario.rossi@posta.it", true, false},  // an address, but SMS is chosen
+        {"3331234567", false, false},           // a number, but e-mail is chosen
+        {"mario.rossi@posta.it", false, true},
+        {"m_r+avvisi@mail.posta-uno.it", false, true},
+        {"mario@posta", false, false},  // no dot in the domain
+        {"mario@@posta.it", false, false},
+        {"@posta.it", false, false},
+        {"mario@", false, false},
+        {".mario@posta.it", false, false},
+        {"ma..rio@posta.it", false, false},
+        {"mario@posta..it", false, false},
+        {"mario@-posta.it", false, false},
+        {"mario@posta.i", false, false},   // a one-letter last label
+        {"mario@posta.1t", false, false},  // digits in the last label
+        {"mario rossi@posta.it", false, false},
+        {"mario&d=x@posta.it", false, false},  // nothing that reads as another parameter
+        {"mar\xc3\xacio@posta.it", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.recipient) + (c.bySms ? " SMS" : " E-mail"));
+        settings_.recipient = QString::fromUtf8(c.recipient).toStdU16String();
+        settings_.bySms = c.bySms;
+        AlertDialog dialog(settings_, *instrument_);
+        Show(dialog);
+        QPushButton* ok = ButtonWithText(&dialog, QStringLiteral("OK"));
+        ASSERT_NE(ok, nullptr);
+        EXPECT_EQ(ok->isEnabled(), c.okEnabled);
+        Press(FieldsOf(dialog).recipient, Qt::Key_Return);
+        EXPECT_EQ(dialog.result(), c.okEnabled ? QDialog::Accepted : QDialog::Rejected);
+    }
+    // Switching the way judges the same text again.
+    settings_.recipient = u"3331234567";
+    settings_.bySms = true;
+    AlertDialog dialog(settings_, *instrument_);
+    Show(dialog);
+    QPushButton* ok = ButtonWithText(&dialog, QStringLiteral("OK"));
+    EXPECT_TRUE(ok->isEnabled());
+    FieldsOf(dialog).email->click();
+    EXPECT_FALSE(ok->isEnabled());
+    FieldsOf(dialog).sms->click();
+    EXPECT_TRUE(ok->isEnabled());
+}
+
 TEST_F(AlertDialogTest, TheEmptyRecipientHasTheFocusAndKeeps255Characters) {
     {
         AlertDialog dialog(settings_, *instrument_);
         Show(dialog);
         EXPECT_EQ(QApplication::focusWidget(), FieldsOf(dialog).recipient);
-        FieldsOf(dialog).recipient->insert(QString(258, QChar(u'\u00e8')));
+        // An e-mail address of 255 characters and three more that the edit does not take.
+        const QString longest = QString(64, u'a') + u'@' + QString(63, u'b') + u'.' +
+                                QString(63, u'c') + u'.' + QString(59, u'd') +
+                                QStringLiteral(".it");
+        ASSERT_EQ(longest.size(), 255);
+        FieldsOf(dialog).email->click();
+        FieldsOf(dialog).recipient->insert(longest + QStringLiteral("xyz"));
         dialog.accept();
-        EXPECT_EQ(settings_.recipient, std::u16string(255, u'\u00e8'));
-        // 255 characters of two UTF-8 bytes each make an address too long for its area.
-        EXPECT_EQ(Address(dialog), u"(too long)");
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(settings_.recipient, longest.toStdU16String());
     }
     AlertDialog dialog(settings_, *instrument_);
     Show(dialog);

@@ -70,7 +70,7 @@ struct DialogKind {
 const DialogKind kDialogs[] = {
     {"login", "Login",
      [](Scene&, QWidget* parent) {
-         return std::make_unique<LoginDialog>(u"mario", u"", true, parent);
+         return std::make_unique<LoginDialog>(u"mario", u"segreta", true, parent);
      },
      "loginUser", false, "dialog-login.png"},
     {"search", "Ricerca titoli",
@@ -256,8 +256,8 @@ TEST_P(DialogContrastTest, EveryTextOfEveryDialogReads) {
             const auto* edit = qobject_cast<QLineEdit*>(widget);
             const auto* label = qobject_cast<QLabel*>(widget);
             if ((edit != nullptr && edit->text().isEmpty()) ||
-                (label != nullptr && label->text().isEmpty())) {
-                continue;  // nothing to read, or a picture
+                (label != nullptr && label->text().isEmpty()) || !widget->isEnabled()) {
+                continue;  // nothing to read, a picture, or greyed on purpose (OK waiting)
             }
             const QImage shot = simtest::OnScreen(widget, 20);
             EXPECT_GE(simtest::TextContrast(shot, shot.rect()), 4.5) << Named(widget);

@@ -105,6 +105,53 @@ TEST(LoginDialogTest, EnterInAFieldIsOkTheOnlyOkOfTheDialog) {
     EXPECT_TRUE(dialog.Remember());
 }
 
+TEST(LoginDialogTest, OkIsEnabledOnlyWhileUserAndPasswordAreFilled) {
+    struct Case {
+        const char16_t* user;
+        const char16_t* password;
+        QString typedUser;      // replaces the user name when not null
+        QString typedPassword;  // replaces the password when not null
+        bool okEnabled;
+    };
+    const Case cases[] = {
+        {u"", u"", {}, {}, false},
+        {u"anna", u"", {}, {}, false},
+        {u"", u"segreta", {}, {}, false},
+        {u"anna", u"segreta", {}, {}, true},
+        {u"anna", u"", {}, QStringLiteral("x"), true},
+        {u"", u"", QStringLiteral("a"), QStringLiteral("b"), true},
+        {u"anna", u"segreta", QStringLiteral(""), {}, false},
+        {u"anna", u"segreta", {}, QStringLiteral(""), false},
+        // A space is a character of a password; only an empty field stops OK.
+        {u"anna", u"", {}, QStringLiteral(" "), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.user).toStdString() + "/" +
+                     QString::fromUtf16(c.password).toStdString() + "/" +
+                     c.typedUser.toStdString() + "/" + c.typedPassword.toStdString());
+        LoginDialog dialog(c.user, c.password, false);
+        Show(dialog);
+        const LoginFields fields = FieldsOf(dialog);
+        if (!c.typedUser.isNull()) {
+            fields.user->selectAll();
+            fields.user->del();
+            Type(fields.user, c.typedUser);
+        }
+        if (!c.typedPassword.isNull()) {
+            fields.password->selectAll();
+            fields.password->del();
+            Type(fields.password, c.typedPassword);
+        }
+        QPushButton* ok = ButtonWithText(&dialog, QStringLiteral("OK"));
+        ASSERT_NE(ok, nullptr);
+        EXPECT_EQ(ok->isEnabled(), c.okEnabled);
+        // Enter in the password's field does what OK would.
+        Press(fields.password, Qt::Key_Return);
+        EXPECT_EQ(dialog.isVisible(), !c.okEnabled);
+        EXPECT_EQ(dialog.result(), c.okEnabled ? QDialog::Accepted : QDialog::Rejected);
+    }
+}
+
 TEST(LoginDialogTest, TheFirstEmptyFieldHasTheFocus) {
     struct Case {
         const char16_t* user;

@@ -319,26 +319,40 @@ TEST_F(LoginEndToEndTest, EachLoginFailureShowsItsStatusTextAndTheLoginFailedBox
 
     struct Case {
         const char* name;
-        const char* control;  // LOGIN mode of the simulator
+        const char* control;  // LOGIN or STALL mode of the simulator
         std::string server;
         const char* account;
         const char* status;
+        const char* reason;  // under "Login fallito"
     };
     const Case cases[] = {
-        {"invalid login", "LOGIN refuse", access, "demo", "Accesso negato"},
-        {"not available", "LOGIN unavailable", access, "demo", "Servizio non disponibile"},
+        {"invalid login", "LOGIN refuse", access, "demo", "Accesso negato",
+         "Nome utente o password non validi."},
+        {"not available", "LOGIN unavailable", access, "demo", "Servizio non disponibile",
+         "Il servizio non \u00E8 disponibile in questo momento: riprovare pi\u00F9 tardi."},
         {"account's own text", "LOGIN normal", access, "scaduto",
-         "Abbonamento scaduto: rinnovarlo per accedere\r\n"},
+         "Abbonamento scaduto: rinnovarlo per accedere",
+         "Abbonamento scaduto: rinnovarlo per accedere"},
         {"other reply", "LOGIN text Sistema in manutenzione", access, "demo",
-         "Sistema in manutenzione\r\n"},
+         "Sistema in manutenzione", "Sistema in manutenzione"},
         {"welcome without space", "LOGIN text welcome 127.0.0.1:1", access, "demo",
-         "Risposta non valida(1)"},
+         "Risposta non valida(1)", "Il server di accesso ha dato una risposta non valida."},
         {"welcome without bracket", "LOGIN text welcome 127.0.0.1:1 [_ASL=X|", access, "demo",
-         "Risposta non valida(2)"},
-        {"no access server", "LOGIN normal", closed, "demo", "Connessione fallita"},
-        {"data server unreachable", "LOGIN normal", elsewhereAccess, "demo", "Errore connessione"},
-        {"tunnel unreachable", "LOGIN normal", elsewhereAccess, "tunnel", "Login fallito"},
+         "Risposta non valida(2)", "Il server di accesso ha dato una risposta non valida."},
+        {"no access server", "LOGIN normal", closed, "demo", "Connessione fallita",
+         "Nessun server di accesso raggiungibile: controllare la connessione di rete e "
+         "riprovare."},
+        {"silent access server", "STALL access never", access, "demo",
+         "Nessuna risposta dal server",
+         "Il server di accesso non ha risposto: riprovare pi\u00F9 tardi."},
+        {"data server unreachable", "STALL access off", elsewhereAccess, "demo",
+         "Errore connessione",
+         "Il server dei dati non \u00E8 raggiungibile: riprovare pi\u00F9 tardi."},
+        {"tunnel unreachable", "STALL data off", elsewhereAccess, "tunnel", "Login fallito",
+         "Il server dei dati non ha risposto: riprovare pi\u00F9 tardi."},
     };
+    // A silent server is given up on soon, not after the program's 30 s.
+    LoginReplyTimeoutMs = 1500;
     BoxAnswerer answerer(QMessageBox::Ok);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -349,7 +363,8 @@ TEST_F(LoginEndToEndTest, EachLoginFailureShowsItsStatusTextAndTheLoginFailedBox
         PostLogin(c.account, c.account);
         ASSERT_TRUE(PumpUntil([&] { return !answerer.seen.empty() && !SessionBusy; }, 15'000));
         ASSERT_EQ(answerer.seen.size(), 1u);
-        EXPECT_EQ(answerer.seen[0].text, "Login fallito");
+        EXPECT_EQ(QString::fromStdString(answerer.seen[0].text),
+                  QStringLiteral("Login fallito\n\n") + QString::fromUtf8(c.reason));
         EXPECT_EQ(answerer.seen[0].caption, "Errore");
         EXPECT_EQ(answerer.seen[0].status, c.status);
         EXPECT_FALSE(IsConnected);
@@ -357,6 +372,7 @@ TEST_F(LoginEndToEndTest, EachLoginFailureShowsItsStatusTextAndTheLoginFailedBox
         EXPECT_FALSE(simtest::ListShown());
         EXPECT_EQ(Window()->ViewMode(), -1);
     }
+    ASSERT_TRUE(Control("STALL data off"));
     // A failed login still leaves the next one free to succeed.
     answerer.seen.clear();
     ASSERT_TRUE(Control("LOGIN normal"));
@@ -447,10 +463,27 @@ TEST_F(LoginEndToEndTest, RememberedCredentialsFillTheNextDialogAndThePasswordIs
     PumpFor(100);
     EXPECT_EQ(DataConnectionCount(), 1);
 
-    // Confirmed without the tick: the following dialog opens empty.
+    // A typo, ticked: refused, and the stored password stays the one that logged in.
+    {
+        BoxAnswerer answerer(QMessageBox::Ok);
+        const std::size_t logins = Commands("access").size();
+        ASSERT_TRUE(LoginThroughDialog("rossi", "Pa55-Errata", true).shown);
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                return Commands("access").size() > logins && !SessionBusy && !answerer.seen.empty();
+            },
+            20'000));
+        EXPECT_EQ(answerer.seen[0].text.rfind("Login fallito", 0), 0u);
+    }
+    const DialogSeen afterTypo = LoginThroughDialog("", "", true, true);
+    EXPECT_EQ(afterTypo.user, "rossi");
+    EXPECT_EQ(afterTypo.password, "Pa55-Unico");
+    EXPECT_TRUE(afterTypo.remember);
+
+    // Confirmed without the tick: the following dialog offers the user name alone.
     ASSERT_TRUE(LoginAndWait("rossi", "Pa55-Unico"));
     const DialogSeen third = LoginThroughDialog("", "", false, true);
-    EXPECT_EQ(third.user, "");
+    EXPECT_EQ(third.user, "rossi");
     EXPECT_EQ(third.password, "");
     EXPECT_FALSE(third.remember);
 }

@@ -162,8 +162,14 @@ protected:
             EXPECT_TRUE(watch.Painted("Lirnato pronto."));
             EXPECT_TRUE(watch.boxes.empty());
         } else {
-            EXPECT_EQ(watch.boxes,
-                      std::vector<std::string>{std::string("Login fallito / ") + c.lastStatus});
+            ASSERT_EQ(watch.boxes.size(), 1u);
+            // "Login fallito", why below it, and the last status behind the box.
+            EXPECT_EQ(watch.boxes[0].rfind("Login fallito\n\n", 0), 0u) << watch.boxes[0];
+            const std::string tail = std::string(" / ") + c.lastStatus;
+            EXPECT_TRUE(
+                watch.boxes[0].size() > tail.size() &&
+                watch.boxes[0].compare(watch.boxes[0].size() - tail.size(), tail.size(), tail) == 0)
+                << watch.boxes[0];
         }
     }
 };

@@ -80,7 +80,14 @@ TEST_F(MainWindowCommandsTest, EachChangeOfViewLeavesTheMenuAsTheViewAllows) {
         {"alert set page",
          [this] {
              responder->Then(Responder::Choose(QStringLiteral("Imposta Alert...")))
-                 .Then(Responder::Press(QStringLiteral("OK")));
+                 .Then([](QWidget* dialog) {
+                     // OK waits for a recipient.
+                     if (auto* recipient =
+                             dialog->findChild<QLineEdit*>(QStringLiteral("alertRecipient"))) {
+                         recipient->setText(QStringLiteral("3331234567"));
+                     }
+                     Responder::Press(QStringLiteral("OK"))(dialog);
+                 });
              ClickRow("11Z");
          },
          "1 1010 11", "webPane"},

@@ -151,7 +151,8 @@ protected:
             } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
                 text = button->text();
             }
-            if (text.isEmpty() || !widget->isVisible()) {
+            // A disabled control (OK of an empty login) is greyed on purpose: nothing to read.
+            if (text.isEmpty() || !widget->isVisible() || !widget->isEnabled()) {
                 continue;
             }
             ++measured;

@@ -271,7 +271,7 @@ TEST_F(WebPagesEndToEndTest, AnAlertSetInTheDialogReachesTheSimulator) {
         Type(upper, QStringLiteral("123.45"));
         Type(lower, QStringLiteral("1,5"));  // read up to the comma
         email->click();
-        Type(recipient, QStringLiteral("mario rossi@posta.it"));
+        Type(recipient, QStringLiteral("mario.rossi@posta.it"));
         simtest::Button(dialog, QStringLiteral("OK"))->click();
     });
     driver.start(20);
@@ -296,7 +296,7 @@ TEST_F(WebPagesEndToEndTest, AnAlertSetInTheDialogReachesTheSimulator) {
     ASSERT_TRUE(PumpUntil([&] { return market_->AlertCount() == 1; }));
     ASSERT_TRUE(PumpUntil([] { return Shows("Alert impostato"); })) << ViewText();
     EXPECT_TRUE(Shows("Condizione: Bid maggiore di 123.450000 o minore di 1.000000")) << ViewText();
-    EXPECT_TRUE(Shows("Avviso via E-mail a mario rossi@posta.it")) << ViewText();
+    EXPECT_TRUE(Shows("Avviso via E-mail a mario.rossi@posta.it")) << ViewText();
     EXPECT_TRUE(Shows(name)) << ViewText();
     // The name as a query value: "+" for its spaces, %XX for what is not a letter or a digit.
     std::string query;
@@ -319,7 +319,7 @@ TEST_F(WebPagesEndToEndTest, AnAlertSetInTheDialogReachesTheSimulator) {
     }
     EXPECT_EQ(request, "GET /SetAlert_ppc.html?cod=" + webCode.substr(1) + "&dsc=" + query +
                            "&eu=****&chk=Bid&mn=1.000000&mx=123.450000&n=0"
-                           "&d=mario%20rossi%40posta.it");
+                           "&d=mario.rossi%40posta.it");
     EXPECT_EQ(Unsubscriptions(), unsubscribed + 1);
     EXPECT_EQ(Window()->ViewSelector(), kViewList);  // the alert page leaves it as it was
     EXPECT_EQ(MenuState(), "1010");
@@ -331,7 +331,7 @@ TEST_F(WebPagesEndToEndTest, AnAlertSetInTheDialogReachesTheSimulator) {
     Window()->Commands().alertList->trigger();
     ASSERT_TRUE(PumpUntil([] { return Shows("Lista degli Alert") && Shows("E-mail"); }))
         << ViewText();
-    EXPECT_TRUE(Shows("mario rossi@posta.it")) << ViewText();
+    EXPECT_TRUE(Shows("mario.rossi@posta.it")) << ViewText();
 }
 
 }  // namespace

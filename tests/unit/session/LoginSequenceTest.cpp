@@ -351,30 +351,40 @@ TEST_F(LoginSequenceTest, TunnelModeOpensASession) {
 }
 
 TEST_F(LoginSequenceTest, FailuresAndTheirTexts) {
+    // A server's own text is shown made fit: one line, no control characters, at most 200 bytes.
     const std::string longReply(5000, 'x');
+    const std::string noAccess =
+        "Nessun server di accesso raggiungibile: controllare la connessione di rete e riprovare.";
+    const std::string badReply = "Il server di accesso ha dato una risposta non valida.";
     struct Case {
         const char* name;
         std::string accessReply;  // empty: no access server at all
         std::string dataReply;    // used when the welcome names the data peer
         bool dataReachable;
         std::string status;  // the last status text
+        std::string reason;  // LoginFailureReason
         LoginResult result;
     };
     const Case cases[] = {
-        {"no access server", "", "", true, "Connessione fallita", kLoginFailed},
+        {"no access server", "", "", true, "Connessione fallita", noAccess, kLoginFailed},
         {"not available, any case", "NOT AVAILABLE now\r\n", "", true, "Servizio non disponibile",
+         "Il servizio non \xE8 disponibile in questo momento: riprovare pi\xF9 tardi.",
          kLoginFailed},
-        {"invalid login", "Invalid Login\r\n", "", true, "Accesso negato", kLoginFailed},
-        {"another text is shown", "Abbonamento scaduto\r\n", "", true, "Abbonamento scaduto\r\n",
-         kLoginFailed},
-        {"a long text is cut to the status area", longReply, "", true, longReply.substr(0, 1023),
-         kLoginFailed},
-        {"welcome without space", "welcome nowhere", "", true, "Risposta non valida(1)",
+        {"invalid login", "Invalid Login\r\n", "", true, "Accesso negato",
+         "Nome utente o password non validi.", kLoginFailed},
+        {"another text is shown", "Abbonamento\tscaduto\x01\x81\r\n", "", true,
+         "Abbonamento scaduto", "Abbonamento scaduto", kLoginFailed},
+        {"a long text is cut", longReply, "", true, longReply.substr(0, 197) + "...",
+         longReply.substr(0, 197) + "...", kLoginFailed},
+        {"nothing printable", "\x01\x02\x7f\r\n", "", true, badReply, badReply, kLoginFailed},
+        {"welcome without space", "welcome nowhere", "", true, "Risposta non valida(1)", badReply,
          kLoginFailed},
         {"welcome with bracket at the space", "welcome d:1 ]T\r\n", "", true,
-         "Risposta non valida(2)", kLoginFailed},
-        {"data server unreachable", "*", "", false, "Errore connessione", kLoginFailed},
-        {"data server does not welcome", "*", "go away\r\n", true, "Login fallito", kLoginFailed},
+         "Risposta non valida(2)", badReply, kLoginFailed},
+        {"data server unreachable", "*", "", false, "Errore connessione",
+         "Il server dei dati non \xE8 raggiungibile: riprovare pi\xF9 tardi.", kLoginFailed},
+        {"data server does not welcome", "*", "go away\r\n", true, "Login fallito", "go away",
+         kLoginFailed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -397,6 +407,7 @@ TEST_F(LoginSequenceTest, FailuresAndTheirTexts) {
         const std::vector<std::string> statuses = TakeStatuses();
         ASSERT_FALSE(statuses.empty());
         EXPECT_EQ(statuses.back(), c.status);
+        EXPECT_EQ(LoginFailureReason, c.reason);
         connection.Close();
     }
 }

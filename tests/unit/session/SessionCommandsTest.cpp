@@ -163,7 +163,10 @@ TEST_F(SessionCommandsTest, AFailedLoginSaysSoInABoxAndLeavesNoSession) {
     EXPECT_FALSE(IsConnected);
     EXPECT_FALSE(SessionBusy);
     ASSERT_EQ(sessionView.boxes.size(), 1u);
-    EXPECT_EQ(sessionView.boxes[0].text, u"Login fallito");
+    // Under "Login fallito", why: here no access server could be reached.
+    EXPECT_EQ(sessionView.boxes[0].text,
+              u"Login fallito\n\nNessun server di accesso raggiungibile: controllare la "
+              u"connessione di rete e riprovare.");
     EXPECT_EQ(sessionView.boxes[0].caption, u"Errore");
     EXPECT_EQ(sessionView.boxes[0].kind, MessageKind::kError);
     EXPECT_EQ(sessionView.events,

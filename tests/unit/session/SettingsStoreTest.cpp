@@ -215,18 +215,16 @@ TEST_F(SettingsStoreTest, CredentialsRoundTripKeepsThePasswordOnlyProtected) {
                      "42");
         EXPECT_TRUE(RememberPassword);
 
-        // Unticked: the name stays stored, the password goes, and the next dialog opens empty.
+        // Unticked: the name stays stored and offered, the password goes.
         RememberPassword = false;
         SaveCredentials(key);
     }
     {
         RegistryKey key;
         LoadCredentials(key);
-        EXPECT_STREQ(UserName, "");
+        EXPECT_STREQ(UserName, "mario.rossi");
         EXPECT_STREQ(Password, "");
         EXPECT_FALSE(RememberPassword);
-        EXPECT_EQ(key.ReadText(u"Uid", UserName, kUserNameSize, ""), UserName);
-        EXPECT_STREQ(UserName, "mario.rossi");
         const auto pw = platform::QueryRegistryValue(
             platform::OpenRegistryKey(platform::RegistryRoot::CurrentUser, SettingsKeyPath,
                                       platform::RegistryOpen::Existing),
