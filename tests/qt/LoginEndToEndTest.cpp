@@ -5,6 +5,7 @@
 // command log. Faults (refused logins, drops, silence, an update offer) are switched on through
 // the simulator's control port. The watchdog's clock is driven, never waited for.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <QAbstractButton>
@@ -704,6 +705,50 @@ TEST_F(LoginEndToEndTest, EsciThroughTheTunnelEndsTheSessionWithLogout) {
 // debug (not asked for here), and neither the id (as the wire and the log would write it) nor the
 // ticket is in any memory a dump of the program would hold. The simulator's own seed makes both
 // unlike those of earlier tests, whose leftovers this process may still hold.
+// A login whose credentials can't then be saved (no room for the file, as on a full disk) says so
+// in one "Impostazioni" box with the cause; the pair saved before stays and the session goes on.
+TEST_F(LoginEndToEndTest, ACredentialsSaveThatFailsIsSaidOnceAndKeepsTheOldPair) {
+    StartProgram();
+    ASSERT_TRUE(LoginAndWait("demo", "demo", true));
+    const std::filesystem::path settings = Folder() / "lirnato.reg";
+    auto fileText = [&settings] {
+        std::ifstream file(settings, std::ios::binary);
+        std::stringstream content;
+        content << file.rdbuf();
+        return content.str();
+    };
+    const std::string before = fileText();
+    ASSERT_FALSE(before.empty());
+
+    // The file may not grow past what it holds now: the longer user name can't be written.
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const sighandler_t previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = before.size();
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    BoxAnswerer answerer(QMessageBox::Ok);
+    const bool live = LoginAndWait("tunnel", "tunnel", true);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    ASSERT_TRUE(live);
+    PumpFor(200);
+
+    std::vector<std::string> said;
+    for (const BoxSeen& box : answerer.seen) {
+        if (box.caption == "Impostazioni") {
+            said.push_back(box.text);
+        }
+    }
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0],
+              "Impossibile salvare le credenziali nel file delle impostazioni " +
+                  settings.string() +
+                  ": il file \xC3\xA8 troppo grande. Restano quelle salvate in precedenza.");
+    EXPECT_EQ(fileText(), before);
+    EXPECT_TRUE(LiveQuotes());
+}
+
 TEST_F(LoginEndToEndTest, TheTicketAndTheTunnelsSessionIdStayOutOfTheLogAndADump) {
     std::random_device random;
     StartProgram({"--seed", std::to_string(2 + random() % 1'000'000'000)});

@@ -5,7 +5,6 @@
 // of the credentials that fails, and the three ways out (the close button, "Esci", Ctrl+Q) running
 // the exit sequence.
 #include <signal.h>
-#include <sys/resource.h>
 
 #include <QCheckBox>
 #include <QLabel>
@@ -330,21 +329,11 @@ TEST_F(MainWindowStartTest, ASettingsFileThatCannotBeUsedIsSaidBeforeTheLoginDia
     }
 }
 
-// A confirmed login whose credentials can't be saved (here no room for the file, as on a full
-// disk) says so in one "Impostazioni" box with the cause, and the pair saved before stays. When
-// the box before the dialog already said the file can't be used, the save says nothing more.
-TEST_F(MainWindowStartTest, ACredentialsSaveThatFailsIsSaidOnceAndKeepsTheOldPair) {
+// When the box before the dialog already said the settings file can't be used (here a folder in
+// the file's place), the credentials' save says nothing more. (A save that fails after a login
+// succeeded is said in its own box: LoginEndToEndTest.)
+TEST_F(MainWindowStartTest, ACredentialsSaveOfAFileAlreadySaidUnusableSaysNothingMore) {
     const std::filesystem::path settings = platform::RegistryFile();
-    {
-        RegistryKey key;
-        LoadCredentials(key);
-        std::strcpy(UserName, "vecchio");
-        std::strcpy(Password, "PrimaPw1");
-        RememberPassword = true;
-        ASSERT_TRUE(SaveCredentials(key));
-    }
-    const std::string before = FileText(settings);
-    // The dialog filled in anew and confirmed; the login that follows fails (no access server).
     auto typeAndConfirm = [](QWidget* dialog) {
         dialog->findChild<QLineEdit*>(QStringLiteral("loginUser"))
             ->setText(QStringLiteral("nuovo"));
@@ -361,32 +350,6 @@ TEST_F(MainWindowStartTest, ACredentialsSaveThatFailsIsSaidOnceAndKeepsTheOldPai
         }
         return texts;
     };
-
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    sighandler_t previous = signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = 64;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    responder = std::make_unique<Responder>();
-    responder->Then(typeAndConfirm).Then([&](QWidget* box) {
-        setrlimit(RLIMIT_FSIZE, &old);
-        Responder::Press(QStringLiteral("OK"))(box);
-    });
-    Commands().login->trigger();
-    EXPECT_TRUE(PumpUntil([] { return !SessionBusy; }));
-    Pump();
-    setrlimit(RLIMIT_FSIZE, &old);
-    signal(SIGXFSZ, previous);
-    ASSERT_GE(responder->seen.size(), 2u);
-    EXPECT_EQ(responder->seen[0].kind, "dialog:loginDialog");
-    EXPECT_EQ(responder->seen[1].icon, QMessageBox::Warning);
-    EXPECT_EQ(
-        settingsBoxes(responder->seen),
-        (std::vector<std::string>{
-            "Impossibile salvare le credenziali nel file delle impostazioni " + settings.string() +
-            ": il file \xC3\xA8 troppo grande. Restano quelle salvate in precedenza."}));
-    EXPECT_EQ(FileText(settings), before);
 
     // A folder in the file's place: the box before the dialog only.
     std::filesystem::remove(settings);
