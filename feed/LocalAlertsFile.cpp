@@ -91,7 +91,7 @@ std::optional<double> ReadValue(std::string_view text) {
         ++first;
     }
     double value = 0;
-    const auto [end, error] = std::from_chars(first, last, value, std::chars_format::fixed);
+    const auto [end, error] = std::from_chars(first, last, value);
     if (error != std::errc() || end != last || first == last || !std::isfinite(value)) {
         return std::nullopt;
     }
@@ -127,8 +127,9 @@ const char* AlertStateWord(AlertState state) {
 
 std::string FormatLocalAlertLine(const LocalAlert& alert) {
     char number[64];
-    const auto written =
-        std::to_chars(number, number + sizeof number, alert.value, std::chars_format::fixed);
+    // The shortest text that reads back as the same number (an exponent for a very large or
+    // small one).
+    const auto written = std::to_chars(number, number + sizeof number, alert.value);
     std::string line = alert.code;
     line += ';';
     line += AlertConditionWord(alert.condition);

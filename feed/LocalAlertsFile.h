@@ -5,7 +5,8 @@
 //     11ENI;prezzo>=;12.5;attivo;ENI SPA
 //
 // condition one of "prezzo>=", "prezzo<=", "var%>=", "var%<=" (the last price or the change %,
-// at or above, at or below), value with "." (or ",") as its decimal point, state "attivo"
+// at or above, at or below), value with "." (or ",") as its decimal point (and an exponent for
+// a very large or small one), state "attivo"
 // (armed), "scattato" (fired, armed again when the value goes back) or "spento" (off), and the
 // name as received; state and name may be left out (armed, no name), spaces around the fields
 // are passed over. Empty lines and lines beginning with "#" are comments. A line that is none of

@@ -36,9 +36,10 @@ TEST(LocalAlertsFileTest, LinesAreReadTolerantlyAndAnythingElseIsNoAlert) {
         {"X;var%<=;-3;;", true, "X", AlertCondition::kChangeAtOrBelow, -3},
         {"# a comment;prezzo>=;1", false},
         {"   \n", false},
-        {"X;prezzo>=", false},      // no value
-        {"X;prezzo>;1", false},     // unknown condition
-        {"X;prezzo>=;1e3", false},  // not a plain decimal
+        {"X;prezzo>=", false},   // no value
+        {"X;prezzo>;1", false},  // unknown condition
+        {"X;prezzo>=;1e3", true, "X", AlertCondition::kPriceAtOrAbove, 1000},
+        {"X;prezzo>=;1e999", false},  // beyond a double
         {"X;prezzo>=;1.2.3", false},
         {"X;prezzo>=;nan", false},
         {"X;prezzo>=;1;acceso", false},  // unknown state
