@@ -76,7 +76,10 @@ std::string_view NextField(std::string_view& text, bool last) {
     return Trimmed(field);
 }
 
-std::optional<double> ReadValue(std::string_view text) {
+}  // namespace
+
+std::optional<double> ReadAlertValue(std::string_view text) {
+    text = Trimmed(text);
     std::string digits(text);
     // A person may write the Italian decimal comma.
     if (digits.find('.') == std::string::npos) {
@@ -97,6 +100,8 @@ std::optional<double> ReadValue(std::string_view text) {
     }
     return value;
 }
+
+namespace {
 
 bool IsComment(std::string_view content) {
     const std::string_view trimmed = Trimmed(content);
@@ -150,7 +155,7 @@ std::optional<LocalAlert> ParseLocalAlertLine(std::string_view line) {
     LocalAlert alert;
     alert.code = std::string(NextField(line, false));
     const auto condition = Lookup(kConditionWords, NextField(line, false));
-    const auto value = ReadValue(NextField(line, false));
+    const auto value = ReadAlertValue(NextField(line, false));
     const std::string_view stateText = NextField(line, false);
     const auto state = stateText.empty() ? std::optional<int>(0) : Lookup(kStateWords, stateText);
     alert.name = std::string(NextField(line, true));

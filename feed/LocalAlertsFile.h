@@ -36,6 +36,11 @@ inline constexpr std::string_view kLocalAlertsHeader =
 const char* AlertConditionWord(AlertCondition condition);
 const char* AlertStateWord(AlertState state);
 
+// A value as the file and the dialogs take it: a decimal number with "." or "," as its point,
+// an optional sign and exponent, spaces around it passed over; nothing for any other text or a
+// number beyond a double's range.
+std::optional<double> ReadAlertValue(std::string_view text);
+
 // One alert as a line of the file, without its line feed. The value in the shortest form that
 // reads back as the same number.
 std::string FormatLocalAlertLine(const LocalAlert& alert);
