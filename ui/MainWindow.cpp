@@ -36,6 +36,7 @@
 #include "session/DataSession.h"
 #include "session/ExitSequence.h"
 #include "session/LoginSequence.h"
+#include "session/Preferences.h"
 #include "session/ReconnectSchedule.h"
 #include "session/SessionCommands.h"
 #include "session/SettingsStore.h"
@@ -48,6 +49,8 @@
 #include "ui/LoginDialog.h"
 #include "ui/MessageBoxes.h"
 #include "ui/Pictures.h"
+#include "ui/PreferencesDialog.h"
+#include "ui/QuoteDelegate.h"
 #include "ui/QuoteTableModel.h"
 #include "ui/QuoteTableView.h"
 #include "ui/SearchDialog.h"
@@ -865,7 +868,9 @@ void MainWindow::ConnectLocalAlerts() {
                 }
             });
     connect(commands_->localAlerts, &QAction::triggered, this, &MainWindow::ShowLocalAlertsList);
+    connect(commands_->preferences, &QAction::triggered, this, &MainWindow::ShowPreferences);
     localAlerts_->Load();
+    ApplyPreferences();
 }
 
 void MainWindow::ShowLocalAlertDialog(Instrument* instrument) {
@@ -939,4 +944,23 @@ void MainWindow::ShowDetailsOfCode(const QString& code) {
         return;
     }
     ShowDetailsView(static_cast<Instrument*>(tables_->CurrentTable().ObjectAt(index)));
+}
+
+void MainWindow::ApplyPreferences() {
+    quoteView_->Delegate().SetFlash(FlashPalette.Value() == 1 ? kColourBlindFlash : kClassicFlash,
+                                    FlashOn.Value() != 0);
+    quoteView_->viewport()->update();
+    localAlerts_->SetNotificationsOn(AlertNotifications.Value() != 0);
+}
+
+void MainWindow::ShowPreferences() {
+    PreferencesDialog dialog(this);
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+    // In force at once, also when the file could not keep them.
+    quoteView_->Delegate().SetFlash(dialog.Palette() == 1 ? kColourBlindFlash : kClassicFlash,
+                                    dialog.Flash());
+    quoteView_->viewport()->update();
+    localAlerts_->SetNotificationsOn(dialog.Notifications());
 }

@@ -115,6 +115,11 @@ public:
     void ShowDetailsOfCode(const QString& code);
     DesktopAlerts& LocalAlertsOfWindow() { return *localAlerts_; }
 
+    // "Preferenze...": the dialog and, on OK, its choices applied at once; ApplyPreferences puts
+    // the saved ones in force (the window's start does too).
+    void ShowPreferences();
+    void ApplyPreferences();
+
     // The search's answer: the results dialog, and its additions saved and shown.
     void ShowSearchResultsDialog();
 
