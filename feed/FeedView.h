@@ -5,7 +5,9 @@
 // the end of a search answer. UI thread only.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 class Instrument;
 
@@ -41,6 +43,10 @@ public:
     // The quote list is on screen beside the details (a wide window): its visible rows stay
     // subscribed with the details' instrument.
     virtual bool RowsShownWithDetails() = 0;
+
+    // Codes to be subscribed beside the rows and the details whatever is shown (the instruments
+    // of the local alerts, feed/LocalAlerts.h), each once; none by default.
+    virtual std::vector<std::string> WatchedCodes() { return {}; }
 
     // The start marker. The first of the run (nothing shown yet) builds the highlight colours,
     // the tables menu and shows My Securities; later ones change nothing on screen. The full

@@ -31,6 +31,18 @@ char SubscriptionSuffix(const KeyedList& set, int index) {
 
 void UnsubscribeAll() {
     SendCommand("YS-*\r\n");
+    // The local alerts keep their quotes while a web page is read: their codes asked for again.
+    // The sets stay as they are, so that the passes of the watchdog send nothing meanwhile and the
+    // full pass of the next view makes the server's subscription whole again.
+    std::vector<std::string> added;
+    for (const std::string& code : CurrentFeedView().WatchedCodes()) {
+        added.push_back(code + kRowSuffix);
+    }
+    if (!added.empty() && CurrentDataLink().IsSessionUp()) {
+        for (const std::string& command : BuildSubscribeCommands({}, added, false)) {
+            SendCommand(command.c_str());
+        }
+    }
 }
 
 std::vector<std::string> BuildSubscribeCommands(const std::vector<std::string>& removed,
@@ -116,6 +128,10 @@ void Subscribe(bool full) {
                 want(instrument->Code(), &kRowSuffix);
             }
         }
+    }
+    // The local alerts' instruments, whatever is on screen, as rows are (their values, no book).
+    for (const std::string& code : view.WatchedCodes()) {
+        want(code.c_str(), &kRowSuffix);
     }
 
     std::vector<std::string> added;

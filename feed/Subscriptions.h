@@ -40,8 +40,9 @@ char SubscriptionSuffix(const KeyedList& set, int index);
 
 // The AS commands for the current view, from the difference to SubscribedCodes: the details'
 // instrument's code with "!", then, when the rows are on screen beside the details
-// (RowsShownWithDetails) or no details are shown, the visible rows' codes with "?", each code
-// once (the details' code not again as a row). A code asked for with the other suffix before is
+// (RowsShownWithDetails) or no details are shown, the visible rows' codes with "?", then the
+// watched codes (FeedView::WatchedCodes, the local alerts') with "?", each code once (the
+// details' code not again as a row). A code asked for with the other suffix before is
 // asked for again with the new one. full drops every earlier code with "-*" and sends the whole
 // set. Nothing without a session (the DataLink's IsSessionUp), or when a pass without full finds
 // no change. A change that does not fit in kMaxSubscribeCommand goes as several commands, the
@@ -54,5 +55,7 @@ void Subscribe(bool full);
 std::vector<std::string> BuildSubscribeCommands(const std::vector<std::string>& removed,
                                                 const std::vector<std::string>& added, bool full);
 
-// Sends "YS-*\r\n".
+// Sends "YS-*\r\n", then, with a session up, asks again for the watched codes (FeedView::
+// WatchedCodes) in AS commands, so that the local alerts go on while no quote view is shown. The
+// sets are left as they are.
 void UnsubscribeAll();

@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools libqt6network6 libqt6opengl6-dev qt6-qpa-plugins
+  libqt6dbus6 dbus-daemon
   qt6-translations-l10n
   libgl-dev libxkbcommon-dev
   libsodium-dev libsecret-1-dev

@@ -40,6 +40,10 @@ CommandActions::CommandActions(QMenuBar* bar, QWidget* window) : QObject(window)
     news = AddItem(toolsMenu, QStringLiteral("&News"), QKeySequence(Qt::CTRL | Qt::Key_N), false);
     alertList = AddItem(toolsMenu, QStringLiteral("Lista &Alert"),
                         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A), false);
+    localAlerts = AddItem(toolsMenu, QStringLiteral("A&vvisi locali..."),
+                          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L), true);
+    preferences = AddItem(toolsMenu, QStringLiteral("&Preferenze..."),
+                          QKeySequence(Qt::CTRL | Qt::Key_Comma), true);
     help = AddItem(toolsMenu, QStringLiteral("&Guida"), QKeySequence(Qt::Key_F1), true);
     toolsMenu->addSeparator();
     exit = AddItem(toolsMenu, QStringLiteral("&Esci"), QKeySequence(Qt::CTRL | Qt::Key_Q), true);

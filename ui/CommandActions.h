@@ -29,8 +29,11 @@ public:
     QAction* addSecurity = nullptr;   // "Aggiungi titolo..."
     QAction* news = nullptr;          // "News"
     QAction* alertList = nullptr;     // "Lista Alert"
-    QAction* help = nullptr;          // "Guida" (F1)
-    QAction* exit = nullptr;          // "Esci" (Ctrl+Q)
+    // The alerts this program checks itself, and the preferences; always enabled.
+    QAction* localAlerts = nullptr;  // "Avvisi locali..." (Ctrl+Shift+L)
+    QAction* preferences = nullptr;  // "Preferenze..." (Ctrl+,)
+    QAction* help = nullptr;         // "Guida" (F1)
+    QAction* exit = nullptr;         // "Esci" (Ctrl+Q)
     // Not in the menu: "Elimina" for the selected row of My Securities (Delete), back to the list
     // from the details or a web page (Esc, Alt+Left, Backspace), and the menu bar (F10).
     QAction* deleteSelected = nullptr;

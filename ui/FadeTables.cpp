@@ -31,11 +31,11 @@ FadeColour FadeTables::At(char trend, int step) const {
     return table[static_cast<std::size_t>(std::clamp(step, 0, kFadeSteps))];
 }
 
-FadeTables BuildFadeTables(FadeColour background) {
+FadeTables BuildFadeTables(FadeColour background, const FlashColours& colours) {
     FadeTables tables;
     tables.background = background;
-    tables.fall = Table(kFallColour, background);
-    tables.rise = Table(kRiseColour, background);
-    tables.neutral = Table(kNeutralColour, background);
+    tables.fall = Table(colours.fall, background);
+    tables.rise = Table(colours.rise, background);
+    tables.neutral = Table(colours.neutral, background);
     return tables;
 }

@@ -21,6 +21,17 @@ inline constexpr FadeColour kFallColour{255, 96, 96};
 inline constexpr FadeColour kRiseColour{48, 208, 48};
 inline constexpr FadeColour kNeutralColour{208, 208, 208};
 
+// The full colours of one palette of the flash.
+struct FlashColours {
+    FadeColour fall;
+    FadeColour rise;
+    FadeColour neutral;
+};
+// Light red, green and grey; and blue and orange, which colour-blind users tell apart, with the
+// same grey.
+inline constexpr FlashColours kClassicFlash{kFallColour, kRiseColour, kNeutralColour};
+inline constexpr FlashColours kColourBlindFlash{{230, 159, 0}, {86, 180, 233}, kNeutralColour};
+
 // One colour per fade step, index = the Instrument's fadeStep (0 the background).
 using FadeTable = std::array<FadeColour, kFadeSteps + 1>;
 
@@ -41,4 +52,4 @@ struct FadeTables {
 // double nearest to 1/36, plus background, in double precision and in exactly this order, then
 // truncated towards zero and kept to its low 8 bits. Step 0 is the background exactly, step 36
 // the highlight exactly. Cannot fail.
-FadeTables BuildFadeTables(FadeColour background);
+FadeTables BuildFadeTables(FadeColour background, const FlashColours& colours = kClassicFlash);

@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "core/Instrument.h"
@@ -35,16 +36,21 @@
 #include "session/DataSession.h"
 #include "session/ExitSequence.h"
 #include "session/LoginSequence.h"
+#include "session/Preferences.h"
 #include "session/ReconnectSchedule.h"
 #include "session/SessionCommands.h"
 #include "session/SettingsStore.h"
 #include "ui/AlertDialog.h"
 #include "ui/CommandActions.h"
+#include "ui/DesktopAlerts.h"
 #include "ui/DetailsPane.h"
 #include "ui/ElidedLabel.h"
+#include "ui/LocalAlertsDialog.h"
 #include "ui/LoginDialog.h"
 #include "ui/MessageBoxes.h"
 #include "ui/Pictures.h"
+#include "ui/PreferencesDialog.h"
+#include "ui/QuoteDelegate.h"
 #include "ui/QuoteTableModel.h"
 #include "ui/QuoteTableView.h"
 #include "ui/SearchDialog.h"
@@ -61,6 +67,8 @@ namespace {
 constexpr int kLiveRefreshMs = 200;
 // The server's messages waiting for their box beyond the one shown; more are dropped.
 constexpr std::size_t kMaxPendingMessages = 100;
+// How long a local alert's news stays in the status bar.
+constexpr int kAlertNewsMs = 20000;
 // A window this many average characters wide shows the details beside the list.
 constexpr int kWideCharacters = 100;
 
@@ -132,6 +140,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     connect(liveTimer_, &QTimer::timeout, this, &MainWindow::RefreshLiveState);
     liveTimer_->start(kLiveRefreshMs);
 
+    ConnectLocalAlerts();
     ConnectCommands();
     SetFeedView(this);
     SetSessionView(this);
@@ -520,6 +529,7 @@ void MainWindow::ShowInstrumentMenu(Instrument* instrument, const QPoint& global
     QMenu menu(this);
     QAction* chart = menu.addAction(QStringLiteral("&Grafico"));
     QAction* alert = menu.addAction(QStringLiteral("Imposta &Alert..."));
+    QAction* localAlert = menu.addAction(QStringLiteral("Imposta avviso &locale..."));
     QAction* details = nullptr;
     QAction* close = nullptr;
     QAction* remove = nullptr;
@@ -544,6 +554,8 @@ void MainWindow::ShowInstrumentMenu(Instrument* instrument, const QPoint& global
         ShowChartPage(*instrument);
     } else if (chosen == alert) {
         ShowAlertDialog(instrument);
+    } else if (chosen == localAlert) {
+        ShowLocalAlertDialog(instrument);
     } else if (chosen == details) {
         QMetaObject::invokeMethod(
             this, [this, instrument] { ShowDetailsView(instrument); }, Qt::QueuedConnection);
@@ -701,11 +713,16 @@ void MainWindow::ShowServerMessages() {
 
 void MainWindow::ShowQuoteLine(const char* line, int length) {
     model_->ApplyQuoteLine(line, length, details_);
+    localAlerts_->ApplyQuoteLine(line, length);
     lastQuoteTick_ = platform::GetTickCount();
     lostSinceQuote_ = false;
     if (stale_) {
         RefreshLiveState();  // live again at the first quote
     }
+}
+
+std::vector<std::string> MainWindow::WatchedCodes() {
+    return localAlerts_->WatchedCodes();
 }
 
 RowRange MainWindow::VisibleRows() {
@@ -849,4 +866,128 @@ void MainWindow::HideWindow() {
     // Called by the exit sequence, which runs once: the geometry the user left is kept.
     RememberWindowGeometry(*this);
     hide();
+}
+
+// --- Local alerts.
+
+namespace {
+
+AlertInstrument AlertInstrumentOf(const Instrument& instrument) {
+    return {instrument.Code() != nullptr ? instrument.Code() : "",
+            instrument.Name() != nullptr ? instrument.Name() : "", instrument.lastPrice,
+            instrument.percentChange};
+}
+
+// The most instruments a new alert's list offers.
+constexpr std::size_t kMaxAlertChoices = 5000;
+
+}  // namespace
+
+void MainWindow::ConnectLocalAlerts() {
+    localAlerts_ = new DesktopAlerts(this);
+    connect(localAlerts_, &DesktopAlerts::WatchedCodesChanged, this, [] { Subscribe(false); });
+    connect(localAlerts_, &DesktopAlerts::DetailsWanted, this, &MainWindow::ShowDetailsOfCode);
+    connect(localAlerts_, &DesktopAlerts::StatusNews, this,
+            [this](const QString& text, bool attention) {
+                statusBar()->showMessage(text, kAlertNewsMs);
+                if (attention) {
+                    QApplication::alert(this);
+                }
+            });
+    connect(commands_->localAlerts, &QAction::triggered, this, &MainWindow::ShowLocalAlertsList);
+    connect(commands_->preferences, &QAction::triggered, this, &MainWindow::ShowPreferences);
+    localAlerts_->Load();
+    ApplyPreferences();
+}
+
+void MainWindow::ShowLocalAlertDialog(Instrument* instrument) {
+    if (instrument == nullptr || instrument->Code() == nullptr) {
+        return;
+    }
+    // The feed handled while the dialog is open may free the Instrument: what it needs is copied.
+    LocalAlertDialog dialog({AlertInstrumentOf(*instrument)}, nullptr, this);
+    if (dialog.exec() == QDialog::Accepted && !localAlerts_->Add(dialog.Alert())) {
+        ShowMessageBox(this, QStringLiteral("L'avviso non si può impostare: troppi avvisi."),
+                       QStringLiteral("Errore"), QMessageBox::Critical);
+    }
+}
+
+void MainWindow::ShowLocalAlertsList() {
+    auto choices = [this] {
+        std::vector<AlertInstrument> instruments;
+        std::unordered_set<std::string> seen;
+        auto offer = [&](const KeyedList& list) {
+            for (int i = 0; i < list.Count() && instruments.size() < kMaxAlertChoices; ++i) {
+                const auto* instrument = static_cast<const Instrument*>(list.ObjectAt(i));
+                if (instrument != nullptr && instrument->Code() != nullptr &&
+                    seen.insert(instrument->Code()).second) {
+                    instruments.push_back(AlertInstrumentOf(*instrument));
+                }
+            }
+        };
+        offer(tables_->CurrentTable());
+        for (int t = 0; t < TableList.Count(); ++t) {
+            if (const auto* table = static_cast<const KeyedList*>(TableList.ObjectAt(t))) {
+                offer(*table);
+            }
+        }
+        return instruments;
+    };
+    LocalAlertsDialog dialog(*localAlerts_, choices, this);
+    dialog.exec();
+}
+
+void MainWindow::ShowDetailsOfCode(const QString& code) {
+    if (isMinimized()) {
+        showNormal();
+    }
+    raise();
+    activateWindow();
+    const std::string wanted = code.toStdString();
+    auto indexIn = [&wanted](const KeyedList& list) {
+        for (int i = 0; i < list.Count(); ++i) {
+            const auto* instrument = static_cast<const Instrument*>(list.ObjectAt(i));
+            if (instrument != nullptr && instrument->Code() != nullptr &&
+                wanted == instrument->Code()) {
+                return i;
+            }
+        }
+        return -1;
+    };
+    if (indexIn(tables_->CurrentTable()) < 0) {
+        for (int t = 0; t < TableList.Count(); ++t) {
+            const auto* table = static_cast<const KeyedList*>(TableList.ObjectAt(t));
+            if (table != nullptr && indexIn(*table) >= 0) {
+                ShowTable(t);
+                break;
+            }
+        }
+    }
+    const int index = indexIn(tables_->CurrentTable());
+    if (index < 0) {
+        statusBar()->showMessage(
+            QString::fromUtf16(u"Il titolo dell'avviso non \u00e8 in nessuna tabella"),
+            kAlertNewsMs);
+        return;
+    }
+    ShowDetailsView(static_cast<Instrument*>(tables_->CurrentTable().ObjectAt(index)));
+}
+
+void MainWindow::ApplyPreferences() {
+    quoteView_->Delegate().SetFlash(FlashPalette.Value() == 1 ? kColourBlindFlash : kClassicFlash,
+                                    FlashOn.Value() != 0);
+    quoteView_->viewport()->update();
+    localAlerts_->SetNotificationsOn(AlertNotifications.Value() != 0);
+}
+
+void MainWindow::ShowPreferences() {
+    PreferencesDialog dialog(this);
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+    // In force at once, also when the file could not keep them.
+    quoteView_->Delegate().SetFlash(dialog.Palette() == 1 ? kColourBlindFlash : kClassicFlash,
+                                    dialog.Flash());
+    quoteView_->viewport()->update();
+    localAlerts_->SetNotificationsOn(dialog.Notifications());
 }

@@ -23,6 +23,7 @@
 #include "ui/InstrumentSearch.h"
 
 class CommandActions;
+class DesktopAlerts;
 class DetailsPane;
 class Instrument;
 class ElidedLabel;
@@ -106,6 +107,20 @@ public:
     // The alert dialog for instrument and, on OK, the alert server's SetAlert page.
     int ShowAlertDialog(Instrument* instrument);
 
+    // The local alerts: the dialog of a new one on instrument ("Imposta avviso locale..."), the
+    // list of them ("Avvisi locali..."), and the details of the instrument a notification names
+    // (from the shown table, else from the first market table that holds it; the window brought
+    // forward). A code no table holds is said in the status bar.
+    void ShowLocalAlertDialog(Instrument* instrument);
+    void ShowLocalAlertsList();
+    void ShowDetailsOfCode(const QString& code);
+    DesktopAlerts& LocalAlertsOfWindow() { return *localAlerts_; }
+
+    // "Preferenze...": the dialog and, on OK, its choices applied at once; ApplyPreferences puts
+    // the saved ones in force (the window's start does too).
+    void ShowPreferences();
+    void ApplyPreferences();
+
     // The search's answer: the results dialog, and its additions saved and shown.
     void ShowSearchResultsDialog();
 
@@ -120,6 +135,7 @@ public:
     Instrument* RowInstrument(int row) override;
     Instrument* ShownDetailsInstrument() override;
     bool RowsShownWithDetails() override;
+    std::vector<std::string> WatchedCodes() override;
     void ShowStartMarker() override;
     void ShowConnectionInfo() override;
     void ShowServerMessage(std::u16string_view text) override;
@@ -149,6 +165,9 @@ protected:
 
 private:
     void ConnectCommands();
+    // The local alerts' news and wishes reach the window: the subscription, the status bar, the
+    // details a notification asks for, the menu's commands.
+    void ConnectLocalAlerts();
     // The list (and the details beside it when wide, or in its place when narrow) in front.
     void ShowWorkArea();
     void LayOutWorkArea();
@@ -180,6 +199,7 @@ private:
     ElidedLabel* statusText_ = nullptr;
     QLabel* statusLogo_ = nullptr;
     QTimer* liveTimer_ = nullptr;
+    DesktopAlerts* localAlerts_ = nullptr;
 
     int viewSelector_ = kViewList;
     SearchSettings searchSettings_;

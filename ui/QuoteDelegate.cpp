@@ -82,10 +82,16 @@ const FadeTables& QuoteDelegate::TablesFor(const QColor& background) const {
                           static_cast<std::uint8_t>(background.green()),
                           static_cast<std::uint8_t>(background.blue())};
     if (!tablesBuilt_ || !(tables_.background == base)) {
-        tables_ = BuildFadeTables(base);
+        tables_ = BuildFadeTables(base, colours_);
         tablesBuilt_ = true;
     }
     return tables_;
+}
+
+void QuoteDelegate::SetFlash(const FlashColours& colours, bool on) {
+    colours_ = colours;
+    flashOn_ = on;
+    tablesBuilt_ = false;
 }
 
 QRect QuoteDelegate::TextRect(const QStyleOptionViewItem& option) {
@@ -108,7 +114,7 @@ void QuoteDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     QColor text =
         option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
     // A stale price does not flash: its age is what the row shows.
-    if (column == QuoteTableModel::kLastColumn && !stale && step > 0) {
+    if (column == QuoteTableModel::kLastColumn && !stale && step > 0 && flashOn_) {
         background = ToQColor(TablesFor(base).At(trend, step));
         text = ReadableOn(background);
     }

@@ -32,6 +32,11 @@ public:
     // differs from the last one (a new palette). Cannot fail.
     const FadeTables& TablesFor(const QColor& background) const;
 
+    // The flash's palette, and whether a new price flashes at all; applied at the next paint (the
+    // caller repaints the view). Never fails.
+    void SetFlash(const FlashColours& colours, bool on);
+    bool FlashOn() const { return flashOn_; }
+
 private:
     // The text area of a cell: its rectangle less the item margins.
     static QRect TextRect(const QStyleOptionViewItem& option);
@@ -39,4 +44,6 @@ private:
     // The tables of the last background; a cache of what paint looks up.
     mutable FadeTables tables_;
     mutable bool tablesBuilt_ = false;
+    FlashColours colours_ = kClassicFlash;
+    bool flashOn_ = true;
 };

@@ -172,9 +172,11 @@ TEST_F(MainWindowViewsTest, EscAltLeftAndBackspaceGoBackToTheList) {
 TEST_F(MainWindowViewsTest, TheInstrumentsMenuOffersWhatTheViewAllows) {
     StartSession("11Z=ZETA\n");
     using Items = std::vector<std::string>;
-    const Items fromList{"Grafico", "Imposta Alert...", "Dettagli", "Elimina"};
-    const Items fromTable{"Grafico", "Imposta Alert...", "Dettagli", "[Elimina]"};
-    const Items fromDetails{"Grafico", "Imposta Alert...", "Chiudi"};
+    const Items fromList{"Grafico", "Imposta Alert...", "Imposta avviso locale...", "Dettagli",
+                         "Elimina"};
+    const Items fromTable{"Grafico", "Imposta Alert...", "Imposta avviso locale...", "Dettagli",
+                          "[Elimina]"};
+    const Items fromDetails{"Grafico", "Imposta Alert...", "Imposta avviso locale...", "Chiudi"};
 
     RowMenu("11Z", Responder::Dismiss());
     TableItem("S&P/MIB")->trigger();
@@ -238,7 +240,8 @@ TEST_F(MainWindowViewsTest, BesideTheListTheDetailsMenuOffersTheListsItems) {
     Pump();
     ASSERT_EQ(responder->seen.size(), 1u);
     EXPECT_EQ(responder->seen[0].items,
-              (std::vector<std::string>{"Grafico", "Imposta Alert...", "Dettagli", "[Elimina]"}));
+              (std::vector<std::string>{"Grafico", "Imposta Alert...", "Imposta avviso locale...",
+                                        "Dettagli", "[Elimina]"}));
 }
 
 TEST_F(MainWindowViewsTest, EliminaAsksThenRemovesSavesAndShowsMySecurities) {

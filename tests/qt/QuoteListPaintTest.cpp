@@ -129,6 +129,26 @@ TEST_F(QuoteListPaintTest, ChangedPricesFlashInTheirTrendsColourThenFadeToTheBas
     EXPECT_EQ(LastPixel(Shot(), 0), Rgb(kFallColour));
 }
 
+TEST_F(QuoteListPaintTest, TheFlashsPaletteAndTheFlashItselfFollowThePreferencesAtOnce) {
+    Open({"A1=Alfa", "B2=Beta"});
+    model->ApplyQuoteLine("aA1t5BaB2r12C", -1, nullptr);
+    // The colour-blind palette: orange falling, sky blue rising, on the next paint.
+    view->Delegate().SetFlash(kColourBlindFlash, true);
+    view->viewport()->update();
+    QImage shot = Shot();
+    EXPECT_EQ(LastPixel(shot, 0), Rgb(kColourBlindFlash.fall));
+    EXPECT_EQ(LastPixel(shot, 1), Rgb(kColourBlindFlash.rise));
+    // No flash: the price's cell keeps the Base while its fade runs, and the trend picture stays.
+    view->Delegate().SetFlash(kClassicFlash, false);
+    view->viewport()->update();
+    shot = Shot();
+    EXPECT_EQ(LastPixel(shot, 0), kCream.rgb());
+    EXPECT_GE(TrendPixels(shot, 0, Rgb(kFallColour)), 4);
+    view->Delegate().SetFlash(kClassicFlash, true);
+    view->viewport()->update();
+    EXPECT_EQ(LastPixel(Shot(), 0), Rgb(kFallColour));
+}
+
 TEST_F(QuoteListPaintTest, OnlyRowsInViewFadeAndOnlyTheirTwoCellsAreRepainted) {
     Items items;
     for (int i = 0; i < 20; ++i) {

@@ -30,6 +30,7 @@ public:
     }
     Instrument* ShownDetailsInstrument() override { return details; }
     bool RowsShownWithDetails() override { return rowsWithDetails; }
+    std::vector<std::string> WatchedCodes() override { return watched; }
     void ShowStartMarker() override {
         effects.emplace_back("start marker");
         if (onStartMarker) {
@@ -57,6 +58,7 @@ public:
     RowRange visible;
     Instrument* details = nullptr;
     bool rowsWithDetails = false;
+    std::vector<std::string> watched;
     std::function<void()> onStartMarker;
 };
 

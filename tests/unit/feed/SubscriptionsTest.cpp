@@ -159,6 +159,29 @@ TEST_F(SubscriptionsTest, TheDetailsWantTheirInstrumentAloneOrWithTheRowsBesideT
     EXPECT_EQ(Sent(), "AS+11B?\r\n");
 }
 
+TEST_F(SubscriptionsTest, TheAlertsCodesStaySubscribedWhateverIsShown) {
+    ShowSixRows();
+    feedView.watched = {"11B", "22X"};  // one is a visible row, one in no table shown
+    Subscribe(true);
+    EXPECT_EQ(Sent(), "AS-*,+11A?,11B?,11C?,22X?\r\n");
+    feedView.details = rows[4];
+    Subscribe(false);
+    EXPECT_EQ(Sent(), "AS-11A,11C,+11E!\r\n");
+    // A web page drops the quotes but the alerts' ones, and the watchdog's passes send nothing.
+    UnsubscribeAll();
+    EXPECT_EQ(Sent(), "YS-*\r\nAS+11B?,22X?\r\n");
+    Subscribe(false);
+    EXPECT_EQ(Sent(), "");
+    feedView.watched = {};
+    feedView.details = nullptr;
+    Subscribe(false);
+    EXPECT_EQ(Sent(), "AS-11E,22X,+11A?,11C?\r\n");
+    IsConnected = false;
+    feedView.watched = {"22X"};
+    UnsubscribeAll();
+    EXPECT_EQ(Sent(), "YS-*\r\n");
+}
+
 TEST_F(SubscriptionsTest, TheWatchdogProbesASilentFeedAndDeclaresItLost) {
     ShowSixRows();
     Subscribe(true);
