@@ -185,6 +185,8 @@ void MainWindow::ConnectCommands() {
     });
     // Rows that come into view (a scroll, a larger window, a sort) are asked for at once.
     connect(quoteView_, &QuoteTableView::VisibleRowsChanged, this, [] { Subscribe(false); });
+    // A column chosen may need the values only the details' subscription brings.
+    connect(quoteView_, &QuoteTableView::ColumnsChanged, this, [] { Subscribe(false); });
     // The details beside the list follow its current row.
     connect(quoteView_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &MainWindow::LayOutWorkArea);
@@ -700,6 +702,10 @@ Instrument* MainWindow::ShownDetailsInstrument() {
 
 bool MainWindow::RowsShownWithDetails() {
     return stack_->currentWidget() == workArea_ && quoteView_->isVisible() && details_->isVisible();
+}
+
+bool MainWindow::RowsNeedAllValues() {
+    return quoteView_->NeedsAllValues();
 }
 
 void MainWindow::ShowStartMarker() {

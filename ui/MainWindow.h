@@ -119,6 +119,7 @@ public:
     Instrument* RowInstrument(int row) override;
     Instrument* ShownDetailsInstrument() override;
     bool RowsShownWithDetails() override;
+    bool RowsNeedAllValues() override;
     void ShowStartMarker() override;
     void ShowConnectionInfo() override;
     void ShowServerMessage(std::u16string_view text) override;

@@ -1,5 +1,5 @@
 // The quote list's cells: backgrounds (fade, Base, Highlight), text colours (readable over a
-// flash, grey when stale), the trend picture and the cut name's tooltip.
+// flash, grey when stale), the trend picture and the tooltips of cut texts and names.
 #include "ui/QuoteDelegate.h"
 
 #include <QAbstractItemView>
@@ -12,7 +12,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/Instrument.h"
+#include "core/NumberText.h"
 #include "ui/ColourContrast.h"
+#include "ui/QuoteColumns.h"
 #include "ui/QuoteTableModel.h"
 
 namespace {
@@ -108,7 +111,7 @@ void QuoteDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     QColor text =
         option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
     // A stale price does not flash: its age is what the row shows.
-    if (column == QuoteTableModel::kLastColumn && !stale && step > 0) {
+    if (IsQuoteColumn(column) && kQuoteColumns[column].flashes && !stale && step > 0) {
         background = ToQColor(TablesFor(base).At(trend, step));
         text = ReadableOn(background);
     }
@@ -155,15 +158,30 @@ bool QuoteDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
     if (event == nullptr || event->type() != QEvent::ToolTip) {
         return QStyledItemDelegate::helpEvent(event, view, option, index);
     }
-    const QString whole = index.column() == QuoteTableModel::kNameColumn
-                              ? index.data(Qt::DisplayRole).toString()
-                              : QString();
-    if (!whole.isEmpty() &&
-        option.fontMetrics.horizontalAdvance(whole) > TextRect(option).width()) {
-        QToolTip::showText(event->globalPos(), whole, view, option.rect);
+    const QString tip = ToolTipText(option, index);
+    if (!tip.isEmpty()) {
+        QToolTip::showText(event->globalPos(), tip, view, option.rect);
         return true;
     }
     QToolTip::hideText();
     event->ignore();
     return true;
+}
+
+QString QuoteDelegate::ToolTipText(const QStyleOptionViewItem& option, const QModelIndex& index) {
+    const QString whole = index.data(Qt::DisplayRole).toString();
+    if (index.column() == QuoteTableModel::kNameColumn) {
+        // Names alike ("Cambio Euro/Ducatone" three times) are told apart by the code.
+        const auto* instrument = static_cast<const Instrument*>(
+            index.data(QuoteTableModel::kInstrumentRole).value<void*>());
+        const char* code = instrument != nullptr ? instrument->Code() : nullptr;
+        if (code != nullptr && code[0] != '\0') {
+            return QStringLiteral("%1 (%2)").arg(whole, QString::fromUtf16(ToWide(code)));
+        }
+    }
+    if (!whole.isEmpty() &&
+        option.fontMetrics.horizontalAdvance(whole) > TextRect(option).width()) {
+        return whole;
+    }
+    return QString();
 }

@@ -1,10 +1,12 @@
-// How a cell of the quote list is painted: the "Last" cell of a changed price in its fade
-// colour (light red falling, green rising, grey unchanged, fading back to the list's Base colour
-// in kFadeSteps steps), every other cell on the Base (or the Highlight of the selected row), the
-// trend column as a small picture drawn at the view's scale (an arrow up in green, down in red,
-// an equals sign in grey, nothing without a direction), stale rows in a readable grey without a
-// flash, and the text over a flash in black or white, whichever reads better. The name is cut
-// with "…" when it does not fit, and then shows whole as its tooltip. UI thread only.
+// How a cell of the quote list is painted: the "Last" cell of a changed price (and the best bid
+// and ask cells of a changed one) in its fade colour (light red falling, green rising, grey
+// unchanged, fading back to the list's Base colour in kFadeSteps steps), every other cell on the
+// Base (or the Highlight of the selected row), the trend column as a small picture drawn at the
+// view's scale (an arrow up in green, down in red, an equals sign in grey, nothing without a
+// direction), stale rows in a readable grey without a flash, and the text over a flash in black or
+// white, whichever reads better. A text is cut with "…" when it does not fit, and then shows whole
+// as its tooltip; the name's tooltip is the name with the instrument's code, so that names alike
+// are told apart. UI thread only.
 #pragma once
 
 #include <QColor>
@@ -21,9 +23,13 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
 
-    // The tooltip of a name that is cut: the whole name. Other cells show none.
+    // The tooltip: ToolTipText, none when it is empty.
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;
+
+    // The tooltip of a cell: for a name the whole name and the code in brackets ("Alfa (11A)");
+    // for another cell its whole text when the cell cuts it; else an empty text.
+    static QString ToolTipText(const QStyleOptionViewItem& option, const QModelIndex& index);
 
     // The width the trend picture needs in a font of this height, margins included.
     static int TrendColumnWidth(int fontHeight);
