@@ -58,6 +58,11 @@ CommandActions::CommandActions(QMenuBar* bar, QWidget* window) : QObject(window)
             [bar, this] { bar->setActiveAction(toolsMenu->menuAction()); });
     // The menu items' shortcuts work through the menu bar while the menus are closed, and not
     // while the menu holding them is greyed (the items of "Tabelle" before the first table).
+
+    // The list's own commands, before "Guida".
+    exportList = new QAction(QStringLiteral("Es&porta..."), this);
+    exportList->setEnabled(false);
+    toolsMenu->insertAction(help, exportList);
 }
 
 void CommandActions::AppendTables(const std::vector<QString>& names) {

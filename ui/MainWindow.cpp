@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDir>
+#include <QFileDialog>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
@@ -30,6 +32,7 @@
 #include "feed/Subscriptions.h"
 #include "net/TcpConnection.h"
 #include "platform/CodePage.h"
+#include "platform/Documents.h"
 #include "platform/Log.h"
 #include "platform/TickCount.h"
 #include "session/DataSession.h"
@@ -173,6 +176,9 @@ void MainWindow::ConnectCommands() {
     connect(c.deleteSelected, &QAction::triggered, this, &MainWindow::DeleteSelected);
     connect(c.back, &QAction::triggered, this, &MainWindow::Back);
     connect(&c, &CommandActions::TableChosen, this, &MainWindow::ShowTable);
+    connect(c.exportList, &QAction::triggered, this, &MainWindow::ExportList);
+    connect(model_, &QuoteTableModel::Refilled, c.exportList,
+            [&c] { c.exportList->setEnabled(true); });
 
     connect(quoteView_, &QuoteTableView::InstrumentMenuRequested, this,
             [this](Instrument* instrument, const QPoint& at) {
@@ -828,4 +834,23 @@ void MainWindow::HideWindow() {
     // Called by the exit sequence, which runs once: the geometry the user left is kept.
     RememberWindowGeometry(*this);
     hide();
+}
+
+// --- The list's export.
+
+void MainWindow::ExportList() {
+    // The list's title names the file; a "/" in a table's name would make it a folder.
+    QString title = model_->Title();
+    title.replace(QLatin1Char('/'), QLatin1Char('-'));
+    const QString folder = QString::fromStdString(platform::DocumentsFolder().string());
+    const QString path = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Esporta"), QDir(folder).filePath(title + QStringLiteral(".csv")),
+        QStringLiteral("CSV (*.csv)"));
+    if (path.isEmpty()) {
+        return;
+    }
+    if (!quoteView_->WriteCsv(path)) {
+        ShowMessageBox(this, QStringLiteral("Impossibile scrivere il file %1.").arg(path),
+                       QStringLiteral("Errore"), QMessageBox::Critical);
+    }
 }

@@ -82,6 +82,9 @@ public:
     void ShowTable(int n);  // a table that is not there changes nothing
     void DeleteSelected();
     void Back();
+    // "Esporta...": a file dialog for the CSV file, then the list as shown written to it; a box
+    // "Impossibile scrivere il file ..." when it can't be.
+    void ExportList();
 
     // The views' switches: the list of the shown table with the menu as it allows, and the details
     // of instrument (nothing when it is not in the shown table), each subscribing in full.

@@ -3,11 +3,14 @@
 // view, and the requests for a menu.
 #include "ui/QuoteTableView.h"
 
+#include <QClipboard>
 #include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QSaveFile>
 #include <QScrollBar>
 #include <QStyle>
 #include <algorithm>
@@ -34,7 +37,7 @@ QuoteTableView::QuoteTableView(QuoteTableModel& model, QWidget* parent)
     setModel(sortModel_);
     setItemDelegate(delegate_);
     setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     // More columns than the window has room for scroll sideways; the name column gives way first.
@@ -404,7 +407,58 @@ void QuoteTableView::RequestMenuForCurrent() {
                                  viewport()->mapToGlobal(row.bottomLeft() + QPoint(0, 1)));
 }
 
+std::vector<ExportRow> QuoteTableView::ShownTexts(bool selectedOnly) const {
+    const std::vector<int> columns = ShownColumns();
+    std::vector<ExportRow> rows;
+    ExportRow header;
+    for (int column : columns) {
+        // The name's header is the list's title and the trend's a space: their labels say more.
+        const std::u16string_view label = kQuoteColumns[column].label;
+        const std::u16string_view text =
+            column == kColumnName || column == kColumnTrend ? label : kQuoteColumns[column].header;
+        header.emplace_back(text);
+    }
+    rows.push_back(std::move(header));
+    const QItemSelectionModel* selection = selectionModel();
+    for (int row = 0; row < sortModel_->rowCount(); ++row) {
+        if (selectedOnly && !selection->isRowSelected(row, QModelIndex())) {
+            continue;
+        }
+        ExportRow line;
+        for (int column : columns) {
+            line.push_back(sortModel_->index(row, column).data().toString().toStdU16String());
+        }
+        rows.push_back(std::move(line));
+    }
+    return rows;
+}
+
+void QuoteTableView::CopySelection() const {
+    const std::vector<ExportRow> rows = ShownTexts(true);
+    if (rows.size() < 2) {
+        return;
+    }
+    QGuiApplication::clipboard()->setText(QString::fromStdU16String(TabSeparatedText(rows)));
+}
+
+bool QuoteTableView::WriteCsv(const QString& path) const {
+    const std::u16string text = CsvText(ShownTexts(false), CsvSeparatorFor(DecimalSeparator[0]));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    // The mark tells spreadsheets the text is UTF-8 ("Qtà", accented names).
+    file.write("\xEF\xBB\xBF");
+    file.write(QString::fromStdU16String(text).toUtf8());
+    return file.commit();
+}
+
 void QuoteTableView::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Copy)) {
+        event->accept();
+        CopySelection();
+        return;
+    }
     const int key = event->key();
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
     const bool menuKey =
@@ -452,8 +506,11 @@ void QuoteTableView::mousePressEvent(QMouseEvent* event) {
 
 void QuoteTableView::mouseReleaseEvent(QMouseEvent* event) {
     const QModelIndex at = indexAt(event->position().toPoint());
+    // Ctrl and Shift with a click choose rows: no menu then.
+    const bool choosing =
+        (event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) != Qt::NoModifier;
     const bool click = event->button() == Qt::LeftButton && at.isValid() && pressed_.isValid() &&
-                       at.row() == pressed_.row();
+                       at.row() == pressed_.row() && !choosing;
     const QPoint global = event->globalPosition().toPoint();
     pressed_ = QModelIndex();
     QTableView::mouseReleaseEvent(event);

@@ -7,8 +7,10 @@
 // widths are kept in the settings (HeaderState's layout value of its title), the sort for all
 // ("QuoteListSort"), and restored at the next start. It tells which rows are fully visible (the
 // subscription follows them and only they fade) and asks for an instrument's menu on a click, a
-// right click, or Enter, Space, the Menu key and Shift+F10. objectName "quoteList". UI thread
-// only.
+// right click, or Enter, Space, the Menu key and Shift+F10. Ctrl+C copies the selected rows
+// (Ctrl and Shift with a click select several) as tab-separated text with a header line, and the
+// whole list can be written as CSV, each as the cells show them (ui/ListExport). objectName
+// "quoteList". UI thread only.
 #pragma once
 
 #include <QPersistentModelIndex>
@@ -19,6 +21,7 @@
 
 #include "feed/FeedView.h"
 #include "ui/HeaderState.h"
+#include "ui/ListExport.h"
 
 class Instrument;
 class QuoteDelegate;
@@ -59,6 +62,18 @@ public:
     // A shown column needs values the rows' own subscription does not bring (ui/QuoteColumns): the
     // visible rows are to be subscribed with the details' values.
     bool NeedsAllValues() const;
+
+    // A header line (the columns' labels: "Nome", "%", "Tendenza", ...) and a line per row, in the
+    // order shown (only the selected rows when selectedOnly), each with the texts its cells show
+    // in the columns shown, in their order.
+    std::vector<ExportRow> ShownTexts(bool selectedOnly) const;
+    // The selected rows to the clipboard as tab-separated text (Ctrl+C). Nothing selected:
+    // nothing copied, the clipboard as it was.
+    void CopySelection() const;
+    // The list as CSV (UTF-8 with a byte order mark, ";" between cells with a decimal comma)
+    // written to path beside the old file and renamed over it. Returns false, an old file
+    // unchanged, when it can't be written.
+    bool WriteCsv(const QString& path) const;
 
     // The sort shown (column -1: the table's order).
     SortState Sort() const { return sort_; }

@@ -271,7 +271,7 @@ TEST_F(QuoteTableViewTest, ColumnsFitTheirWidestTextsAndTheNameTakesTheRest) {
     }
     EXPECT_GE(view->rowHeight(0), metrics.height());
     EXPECT_FALSE(view->showGrid());
-    EXPECT_EQ(view->selectionMode(), QAbstractItemView::SingleSelection);
+    EXPECT_EQ(view->selectionMode(), QAbstractItemView::ExtendedSelection);
     EXPECT_EQ(view->selectionBehavior(), QAbstractItemView::SelectRows);
 
     // A larger font: taller rows, wider columns, all of one height still.
