@@ -91,6 +91,44 @@ const FadeTables& QuoteDelegate::TablesFor(const QColor& background) const {
     return tables_;
 }
 
+bool QuoteDelegate::FitsUncut(const QString& text, const QStyleOptionViewItem& option,
+                              int width) const {
+    static constexpr char16_t kNumberCharacters[] = u"0123456789.,+-:/ ";
+    if (!numberFontKnown_ || numberFont_ != option.font) {
+        numberFont_ = option.font;
+        laidOut_.clear();
+        numberFontKnown_ = true;
+        widestNumberCharacter_ = 0;
+        for (const char16_t* c = kNumberCharacters; *c != u'\0'; ++c) {
+            widestNumberCharacter_ =
+                std::max(widestNumberCharacter_, option.fontMetrics.horizontalAdvance(QChar(*c)));
+        }
+    }
+    if (static_cast<qint64>(text.size()) * widestNumberCharacter_ > width) {
+        return false;
+    }
+    for (const QChar c : text) {
+        if (std::u16string_view(kNumberCharacters).find(c.unicode()) == std::u16string_view::npos) {
+            return false;
+        }
+    }
+    return true;
+}
+
+const QStaticText& QuoteDelegate::LaidOut(const QString& text) const {
+    auto found = laidOut_.find(text);
+    if (found == laidOut_.end()) {
+        if (laidOut_.size() >= kLaidOutTexts) {
+            laidOut_.clear();
+        }
+        QStaticText made(text);
+        made.setTextFormat(Qt::PlainText);
+        made.prepare(QTransform(), numberFont_);
+        found = laidOut_.insert(text, made);
+    }
+    return found.value();
+}
+
 QRect QuoteDelegate::TextRect(const QStyleOptionViewItem& option) {
     const QStyle* style = option.widget != nullptr ? option.widget->style() : QApplication::style();
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option.widget) + 1;
@@ -148,8 +186,22 @@ void QuoteDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     painter->save();
     painter->setFont(option.font);
     painter->setPen(text);
-    painter->drawText(area, static_cast<int>(alignment | Qt::TextSingleLine),
-                      option.fontMetrics.elidedText(whole, Qt::ElideRight, area.width()));
+    // A number that surely fits is drawn from its laid-out glyphs, kept for the texts seen last
+    // (prices repeat): laying it out again, and cutting it, for every cell of every paint would
+    // cost most of the paint.
+    if (FitsUncut(whole, option, area.width())) {
+        const QStaticText& laidOut = LaidOut(whole);
+        const QSizeF size = laidOut.size();
+        const qreal x = (alignment & Qt::AlignRight) != 0 ? area.right() + 1 - size.width()
+                        : (alignment & Qt::AlignHCenter) != 0
+                            ? area.left() + (area.width() - size.width()) / 2
+                            : area.left();
+        painter->drawStaticText(QPointF(x, area.top() + (area.height() - size.height()) / 2),
+                                laidOut);
+    } else {
+        painter->drawText(area, static_cast<int>(alignment | Qt::TextSingleLine),
+                          option.fontMetrics.elidedText(whole, Qt::ElideRight, area.width()));
+    }
     painter->restore();
 }
 

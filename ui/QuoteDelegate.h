@@ -10,6 +10,9 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
+#include <QHash>
+#include <QStaticText>
 #include <QStyledItemDelegate>
 
 #include "ui/FadeTables.h"
@@ -41,6 +44,21 @@ public:
 private:
     // The text area of a cell: its rectangle less the item margins.
     static QRect TextRect(const QStyleOptionViewItem& option);
+
+    // Whether text is made of digits, separators and signs only and surely fits in width pixels
+    // of option's font (as many characters as it holds, each as wide as the widest of them).
+    bool FitsUncut(const QString& text, const QStyleOptionViewItem& option, int width) const;
+
+    // text laid out in the font of FitsUncut's last call, from a cache of at most kLaidOutTexts
+    // texts (emptied when full or when the font changes).
+    const QStaticText& LaidOut(const QString& text) const;
+    static constexpr qsizetype kLaidOutTexts = 4096;
+    mutable QHash<QString, QStaticText> laidOut_;
+
+    // The widest number character of the last font painted with; a cache of what paint measures.
+    mutable QFont numberFont_;
+    mutable int widestNumberCharacter_ = 0;
+    mutable bool numberFontKnown_ = false;
 
     // The tables of the last background; a cache of what paint looks up.
     mutable FadeTables tables_;

@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QFileDialog>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 
 #include "core/NumberText.h"
 #include "tests/qt/MainWindowFixture.h"
@@ -55,8 +56,11 @@ protected:
         responder->Then([path](QWidget* shown) {
             auto* dialog = qobject_cast<QFileDialog*>(shown);
             ASSERT_NE(dialog, nullptr);
-            dialog->selectFile(QString::fromStdString(path.string()));
-            static_cast<QDialog*>(dialog)->accept();
+            // Typed into its name field, as a person does, and taken with Return.
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(QString::fromStdString(path.string()));
+            windowtest::Key(name, Qt::Key_Return);
         });
         Commands().exportList->trigger();
         Pump();

@@ -331,16 +331,16 @@ TEST_F(QuoteTableViewTest, TheWidthsDraggedAndTheSortComeBackAtTheNextStart) {
     EXPECT_EQ(view->Sort(), SortState{});
 }
 
-TEST_F(QuoteTableViewTest, ANameThatIsCutShowsWholeAsItsTooltip) {
+TEST_F(QuoteTableViewTest, TooltipsShowTheNameWithItsCodeAndCutTextsWhole) {
     ShowTable({"L=BANCA POPOLARE DI UN NOME MOLTO LUNGO E ANCORA PIU LUNGO SPA", "S=BREVE"});
     OpenWindow(260, 200);
-    auto tooltipAt = [this](int row) {
+    auto tooltipAt = [this](int row, int column = Model::kNameColumn) {
         // A tooltip goes a moment after it is hidden.
         QToolTip::hideText();
         for (int waited = 0; QToolTip::isVisible() && waited < 2000; waited += 20) {
             Pump(20);
         }
-        const QRect cell = view->visualRect(view->model()->index(row, Model::kNameColumn));
+        const QRect cell = view->visualRect(view->model()->index(row, column));
         QHelpEvent help(QEvent::ToolTip, cell.center(),
                         view->viewport()->mapToGlobal(cell.center()));
         QCoreApplication::sendEvent(view->viewport(), &help);
@@ -349,6 +349,13 @@ TEST_F(QuoteTableViewTest, ANameThatIsCutShowsWholeAsItsTooltip) {
     // The name with its code, cut or not: names alike are told apart.
     EXPECT_EQ(tooltipAt(0), "Banca Popolare Di Un Nome Molto Lungo e Ancora Piu Lungo Spa (L)");
     EXPECT_EQ(tooltipAt(1), "Breve (S)");
+    // A value a narrow column cuts shows whole; one that fits shows none.
+    model->ApplyQuoteLine("aLr1234567CaSr1", -1, nullptr);
+    view->horizontalHeader()->resizeSection(Model::kLastColumn,
+                                            view->fontMetrics().horizontalAdvance("8888"));
+    Pump(20);
+    EXPECT_EQ(tooltipAt(0, Model::kLastColumn), "1.234.567,3");
+    EXPECT_EQ(tooltipAt(1, Model::kLastColumn), "");
     QToolTip::hideText();
 }
 
