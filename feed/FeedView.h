@@ -48,6 +48,11 @@ public:
     // of the local alerts, feed/LocalAlerts.h), each once; none by default.
     virtual std::vector<std::string> WatchedCodes() { return {}; }
 
+    // The list shows values that only the details' subscription brings (the best prices, the
+    // values of the day): its visible rows are asked for as the details' instrument is ("!").
+    // A view without such columns keeps the rows' own subscription ("?").
+    virtual bool RowsNeedAllValues() { return false; }
+
     // The start marker. The first of the run (nothing shown yet) builds the highlight colours,
     // the tables menu and shows My Securities; later ones change nothing on screen. The full
     // subscription that follows, and the session's side (the watchdog, the reconnection

@@ -123,9 +123,10 @@ void Subscribe(bool full) {
     }
     if (details == nullptr || view.RowsShownWithDetails()) {
         const RowRange rows = view.VisibleRows();
+        const char* suffix = view.RowsNeedAllValues() ? &kDetailsSuffix : &kRowSuffix;
         for (int row = rows.first; row < rows.end; ++row) {
             if (const Instrument* instrument = view.RowInstrument(row)) {
-                want(instrument->Code(), &kRowSuffix);
+                want(instrument->Code(), suffix);
             }
         }
     }

@@ -40,13 +40,14 @@ char SubscriptionSuffix(const KeyedList& set, int index);
 
 // The AS commands for the current view, from the difference to SubscribedCodes: the details'
 // instrument's code with "!", then, when the rows are on screen beside the details
-// (RowsShownWithDetails) or no details are shown, the visible rows' codes with "?", then the
-// watched codes (FeedView::WatchedCodes, the local alerts') with "?", each code once (the
-// details' code not again as a row). A code asked for with the other suffix before is
-// asked for again with the new one. full drops every earlier code with "-*" and sends the whole
-// set. Nothing without a session (the DataLink's IsSessionUp), or when a pass without full finds
-// no change. A change that does not fit in kMaxSubscribeCommand goes as several commands, the
-// first of a full pass beginning "AS-*,", each whole codes only.
+// (RowsShownWithDetails) or no details are shown, the visible rows' codes with "?" ("!" when the
+// list shows values only that brings: RowsNeedAllValues), then the watched codes
+// (FeedView::WatchedCodes, the local alerts') with "?", each code once (the details' code not
+// again as a row). A code asked for with the other suffix before is asked for again with the new
+// one. full drops every earlier code with "-*" and sends the whole set. Nothing without a session
+// (the DataLink's IsSessionUp), or when a pass without full finds no change. A change that does
+// not fit in kMaxSubscribeCommand goes as several commands, the first of a full pass beginning
+// "AS-*,", each whole codes only.
 void Subscribe(bool full);
 
 // The AS command texts (CR LF included) a pass with these codes would send, without sending them

@@ -1,7 +1,8 @@
 // Fuzzes a list's header state as the settings texts bring it (ui/HeaderState.h). Checked: at
 // most kMaxRememberedColumns widths, each within 0 to kMaxColumnWidth, the widths written back
 // read as the same widths; a sort read from the text names a column of the list, and written
-// back reads as itself.
+// back reads as itself; a layout holds at most kMaxRememberedColumns columns, each key once, of
+// 1 to kMaxColumnKey lower-case letters, widths within bounds, and written back reads as itself.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -33,6 +34,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
     if (const std::optional<SortState> sort = ParseSortState(text, columns)) {
         Check(sort->column >= 0 && sort->column < columns);
         Check(ParseSortState(FormatSortState(*sort), columns) == sort);
+    }
+    if (const auto layout = ParseColumnLayout(text)) {
+        Check(!layout->empty() &&
+              layout->size() <= static_cast<std::size_t>(kMaxRememberedColumns));
+        for (std::size_t i = 0; i < layout->size(); ++i) {
+            const LayoutColumn& column = (*layout)[i];
+            Check(!column.key.empty() && column.key.size() <= kMaxColumnKey);
+            Check(column.key.find_first_not_of("abcdefghijklmnopqrstuvwxyz") == std::string::npos);
+            Check(column.width >= 0 && column.width <= kMaxColumnWidth);
+            for (std::size_t j = 0; j < i; ++j) {
+                Check((*layout)[j].key != column.key);
+            }
+        }
+        Check(ParseColumnLayout(FormatColumnLayout(*layout)) == layout);
     }
     return 0;
 }

@@ -62,6 +62,11 @@ CommandActions::CommandActions(QMenuBar* bar, QWidget* window) : QObject(window)
             [bar, this] { bar->setActiveAction(toolsMenu->menuAction()); });
     // The menu items' shortcuts work through the menu bar while the menus are closed, and not
     // while the menu holding them is greyed (the items of "Tabelle" before the first table).
+
+    // The list's own commands, before the preferences.
+    exportList = new QAction(QStringLiteral("Esp&orta..."), this);
+    exportList->setEnabled(false);
+    toolsMenu->insertAction(preferences, exportList);
 }
 
 void CommandActions::AppendTables(const std::vector<QString>& names) {

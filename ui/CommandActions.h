@@ -41,6 +41,10 @@ public:
     // F10 opens the menu bar's first menu, as desktop programs do.
     QAction* openMenuBar = nullptr;
 
+    // The list's export to a CSV file ("Esporta...", before "Guida"), greyed until a list was
+    // shown.
+    QAction* exportList = nullptr;
+
     QMenu* toolsMenu = nullptr;   // "Strumenti"
     QMenu* tablesMenu = nullptr;  // "Tabelle"
 

@@ -11,6 +11,8 @@ namespace {
 constexpr int kWidthsTextSize = kMaxRememberedColumns * 6 + 1;
 // Room for "31,1" and more: a longer text is not one this program wrote.
 constexpr int kSortTextSize = 16;
+// Room for every column with its longest key and width ("key:10000," each) and the terminator.
+constexpr int kLayoutTextSize = kMaxRememberedColumns * (static_cast<int>(kMaxColumnKey) + 7) + 1;
 
 // A decimal number of at most limit's digits at text[at...]; moves at past it. Nothing when no
 // digit stands there or the number exceeds limit.
@@ -111,4 +113,76 @@ bool WriteColumnWidths(std::u16string_view name, const std::vector<int>& widths)
 
 bool WriteSortState(std::u16string_view name, SortState sort) {
     return WriteText(name, FormatSortState(sort));
+}
+
+std::optional<std::vector<LayoutColumn>> ParseColumnLayout(std::string_view text) {
+    std::vector<LayoutColumn> columns;
+    std::size_t at = 0;
+    while (at < text.size() && columns.size() < static_cast<std::size_t>(kMaxRememberedColumns)) {
+        LayoutColumn column;
+        while (at < text.size() && text[at] >= 'a' && text[at] <= 'z' &&
+               column.key.size() < kMaxColumnKey) {
+            column.key += text[at++];
+        }
+        const bool keyEnds = at >= text.size() || text[at] == ':' || text[at] == ',';
+        if (column.key.empty() || !keyEnds) {
+            break;
+        }
+        if (at < text.size() && text[at] == ':') {
+            ++at;
+            const std::optional<int> width = ReadNumber(text, at, kMaxColumnWidth);
+            if (!width || (at < text.size() && text[at] != ',')) {
+                break;
+            }
+            column.width = *width;
+        }
+        bool seen = false;
+        for (const LayoutColumn& before : columns) {
+            seen = seen || before.key == column.key;
+        }
+        if (!seen) {
+            columns.push_back(std::move(column));
+        }
+        if (at >= text.size()) {
+            break;
+        }
+        ++at;  // the ","
+    }
+    if (columns.empty()) {
+        return std::nullopt;
+    }
+    return columns;
+}
+
+std::string FormatColumnLayout(const std::vector<LayoutColumn>& columns) {
+    std::string text;
+    for (const LayoutColumn& column : columns) {
+        if (!text.empty()) {
+            text += ',';
+        }
+        text += column.key;
+        if (column.width > 0) {
+            text += ':' + std::to_string(column.width);
+        }
+    }
+    return text;
+}
+
+std::u16string LayoutSettingName(std::u16string_view title) {
+    std::u16string name(kQuoteListLayoutSetting);
+    name += title.substr(0, kMaxLayoutTitle);
+    return name;
+}
+
+std::string ReadLayoutText(std::u16string_view name) {
+    RegistryKey key;
+    if (!key.Open(platform::RegistryRoot::CurrentUser, SettingsKeyPath)) {
+        return {};
+    }
+    char text[kLayoutTextSize];
+    return key.ReadText(name, text, kLayoutTextSize, "");
+}
+
+bool WriteLayoutText(std::u16string_view name, const std::string& text) {
+    return WriteText(name, text);
 }

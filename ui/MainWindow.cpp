@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDir>
+#include <QFileDialog>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
@@ -31,6 +33,7 @@
 #include "feed/Subscriptions.h"
 #include "net/TcpConnection.h"
 #include "platform/CodePage.h"
+#include "platform/Documents.h"
 #include "platform/Log.h"
 #include "platform/TickCount.h"
 #include "session/DataSession.h"
@@ -182,6 +185,9 @@ void MainWindow::ConnectCommands() {
     connect(c.deleteSelected, &QAction::triggered, this, &MainWindow::DeleteSelected);
     connect(c.back, &QAction::triggered, this, &MainWindow::Back);
     connect(&c, &CommandActions::TableChosen, this, &MainWindow::ShowTable);
+    connect(c.exportList, &QAction::triggered, this, &MainWindow::ExportList);
+    connect(model_, &QuoteTableModel::Refilled, c.exportList,
+            [&c] { c.exportList->setEnabled(true); });
 
     connect(quoteView_, &QuoteTableView::InstrumentMenuRequested, this,
             [this](Instrument* instrument, const QPoint& at) {
@@ -194,6 +200,8 @@ void MainWindow::ConnectCommands() {
     });
     // Rows that come into view (a scroll, a larger window, a sort) are asked for at once.
     connect(quoteView_, &QuoteTableView::VisibleRowsChanged, this, [] { Subscribe(false); });
+    // A column chosen may need the values only the details' subscription brings.
+    connect(quoteView_, &QuoteTableView::ColumnsChanged, this, [] { Subscribe(false); });
     // The details beside the list follow its current row.
     connect(quoteView_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &MainWindow::LayOutWorkArea);
@@ -741,6 +749,10 @@ bool MainWindow::RowsShownWithDetails() {
     return stack_->currentWidget() == workArea_ && quoteView_->isVisible() && details_->isVisible();
 }
 
+bool MainWindow::RowsNeedAllValues() {
+    return quoteView_->NeedsAllValues();
+}
+
 void MainWindow::ShowStartMarker() {
     if (ViewMode() != -1) {
         return;
@@ -990,4 +1002,23 @@ void MainWindow::ShowPreferences() {
                                     dialog.Flash());
     quoteView_->viewport()->update();
     localAlerts_->SetNotificationsOn(dialog.Notifications());
+}
+
+// --- The list's export.
+
+void MainWindow::ExportList() {
+    // The list's title names the file; a "/" in a table's name would make it a folder.
+    QString title = model_->Title();
+    title.replace(QLatin1Char('/'), QLatin1Char('-'));
+    const QString folder = QString::fromStdString(platform::DocumentsFolder().string());
+    const QString path = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Esporta"), QDir(folder).filePath(title + QStringLiteral(".csv")),
+        QStringLiteral("CSV (*.csv)"));
+    if (path.isEmpty()) {
+        return;
+    }
+    if (!quoteView_->WriteCsv(path)) {
+        ShowMessageBox(this, QStringLiteral("Impossibile scrivere il file %1.").arg(path),
+                       QStringLiteral("Errore"), QMessageBox::Critical);
+    }
 }

@@ -84,6 +84,9 @@ public:
     void ShowTable(int n);  // a table that is not there changes nothing
     void DeleteSelected();
     void Back();
+    // "Esporta...": a file dialog for the CSV file, then the list as shown written to it; a box
+    // "Impossibile scrivere il file ..." when it can't be.
+    void ExportList();
 
     // The views' switches: the list of the shown table with the menu as it allows, and the details
     // of instrument (nothing when it is not in the shown table), each subscribing in full.
@@ -136,6 +139,7 @@ public:
     Instrument* ShownDetailsInstrument() override;
     bool RowsShownWithDetails() override;
     std::vector<std::string> WatchedCodes() override;
+    bool RowsNeedAllValues() override;
     void ShowStartMarker() override;
     void ShowConnectionInfo() override;
     void ShowServerMessage(std::u16string_view text) override;

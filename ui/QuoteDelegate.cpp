@@ -1,5 +1,5 @@
 // The quote list's cells: backgrounds (fade, Base, Highlight), text colours (readable over a
-// flash, grey when stale), the trend picture and the cut name's tooltip.
+// flash, grey when stale), the trend picture and the tooltips of cut texts and names.
 #include "ui/QuoteDelegate.h"
 
 #include <QAbstractItemView>
@@ -12,7 +12,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/Instrument.h"
+#include "core/NumberText.h"
 #include "ui/ColourContrast.h"
+#include "ui/QuoteColumns.h"
 #include "ui/QuoteTableModel.h"
 
 namespace {
@@ -94,6 +97,44 @@ void QuoteDelegate::SetFlash(const FlashColours& colours, bool on) {
     tablesBuilt_ = false;
 }
 
+bool QuoteDelegate::FitsUncut(const QString& text, const QStyleOptionViewItem& option,
+                              int width) const {
+    static constexpr char16_t kNumberCharacters[] = u"0123456789.,+-:/ ";
+    if (!numberFontKnown_ || numberFont_ != option.font) {
+        numberFont_ = option.font;
+        laidOut_.clear();
+        numberFontKnown_ = true;
+        widestNumberCharacter_ = 0;
+        for (const char16_t* c = kNumberCharacters; *c != u'\0'; ++c) {
+            widestNumberCharacter_ =
+                std::max(widestNumberCharacter_, option.fontMetrics.horizontalAdvance(QChar(*c)));
+        }
+    }
+    if (static_cast<qint64>(text.size()) * widestNumberCharacter_ > width) {
+        return false;
+    }
+    for (const QChar c : text) {
+        if (std::u16string_view(kNumberCharacters).find(c.unicode()) == std::u16string_view::npos) {
+            return false;
+        }
+    }
+    return true;
+}
+
+const QStaticText& QuoteDelegate::LaidOut(const QString& text) const {
+    auto found = laidOut_.find(text);
+    if (found == laidOut_.end()) {
+        if (laidOut_.size() >= kLaidOutTexts) {
+            laidOut_.clear();
+        }
+        QStaticText made(text);
+        made.setTextFormat(Qt::PlainText);
+        made.prepare(QTransform(), numberFont_);
+        found = laidOut_.insert(text, made);
+    }
+    return found.value();
+}
+
 QRect QuoteDelegate::TextRect(const QStyleOptionViewItem& option) {
     const QStyle* style = option.widget != nullptr ? option.widget->style() : QApplication::style();
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option.widget) + 1;
@@ -114,7 +155,7 @@ void QuoteDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     QColor text =
         option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
     // A stale price does not flash: its age is what the row shows.
-    if (column == QuoteTableModel::kLastColumn && !stale && step > 0 && flashOn_) {
+    if (IsQuoteColumn(column) && kQuoteColumns[column].flashes && !stale && step > 0 && flashOn_) {
         background = ToQColor(TablesFor(base).At(trend, step));
         text = ReadableOn(background);
     }
@@ -151,8 +192,22 @@ void QuoteDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     painter->save();
     painter->setFont(option.font);
     painter->setPen(text);
-    painter->drawText(area, static_cast<int>(alignment | Qt::TextSingleLine),
-                      option.fontMetrics.elidedText(whole, Qt::ElideRight, area.width()));
+    // A number that surely fits is drawn from its laid-out glyphs, kept for the texts seen last
+    // (prices repeat): laying it out again, and cutting it, for every cell of every paint would
+    // cost most of the paint.
+    if (FitsUncut(whole, option, area.width())) {
+        const QStaticText& laidOut = LaidOut(whole);
+        const QSizeF size = laidOut.size();
+        const qreal x = (alignment & Qt::AlignRight) != 0 ? area.right() + 1 - size.width()
+                        : (alignment & Qt::AlignHCenter) != 0
+                            ? area.left() + (area.width() - size.width()) / 2
+                            : area.left();
+        painter->drawStaticText(QPointF(x, area.top() + (area.height() - size.height()) / 2),
+                                laidOut);
+    } else {
+        painter->drawText(area, static_cast<int>(alignment | Qt::TextSingleLine),
+                          option.fontMetrics.elidedText(whole, Qt::ElideRight, area.width()));
+    }
     painter->restore();
 }
 
@@ -161,15 +216,30 @@ bool QuoteDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
     if (event == nullptr || event->type() != QEvent::ToolTip) {
         return QStyledItemDelegate::helpEvent(event, view, option, index);
     }
-    const QString whole = index.column() == QuoteTableModel::kNameColumn
-                              ? index.data(Qt::DisplayRole).toString()
-                              : QString();
-    if (!whole.isEmpty() &&
-        option.fontMetrics.horizontalAdvance(whole) > TextRect(option).width()) {
-        QToolTip::showText(event->globalPos(), whole, view, option.rect);
+    const QString tip = ToolTipText(option, index);
+    if (!tip.isEmpty()) {
+        QToolTip::showText(event->globalPos(), tip, view, option.rect);
         return true;
     }
     QToolTip::hideText();
     event->ignore();
     return true;
+}
+
+QString QuoteDelegate::ToolTipText(const QStyleOptionViewItem& option, const QModelIndex& index) {
+    const QString whole = index.data(Qt::DisplayRole).toString();
+    if (index.column() == QuoteTableModel::kNameColumn) {
+        // Names alike ("Cambio Euro/Ducatone" three times) are told apart by the code.
+        const auto* instrument = static_cast<const Instrument*>(
+            index.data(QuoteTableModel::kInstrumentRole).value<void*>());
+        const char* code = instrument != nullptr ? instrument->Code() : nullptr;
+        if (code != nullptr && code[0] != '\0') {
+            return QStringLiteral("%1 (%2)").arg(whole, QString::fromUtf16(ToWide(code)));
+        }
+    }
+    if (!whole.isEmpty() &&
+        option.fontMetrics.horizontalAdvance(whole) > TextRect(option).width()) {
+        return whole;
+    }
+    return QString();
 }

@@ -2,7 +2,7 @@
 #include "ui/QuoteSortModel.h"
 
 #include "core/Instrument.h"
-#include "core/KeyedList.h"
+#include "ui/QuoteColumns.h"
 #include "ui/QuoteTableModel.h"
 
 QuoteSortModel::QuoteSortModel(QuoteTableModel& source, QObject* parent)
@@ -14,8 +14,7 @@ QuoteSortModel::QuoteSortModel(QuoteTableModel& source, QObject* parent)
 }
 
 bool QuoteSortModel::IsSortable(int column) {
-    return column == QuoteTableModel::kNameColumn || column == QuoteTableModel::kPercentColumn ||
-           column == QuoteTableModel::kLastColumn;
+    return IsSortableColumn(column);
 }
 
 void QuoteSortModel::sort(int column, Qt::SortOrder order) {
@@ -31,14 +30,5 @@ bool QuoteSortModel::lessThan(const QModelIndex& left, const QModelIndex& right)
     if (a == nullptr || b == nullptr) {
         return false;
     }
-    switch (left.column()) {
-        case QuoteTableModel::kNameColumn:
-            return CompareTextNoCase(a->Name(), b->Name()) < 0;
-        case QuoteTableModel::kPercentColumn:
-            return a->percentChange < b->percentChange;
-        case QuoteTableModel::kLastColumn:
-            return a->lastPrice < b->lastPrice;
-        default:
-            return false;
-    }
+    return CompareQuoteCells(*a, *b, left.column()) < 0;
 }

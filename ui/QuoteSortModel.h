@@ -1,5 +1,5 @@
-// The quote list in the order the user chose: by name (ignoring case), by "%" or by "Last"
-// (by value), either way round; the trend column does not sort. The list stays sorted as quotes
+// The quote list in the order the user chose: by any column but the trend (names ignoring case,
+// numbers by value; ui/QuoteColumns), either way round. The list stays sorted as quotes
 // move, and a refill keeps the user's sort; the table itself (and My Securities' file) keeps its
 // own order. Without a sort the rows stand in the table's order. UI thread only.
 #pragma once
@@ -15,7 +15,7 @@ public:
     // Sorts source's rows; source must outlive this model.
     explicit QuoteSortModel(QuoteTableModel& source, QObject* parent = nullptr);
 
-    // Whether column may be sorted by: the name, "%" and "Last", not the trend.
+    // Whether column may be sorted by: every column but the trend.
     static bool IsSortable(int column);
 
     // Sorts by column in order; column -1 brings the table's own order back. A column that can't
@@ -23,8 +23,8 @@ public:
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
 protected:
-    // Names by CompareTextNoCase (A to Z as a to z, then byte values), values by number; rows
-    // that compare equal keep the table's order.
+    // By CompareQuoteCells: names by CompareTextNoCase (A to Z as a to z, then byte values),
+    // values by number; rows that compare equal keep the table's order.
     bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
 
 private:

@@ -64,6 +64,7 @@ void QuoteTableModel::ClearRows() {
     slots_.clear();
     changedRows_.clear();
     fadedRows_.clear();
+    dirtyColumns_ = 0;
     announceTimer_.stop();
 }
 
@@ -144,19 +145,30 @@ Instrument* QuoteTableModel::InstrumentAt(int row) const {
 
 void QuoteTableModel::MarkChanged(int row, int column) {
     Row& changed = rows_[static_cast<std::size_t>(row)];
-    const auto bit = static_cast<std::uint8_t>(1u << column);
-    changed.written |= bit;
-    if (changed.dirty == 0) {
+    const std::uint32_t bit = 1u << column;
+    changed.state |= bit;
+    if ((changed.state & kDirty) == 0) {
+        changed.state |= kDirty;
         changedRows_.push_back(row);
     }
-    changed.dirty |= bit;
+    dirtyColumns_ |= bit;
 }
+
+namespace {
+
+// A best price's flash after a record wrote it: in the direction of the change, grey when it
+// came again unchanged or for the first time.
+void FlashPrice(double before, double now, bool hadValue, std::uint8_t& step, char& trend) {
+    trend = !hadValue || now == before ? (hadValue ? '=' : ' ') : (now > before ? '+' : '-');
+    step = static_cast<std::uint8_t>(kFadeSteps);
+}
+
+}  // namespace
 
 void QuoteTableModel::ApplyQuoteLine(const char* line, int length, QuoteDetailsTarget* details) {
     Instrument* shown = details != nullptr ? details->DetailsInstrument() : nullptr;
+    BookLevel* book = shown != nullptr ? details->DetailsBook() : nullptr;
     QuoteTarget target;
-    target.book = shown != nullptr ? details->DetailsBook() : nullptr;
-    target.detailsShown = shown != nullptr;
     int row = -1;
     bool isDetails = false;
     ForEachQuoteRecord(line, length, [&](const char* record, int recordLength) {
@@ -167,14 +179,34 @@ void QuoteTableModel::ApplyQuoteLine(const char* line, int length, QuoteDetailsT
                 row >= 0 ? rows_[static_cast<std::size_t>(row)].instrument : nullptr;
             isDetails = row >= 0 && shown != nullptr && shown->Code() != nullptr &&
                         std::strcmp(shown->Code(), code) == 0;
+            // The book is the details' instrument's: rows subscribed in full bring books of
+            // their own, which must not overwrite it.
+            target.book = isDetails ? book : nullptr;
+            target.detailsShown = isDetails;
             return;
         }
         if (target.instrument == nullptr) {
             return;
         }
+        Row& changed = rows_[static_cast<std::size_t>(row)];
+        const double bid = target.instrument->bestBid;
+        const double ask = target.instrument->bestAsk;
         const QuoteRecordChanges changes = ApplyQuoteRecord(record, recordLength, target);
-        for (int i = 0; i < changes.columnCount; ++i) {
-            MarkChanged(row, changes.columns[i]);
+        for (int i = 0; i < changes.fieldCount; ++i) {
+            const int field = changes.fields[i];
+            if (field == kFieldBid) {
+                FlashPrice(bid, target.instrument->bestBid,
+                           (changed.state & (1u << kColumnBid)) != 0, changed.bidStep,
+                           changed.bidTrend);
+            } else if (field == kFieldAsk) {
+                FlashPrice(ask, target.instrument->bestAsk,
+                           (changed.state & (1u << kColumnAsk)) != 0, changed.askStep,
+                           changed.askTrend);
+            }
+            const int column = QuoteColumnOfField(field);
+            if (column >= 0) {
+                MarkChanged(row, column);
+            }
         }
         if (isDetails) {
             for (int i = 0; i < changes.fieldCount; ++i) {
@@ -203,39 +235,54 @@ void QuoteTableModel::AnnounceChanges() {
         return;
     }
     sinceAnnouncement_.start();
-    // A fade step repaints its two cells alone.
+    // A fade step repaints its cells alone.
     static const QList<int> kFadeRoles{kFadeStepRole, Qt::BackgroundRole};
     std::vector<int> faded;
     faded.swap(fadedRows_);
     for (int row : faded) {
-        rows_[static_cast<std::size_t>(row)].faded = false;
-        for (int column : {kTrendColumn, kLastColumn}) {
+        Row& fading = rows_[static_cast<std::size_t>(row)];
+        auto announce = [&](int column) {
             const QModelIndex cell = index(row, column);
             emit dataChanged(cell, cell, kFadeRoles);
+        };
+        if ((fading.state & kFadedLast) != 0) {
+            announce(kTrendColumn);
+            announce(kLastColumn);
         }
+        if ((fading.state & kFadedBid) != 0) {
+            announce(kColumnBid);
+        }
+        if ((fading.state & kFadedAsk) != 0) {
+            announce(kColumnAsk);
+        }
+        fading.state &= ~kFadedAny;
     }
     std::vector<int> changed;
     changed.swap(changedRows_);
+    const std::uint32_t columns = dirtyColumns_;
+    dirtyColumns_ = 0;
     if (changed.empty()) {
         return;
     }
     std::sort(changed.begin(), changed.end());
-    // What a quote changes: the texts, the sort keys, and the flash of a new price.
+    // What a quote changes: the texts, the sort keys, and the flash of a new price. One range of
+    // columns for the frame: the cells between changed ones are repainted too, which costs less
+    // than an announcement for each.
     static const QList<int> kRoles{Qt::DisplayRole, kSortKeyRole, kFadeStepRole, kTrendRole};
+    const int from = std::countr_zero(columns);
+    const int to = 31 - std::countl_zero(columns);
     std::size_t first = 0;
     while (first < changed.size()) {
         std::size_t last = first;
-        std::uint8_t columns = rows_[static_cast<std::size_t>(changed[first])].dirty;
         while (last + 1 < changed.size() && changed[last + 1] - changed[last] <= kRangeGap) {
             ++last;
-            columns |= rows_[static_cast<std::size_t>(changed[last])].dirty;
         }
         for (std::size_t i = first; i <= last; ++i) {
-            rows_[static_cast<std::size_t>(changed[i])].dirty = 0;
+            rows_[static_cast<std::size_t>(changed[i])].state &= ~kDirty;
         }
-        const int from = std::countr_zero(columns);
-        const int to = 7 - std::countl_zero(columns);
-        emit dataChanged(index(changed[first], from), index(changed[last], to), kRoles);
+        if (columns != 0) {
+            emit dataChanged(index(changed[first], from), index(changed[last], to), kRoles);
+        }
         first = last + 1;
     }
 }
@@ -243,15 +290,30 @@ void QuoteTableModel::AnnounceChanges() {
 void QuoteTableModel::FadeTick(const std::vector<int>& rows) {
     for (int row : rows) {
         Instrument* instrument = InstrumentAt(row);
-        if (instrument == nullptr || instrument->fadeStep <= 0) {
+        if (instrument == nullptr) {
             continue;
         }
-        --instrument->fadeStep;
-        Row& faded = rows_[static_cast<std::size_t>(row)];
-        if (!faded.faded) {
-            faded.faded = true;
+        Row& fading = rows_[static_cast<std::size_t>(row)];
+        std::uint32_t stepped = 0;
+        if (instrument->fadeStep > 0) {
+            --instrument->fadeStep;
+            stepped |= kFadedLast;
+        }
+        if (fading.bidStep > 0) {
+            --fading.bidStep;
+            stepped |= kFadedBid;
+        }
+        if (fading.askStep > 0) {
+            --fading.askStep;
+            stepped |= kFadedAsk;
+        }
+        if (stepped == 0) {
+            continue;
+        }
+        if ((fading.state & kFadedAny) == 0) {
             fadedRows_.push_back(row);
         }
+        fading.state |= stepped;
     }
     // With the frame's quotes: a fade step is no reason for a paint of its own.
     ScheduleAnnouncement();
@@ -288,19 +350,29 @@ QVariant QuoteTableModel::data(const QModelIndex& index, int role) const {
             if (column == kNameColumn) {
                 return Wide(ToWide(instrument.DisplayName()));
             }
+            if (column == kColumnCode) {
+                return Wide(ToWide(instrument.Code() != nullptr ? instrument.Code() : ""));
+            }
             // A column shows nothing until the feed has written it since the refill.
-            if ((row.written & (1u << column)) == 0) {
+            if ((row.state & (1u << column)) == 0) {
                 return QString();
             }
-            return Wide(QuoteColumnText(instrument, column));
+            if (column <= kLastColumn) {
+                return Wide(QuoteColumnText(instrument, column));
+            }
+            return QString::fromStdU16String(QuoteCellText(instrument, column));
         case Qt::TextAlignmentRole:
             return headerData(column, Qt::Horizontal, role);
         case kInstrumentRole:
             return QVariant::fromValue(static_cast<void*>(row.instrument));
         case kFadeStepRole:
-            return instrument.fadeStep;
+            return column == kColumnBid   ? row.bidStep
+                   : column == kColumnAsk ? row.askStep
+                                          : instrument.fadeStep;
         case kTrendRole:
-            return static_cast<int>(instrument.trend);
+            return static_cast<int>(column == kColumnBid   ? row.bidTrend
+                                    : column == kColumnAsk ? row.askTrend
+                                                           : instrument.trend);
         case kStaleRole:
             return stale_;
         default:
@@ -313,22 +385,24 @@ QVariant QuoteTableModel::headerData(int section, Qt::Orientation orientation, i
         return {};
     }
     switch (role) {
-        case Qt::DisplayRole: {
-            static const QString kHeaders[] = {QString(), QStringLiteral("%"), QStringLiteral(" "),
-                                               QStringLiteral("Last")};
-            return section == kNameColumn ? title_ : kHeaders[section];
-        }
-        case Qt::ToolTipRole: {
+        case Qt::DisplayRole:
+            return section == kNameColumn
+                       ? title_
+                       : QString::fromUtf16(
+                             kQuoteColumns[section].header.data(),
+                             static_cast<qsizetype>(kQuoteColumns[section].header.size()));
+        case Qt::ToolTipRole:
             // The details' labels of the same values.
-            static const QString kTips[] = {QString(), QStringLiteral("Variaz. %"),
-                                            QStringLiteral("Tendenza"),
-                                            QStringLiteral("Ultimo prezzo")};
-            return section == kNameColumn ? title_ : kTips[section];
-        }
+            return section == kNameColumn
+                       ? title_
+                       : QString::fromUtf16(
+                             kQuoteColumns[section].label.data(),
+                             static_cast<qsizetype>(kQuoteColumns[section].label.size()));
         case Qt::TextAlignmentRole: {
-            const Qt::Alignment horizontal = section == kNameColumn    ? Qt::AlignLeft
-                                             : section == kTrendColumn ? Qt::AlignHCenter
-                                                                       : Qt::AlignRight;
+            const ColumnAlign align = kQuoteColumns[section].align;
+            const Qt::Alignment horizontal = align == ColumnAlign::kLeft     ? Qt::AlignLeft
+                                             : align == ColumnAlign::kCentre ? Qt::AlignHCenter
+                                                                             : Qt::AlignRight;
             return static_cast<int>(horizontal | Qt::AlignVCenter);
         }
         default:

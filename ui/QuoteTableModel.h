@@ -1,10 +1,11 @@
 // The quote list's model: one row per Instrument of the Tables' CurrentTable, in the table's
-// order, and four columns (the name under the table's title, "%", the trend " " and "Last").
-// Texts are formatted from the Instrument whenever a view asks, so a row costs a pointer and two
-// bytes besides its Instrument. Quote lines write into the rows' Instruments (and the details'
-// book and fields through QuoteDetailsTarget); the changed cells are announced at most once per
-// frame. The fade of changed prices is stepped for the rows a view says are visible. UI thread
-// only.
+// order, and a column for every value of ui/QuoteColumns (the view shows those the user chose;
+// the first four are the name under the table's title, "%", the trend " " and "Last").
+// Texts are formatted from the Instrument whenever a view asks, so a row costs a pointer, the
+// columns written and the flash of its best prices besides its Instrument. Quote lines write into
+// the rows' Instruments (and the details' book and fields through QuoteDetailsTarget); the changed
+// cells are announced at most once per frame. The fade of changed prices is stepped for the rows a
+// view says are visible. UI thread only.
 #pragma once
 
 #include <QAbstractTableModel>
@@ -17,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "ui/QuoteColumns.h"
+
 class Instrument;
 class QuoteDetailsTarget;
 class Tables;
@@ -26,23 +29,25 @@ class QuoteTableModel : public QAbstractTableModel {
 
 public:
     // Columns of the list.
-    static constexpr int kNameColumn = 0;
-    static constexpr int kPercentColumn = 1;
-    static constexpr int kTrendColumn = 2;
-    static constexpr int kLastColumn = 3;
-    static constexpr int kColumnCount = 4;
+    static constexpr int kNameColumn = kColumnName;
+    static constexpr int kPercentColumn = kColumnPercent;
+    static constexpr int kTrendColumn = kColumnTrend;
+    static constexpr int kLastColumn = kColumnLast;
+    static constexpr int kColumnCount = kQuoteColumnCount;
 
     // Roles beside Qt's own, for the sort model and the delegate.
     enum Role : int {
         // The row's Instrument, as a void* (Instrument*).
         kInstrumentRole = Qt::UserRole + 1,
-        // The Instrument's fadeStep, an int from 0 to kFadeSteps.
+        // The cell's flash step, an int from 0 to kFadeSteps: the Instrument's fadeStep for the
+        // trend and "Last", the row's own steps for the best bid and ask, 0 for the others.
         kFadeStepRole,
-        // The Instrument's trend character ("+", "-", "=", " "), as an int.
+        // The direction of the cell's flash ("+", "-", "=", " "), as an int: the Instrument's
+        // trend, or that of the best bid's or ask's last change.
         kTrendRole,
-        // Named in every announcement of a change of what the list sorts by (the name, "%",
-        // "Last"), so that the sort model moves the row; QuoteSortModel compares the Instruments
-        // themselves, and data() has nothing for this role.
+        // Named in every announcement of a change of a value, so that the sort model moves the
+        // row; QuoteSortModel compares the Instruments themselves, and data() has nothing for
+        // this role.
         kSortKeyRole,
         // The prices are stale (SetStale), a bool.
         kStaleRole,
@@ -58,7 +63,7 @@ public:
     explicit QuoteTableModel(Tables& tables, QObject* parent = nullptr);
 
     // Rebuilds the rows from the CurrentTable, in its order, under title (8-bit text, the
-    // table's name or "I Miei Titoli"): columns 1 to 3 are empty until the feed writes them,
+    // table's name or "I Miei Titoli"): the value columns are empty until the feed writes them,
     // pending announcements are dropped, the fade timer starts afresh and the refill hook runs.
     // Does not subscribe. Cannot fail.
     void Refill(std::string_view title);
@@ -91,8 +96,8 @@ public:
 
     // One fading step for the given rows (those a view shows): each one whose Instrument still
     // fades goes one step down and its trend and "Last" cells are announced, each alone, with
-    // the frame's other changes. Rows not given keep their step; rows that are not there are
-    // skipped.
+    // the frame's other changes; so do a fading best bid and ask. Rows not given keep their step;
+    // rows that are not there are skipped.
     void FadeTick(const std::vector<int>& rows);
 
     // The prices shown are stale (the session lost or the feed silent) or live again; every row
@@ -121,11 +126,23 @@ signals:
     void Refilled();
 
 private:
+    // Bits of Row::state above the columns' own.
+    static constexpr std::uint32_t kDirty = 1u << 31;      // in changedRows_
+    static constexpr std::uint32_t kFadedLast = 1u << 30;  // in fadedRows_: trend and "Last"
+    static constexpr std::uint32_t kFadedBid = 1u << 29;   // in fadedRows_: the best bid
+    static constexpr std::uint32_t kFadedAsk = 1u << 28;   // in fadedRows_: the best ask
+    static constexpr std::uint32_t kFadedAny = kFadedLast | kFadedBid | kFadedAsk;
+    static_assert(kColumnCount <= 28, "the columns' bits and the state's share 32 bits");
+
     struct Row {
         Instrument* instrument = nullptr;
-        std::uint8_t written = 0;  // bit c: column c has had a value since the refill
-        std::uint8_t dirty = 0;    // bit c: column c changed since the last announcement
-        bool faded = false;        // a fade step since the last announcement
+        // Bit c: column c has had a value since the refill; the bits above as named.
+        std::uint32_t state = 0;
+        // The flash of the best bid and ask: steps as fadeStep, directions as trend.
+        std::uint8_t bidStep = 0;
+        std::uint8_t askStep = 0;
+        char bidTrend = ' ';
+        char askTrend = ' ';
     };
 
     void OnTableAboutToChange();
@@ -143,6 +160,8 @@ private:
     std::vector<std::int32_t> slots_;
     std::vector<int> changedRows_;
     std::vector<int> fadedRows_;
+    // Bit c: column c changed in a row of changedRows_ since the last announcement.
+    std::uint32_t dirtyColumns_ = 0;
     QElapsedTimer sinceAnnouncement_;
     QTimer announceTimer_;
     QTimer fadeTimer_;

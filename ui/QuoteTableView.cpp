@@ -1,16 +1,22 @@
-// The quote list's view: its look (rows, columns, widths), the header's sort and widths kept in
-// the settings, the visible rows, the fade of what is in view, and the requests for a menu.
+// The quote list's view: its look (rows, columns, widths), the header's menu of columns, the
+// columns, order, widths and sort kept in the settings, the visible rows, the fade of what is in
+// view, and the requests for a menu.
 #include "ui/QuoteTableView.h"
 
+#include <QClipboard>
 #include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QSaveFile>
 #include <QScrollBar>
 #include <QStyle>
 #include <algorithm>
 
 #include "core/NumberText.h"
+#include "ui/QuoteColumns.h"
 #include "ui/QuoteDelegate.h"
 #include "ui/QuoteSortModel.h"
 #include "ui/QuoteTableModel.h"
@@ -31,10 +37,11 @@ QuoteTableView::QuoteTableView(QuoteTableModel& model, QWidget* parent)
     setModel(sortModel_);
     setItemDelegate(delegate_);
     setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // More columns than the window has room for scroll sideways; the name column gives way first.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setShowGrid(false);
     setWordWrap(false);
     setCornerButtonEnabled(false);
@@ -48,17 +55,16 @@ QuoteTableView::QuoteTableView(QuoteTableModel& model, QWidget* parent)
         columns->setSectionResizeMode(c, QHeaderView::Interactive);
     }
     columns->setSectionsClickable(true);
+    columns->setSectionsMovable(true);
     columns->setSortIndicatorShown(true);
     columns->setHighlightSections(false);
     columns->setDefaultAlignment(Qt::AlignCenter);
+    columns->setContextMenuPolicy(Qt::CustomContextMenu);
 
     const HeaderState saved = ReadHeaderState(kQuoteListColumnsSetting, kQuoteListSortSetting,
                                               QuoteTableModel::kColumnCount);
     userWidths_.assign(QuoteTableModel::kColumnCount, 0);
-    for (std::size_t c = 1; c < userWidths_.size() && c < saved.widths.size(); ++c) {
-        userWidths_[c] = saved.widths[c];
-    }
-    ApplyFont();
+    LoadLayout();
     if (QuoteSortModel::IsSortable(saved.sort.column)) {
         sort_ = saved.sort;
     }
@@ -68,6 +74,17 @@ QuoteTableView::QuoteTableView(QuoteTableModel& model, QWidget* parent)
 
     connect(columns, &QHeaderView::sectionClicked, this, &QuoteTableView::OnHeaderClicked);
     connect(columns, &QHeaderView::sectionResized, this, &QuoteTableView::OnSectionResized);
+    connect(columns, &QHeaderView::sectionMoved, this, [this] {
+        if (applyingWidths_) {
+            return;
+        }
+        saveWidthsTimer_.start();
+        ScheduleVisibleRowsChanged();
+    });
+    connect(columns, &QHeaderView::customContextMenuRequested, this,
+            &QuoteTableView::OnHeaderMenuRequested);
+    // Each list its own columns: a refill may bring another title.
+    connect(&model_, &QuoteTableModel::Refilled, this, &QuoteTableView::LoadLayout);
     connect(&model_, &QuoteTableModel::FadeTickDue, this, &QuoteTableView::OnFadeTickDue);
 
     visibleRowsTimer_.setSingleShot(true);
@@ -108,21 +125,48 @@ void QuoteTableView::ApplyWidths() {
     // The widest texts the columns are expected to show, in this locale's separators.
     const QFontMetrics metrics = fontMetrics();
     const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
-    const QString percent = QString::fromUtf16(FormatNumber(-10.0, kShowZero | kShowPlus, 2));
-    const QString last = QString::fromUtf16(FormatNumber(10000.0, kShowZero, 3));
-    const int measured[QuoteTableModel::kColumnCount] = {
-        0, metrics.horizontalAdvance(percent) + margins,
-        QuoteDelegate::TrendColumnWidth(metrics.height()),
-        metrics.horizontalAdvance(last) + margins};
+    auto measure = [&](const char16_t* text) {
+        return metrics.horizontalAdvance(QString::fromUtf16(text)) + margins;
+    };
+    const int percent = measure(FormatNumber(-10.0, kShowZero | kShowPlus, 2));
+    const int price = measure(FormatNumber(10000.0, kShowZero, 3));
+    const int large = measure(FormatNumber(1.0e9, kShowZero, 0));
     // A header left to its own minimum widens a narrow column (the trend) itself when the font
     // grows, which OnSectionResized would keep as the user's width.
     horizontalHeader()->setMinimumSectionSize(1);
     applyingWidths_ = true;
     for (int c = QuoteTableModel::kPercentColumn; c < QuoteTableModel::kColumnCount; ++c) {
+        int measured = price;
+        switch (c) {
+            case kColumnPercent:
+                measured = percent;
+                break;
+            case kColumnTrend:
+                measured = QuoteDelegate::TrendColumnWidth(metrics.height());
+                break;
+            case kColumnCode:
+                measured = measure(u"11ABCDEF");
+                break;
+            case kColumnTime:
+                measured = measure(u"00:00:00");
+                break;
+            case kColumnPriceDate:
+                measured = measure(u"31/12/05");
+                break;
+            case kColumnPhase:
+                measured = measure(u"Asta di chiusura");
+                break;
+            case kColumnVolume:
+            case kColumnTurnover:
+                measured = large;
+                break;
+            default:
+                break;
+        }
         const int user = userWidths_[static_cast<std::size_t>(c)];
-        const int width =
-            user > 0 ? user : std::max(measured[c], horizontalHeader()->sectionSizeHint(c));
-        setColumnWidth(c, width);
+        // The trend's header is one space: its picture decides. The others show their header.
+        const int header = c == kColumnTrend ? 0 : horizontalHeader()->sectionSizeHint(c);
+        setColumnWidth(c, user > 0 ? user : std::max(measured, header));
     }
     applyingWidths_ = false;
 }
@@ -140,7 +184,137 @@ void QuoteTableView::OnSectionResized(int column, int /*oldWidth*/, int newWidth
 
 void QuoteTableView::SaveWidths() {
     saveWidthsTimer_.stop();
-    WriteColumnWidths(kQuoteListColumnsSetting, userWidths_);
+    // Before the first refill the list has no title, and nothing of its own to keep.
+    if (!layoutLoaded_ || layoutName_ == kQuoteListLayoutSetting) {
+        return;
+    }
+    std::vector<LayoutColumn> layout;
+    const QHeaderView* header = horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int column = header->logicalIndex(visual);
+        if (IsQuoteColumn(column) && !header->isSectionHidden(column)) {
+            const int width =
+                column == kColumnName ? 0 : userWidths_[static_cast<std::size_t>(column)];
+            layout.push_back(LayoutColumn{std::string(kQuoteColumns[column].key), width});
+        }
+    }
+    // A settings file that can't be written keeps the layout for this run only.
+    WriteLayoutText(layoutName_, FormatColumnLayout(layout));
+}
+
+void QuoteTableView::LoadLayout() {
+    const std::u16string name = LayoutSettingName(model_.Title().toStdU16String());
+    if (layoutLoaded_ && name == layoutName_) {
+        return;
+    }
+    if (saveWidthsTimer_.isActive()) {
+        SaveWidths();
+    }
+    layoutName_ = name;
+    layoutLoaded_ = true;
+    std::vector<LayoutColumn> columns;
+    if (const auto read = ParseColumnLayout(ReadLayoutText(name))) {
+        columns = *read;
+    } else {
+        // No layout of its own: the four of old, with the widths kept before lists had their
+        // own columns.
+        const std::vector<int> old =
+            ReadHeaderState(kQuoteListColumnsSetting, kQuoteListSortSetting, 0).widths;
+        for (int column : kDefaultColumns) {
+            const auto c = static_cast<std::size_t>(column);
+            columns.push_back(LayoutColumn{std::string(kQuoteColumns[column].key),
+                                           c > 0 && c < old.size() ? old[c] : 0});
+        }
+    }
+    ApplyLayout(columns);
+}
+
+void QuoteTableView::ApplyLayout(const std::vector<LayoutColumn>& columns) {
+    QHeaderView* header = horizontalHeader();
+    std::vector<int> order;
+    userWidths_.assign(QuoteTableModel::kColumnCount, 0);
+    for (const LayoutColumn& entry : columns) {
+        // A key this program does not know (a later version's column) is passed over.
+        const int column = QuoteColumnOfKey(entry.key);
+        if (column >= 0) {
+            order.push_back(column);
+            userWidths_[static_cast<std::size_t>(column)] =
+                column == kColumnName ? 0 : std::clamp(entry.width, 0, kMaxColumnWidth);
+        }
+    }
+    if (order.empty()) {
+        // Nothing this program knows: the four of old.
+        order.assign(std::begin(kDefaultColumns), std::end(kDefaultColumns));
+    }
+    if (std::find(order.begin(), order.end(), kColumnName) == order.end()) {
+        order.insert(order.begin(), kColumnName);  // the name always shows
+    }
+    // Moving and hiding are no user's drag: nothing is kept for them.
+    applyingWidths_ = true;
+    for (int visual = 0; visual < static_cast<int>(order.size()); ++visual) {
+        const int column = order[static_cast<std::size_t>(visual)];
+        header->moveSection(header->visualIndex(column), visual);
+    }
+    for (int c = 0; c < QuoteTableModel::kColumnCount; ++c) {
+        header->setSectionHidden(c, std::find(order.begin(), order.end(), c) == order.end());
+    }
+    applyingWidths_ = false;
+    ApplyFont();
+    ScheduleVisibleRowsChanged();
+}
+
+std::vector<int> QuoteTableView::ShownColumns() const {
+    std::vector<int> shown;
+    const QHeaderView* header = horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int column = header->logicalIndex(visual);
+        if (!header->isSectionHidden(column)) {
+            shown.push_back(column);
+        }
+    }
+    return shown;
+}
+
+void QuoteTableView::SetColumnShown(int column, bool shown) {
+    if (!IsQuoteColumn(column) || column == kColumnName ||
+        horizontalHeader()->isSectionHidden(column) != shown) {
+        return;
+    }
+    applyingWidths_ = true;
+    horizontalHeader()->setSectionHidden(column, !shown);
+    applyingWidths_ = false;
+    if (shown) {
+        ApplyWidths();
+    }
+    saveWidthsTimer_.start();
+    ScheduleVisibleRowsChanged();
+    emit ColumnsChanged();
+}
+
+bool QuoteTableView::NeedsAllValues() const {
+    for (int column : ShownColumns()) {
+        if (!kQuoteColumns[column].fromRowSubscription) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void QuoteTableView::OnHeaderMenuRequested(const QPoint& pos) {
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("quoteColumnsMenu"));
+    for (int c = 0; c < QuoteTableModel::kColumnCount; ++c) {
+        if (c == kColumnName) {
+            continue;
+        }
+        const std::u16string_view label = kQuoteColumns[c].label;
+        QAction* item =
+            menu.addAction(QString::fromUtf16(label.data(), static_cast<qsizetype>(label.size())));
+        item->setCheckable(true);
+        item->setChecked(!horizontalHeader()->isSectionHidden(c));
+        connect(item, &QAction::toggled, this, [this, c](bool on) { SetColumnShown(c, on); });
+    }
+    menu.exec(horizontalHeader()->viewport()->mapToGlobal(pos));
 }
 
 void QuoteTableView::SetSort(SortState sort) {
@@ -233,7 +407,58 @@ void QuoteTableView::RequestMenuForCurrent() {
                                  viewport()->mapToGlobal(row.bottomLeft() + QPoint(0, 1)));
 }
 
+std::vector<ExportRow> QuoteTableView::ShownTexts(bool selectedOnly) const {
+    const std::vector<int> columns = ShownColumns();
+    std::vector<ExportRow> rows;
+    ExportRow header;
+    for (int column : columns) {
+        // The name's header is the list's title and the trend's a space: their labels say more.
+        const std::u16string_view label = kQuoteColumns[column].label;
+        const std::u16string_view text =
+            column == kColumnName || column == kColumnTrend ? label : kQuoteColumns[column].header;
+        header.emplace_back(text);
+    }
+    rows.push_back(std::move(header));
+    const QItemSelectionModel* selection = selectionModel();
+    for (int row = 0; row < sortModel_->rowCount(); ++row) {
+        if (selectedOnly && !selection->isRowSelected(row, QModelIndex())) {
+            continue;
+        }
+        ExportRow line;
+        for (int column : columns) {
+            line.push_back(sortModel_->index(row, column).data().toString().toStdU16String());
+        }
+        rows.push_back(std::move(line));
+    }
+    return rows;
+}
+
+void QuoteTableView::CopySelection() const {
+    const std::vector<ExportRow> rows = ShownTexts(true);
+    if (rows.size() < 2) {
+        return;
+    }
+    QGuiApplication::clipboard()->setText(QString::fromStdU16String(TabSeparatedText(rows)));
+}
+
+bool QuoteTableView::WriteCsv(const QString& path) const {
+    const std::u16string text = CsvText(ShownTexts(false), CsvSeparatorFor(DecimalSeparator[0]));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    // The mark tells spreadsheets the text is UTF-8 ("Qtà", accented names).
+    file.write("\xEF\xBB\xBF");
+    file.write(QString::fromStdU16String(text).toUtf8());
+    return file.commit();
+}
+
 void QuoteTableView::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Copy)) {
+        event->accept();
+        CopySelection();
+        return;
+    }
     const int key = event->key();
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
     const bool menuKey =
@@ -281,8 +506,11 @@ void QuoteTableView::mousePressEvent(QMouseEvent* event) {
 
 void QuoteTableView::mouseReleaseEvent(QMouseEvent* event) {
     const QModelIndex at = indexAt(event->position().toPoint());
+    // Ctrl and Shift with a click choose rows: no menu then.
+    const bool choosing =
+        (event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) != Qt::NoModifier;
     const bool click = event->button() == Qt::LeftButton && at.isValid() && pressed_.isValid() &&
-                       at.row() == pressed_.row();
+                       at.row() == pressed_.row() && !choosing;
     const QPoint global = event->globalPosition().toPoint();
     pressed_ = QModelIndex();
     QTableView::mouseReleaseEvent(event);

@@ -1,5 +1,6 @@
 // Quote lines into a 200-row list on screen (offscreen Qt, the real model, sort model, delegate
-// and view), every row visible as the feed sends them for the visible rows. The flood applies
+// and view), every row visible as the feed sends them for the visible rows, with the four
+// columns of old or with twelve (the argument). The flood applies
 // lines as fast as they come, letting the event loop run between batches, and reports lines/s
 // and the list's paints/s; the steady case applies 300 lines/s from a timer and reports how long
 // a line waits for the paint that shows it. A measurement, nothing asserted.
@@ -15,14 +16,16 @@
 #include <vector>
 
 #include "bench/ui/UiBenchScene.h"
+#include "ui/QuoteColumns.h"
 
 namespace {
 
 constexpr int kRows = 200;
 constexpr int kBatch = 64;
 
-// Last price with a direction (two cells), percent change (one cell), and a quantity and volume
-// that change no cell, for codes spread over the list.
+// Last price with a direction, percent change, a quantity, a volume, a time and the best bid
+// and ask, for codes spread over the list: with four columns three cells change, with twelve
+// eleven.
 std::vector<std::string> QuoteLines() {
     std::mt19937 engine(7);
     std::vector<std::string> lines;
@@ -40,28 +43,49 @@ std::vector<std::string> QuoteLines() {
         line += "Pc";
         line += std::to_string(engine() % 99 + 1);
         line += 'N';
+        line += "bJ";
+        line += static_cast<char>('@' + engine() % 60);
+        line += static_cast<char>('@' + engine() % 60);
+        line += 'f';
+        line += std::to_string(1 + engine() % 99);
+        line += 'h';
+        line += std::to_string(1 + engine() % 99);
         lines.push_back(std::move(line));
     }
     return lines;
 }
 
-// A window tall enough for every row.
-std::unique_ptr<benchui::Scene> ShowAllRows() {
+// The twelve columns: the four of old and eight more the lines fill (the code shows at once).
+constexpr int kTwelveColumns[] = {kColumnCode, kColumnNetChange, kColumnBid,    kColumnAsk,
+                                  kColumnTime, kColumnQuantity,  kColumnVolume, kColumnHigh};
+
+// A window tall enough for every row, columns wide: 4 or 12 columns.
+std::unique_ptr<benchui::Scene> ShowAllRows(int columns = 4) {
     benchui::AddTable("Bench", kRows);
-    auto scene = std::make_unique<benchui::Scene>(400, 400);
+    const int width = columns > 4 ? 1200 : 400;
+    auto scene = std::make_unique<benchui::Scene>(width, 400);
     scene->tables.SelectTable(0);
     scene->model.Refill("Bench");
+    if (columns > 4) {
+        for (int column : kTwelveColumns) {
+            scene->view->SetColumnShown(column, true);
+        }
+    }
     const int height =
         scene->view->horizontalHeader()->height() + (kRows + 1) * scene->view->rowHeight(0) + 8;
-    scene->window->resize(400, height);
+    scene->window->resize(width, height);
     QCoreApplication::processEvents();
     return scene;
 }
 
 void QuoteFloodInto200Rows(benchmark::State& state) {
-    auto scene = ShowAllRows();
+    auto scene = ShowAllRows(static_cast<int>(state.range(0)));
     if (scene->view->VisibleRows().end < kRows) {
         state.SkipWithError("the window does not show every row");
+        return;
+    }
+    if (static_cast<int>(scene->view->ShownColumns().size()) != state.range(0)) {
+        state.SkipWithError("the list does not show the columns asked for");
         return;
     }
     benchui::PaintCounter counter(scene->view->viewport());
@@ -83,7 +107,7 @@ void QuoteFloodInto200Rows(benchmark::State& state) {
     state.counters["paints/s"] =
         benchmark::Counter(static_cast<double>(counter.paints - paintsBefore) / seconds);
 }
-BENCHMARK(QuoteFloodInto200Rows)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(QuoteFloodInto200Rows)->Arg(4)->Arg(12)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // 300 lines a second from a timer, as a steady feed brings them: for each line the time until
 // the next paint of the list begins (it shows the line's new texts).

@@ -1,6 +1,6 @@
-// What the quote list's benchmarks share: a documents folder of their own, market tables put
-// into the feed's TableList, the list (Tables, model, view) in a window shown offscreen, and a
-// counter of the view's paints.
+// What the quote list's benchmarks share: a documents folder and a settings file of their own,
+// market tables put into the feed's TableList, the list (Tables, model, view) in a window shown
+// offscreen, and a counter of the view's paints.
 #pragma once
 
 #include <QCoreApplication>
@@ -15,6 +15,7 @@
 #include "core/KeyedList.h"
 #include "feed/FeedDispatcher.h"
 #include "platform/Documents.h"
+#include "platform/Registry.h"
 #include "tests/support/TempFolder.h"
 #include "ui/QuoteTableModel.h"
 #include "ui/QuoteTableView.h"
@@ -57,6 +58,8 @@ public:
 struct Scene {
     Scene(int width, int height) {
         platform::SetDocumentsFolder(folder.Path());
+        // The columns a bench shows are kept in a settings file of its own, never the user's.
+        platform::SetRegistryFile(folder.Path() / "registry.reg");
         window = std::make_unique<QWidget>();
         auto* layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
@@ -70,6 +73,7 @@ struct Scene {
         window.reset();
         ResetFeedState();
         platform::SetDocumentsFolder({});
+        platform::SetRegistryFile({});
     }
 
     TempFolder folder{"lirnato-bench-ui"};

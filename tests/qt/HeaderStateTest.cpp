@@ -38,6 +38,35 @@ TEST(HeaderStateTest, TheWidthsTextGivesTheWidthsUpToItsFirstMalformedEntry) {
     EXPECT_EQ(ParseColumnWidths(FormatColumnWidths(widths)), widths);
 }
 
+TEST(HeaderStateTest, TheLayoutTextGivesTheColumnsUpToItsFirstMalformedEntry) {
+    using Columns = std::vector<LayoutColumn>;
+    const struct {
+        const char* text;
+        std::optional<Columns> columns;
+    } cases[] = {
+        {"name,pct:52,trend,last:80",
+         Columns{{"name", 0}, {"pct", 52}, {"trend", 0}, {"last", 80}}},
+        {"code,name", Columns{{"code", 0}, {"name", 0}}},
+        {"last:80,", Columns{{"last", 80}}},
+        {"last,last:7,bid", Columns{{"last", 0}, {"bid", 0}}},  // a key met again is skipped
+        {"ask,bid:10001,code", Columns{{"ask", 0}}},            // too wide: what came before it
+        {"bid,Ask,ask", Columns{{"bid", 0}}},
+        {"ask,bid:,code", Columns{{"ask", 0}}},
+        {"ask,bid:5x", Columns{{"ask", 0}}},
+        {"bid:5x", std::nullopt},
+        {"abcdefghijklmnopq", std::nullopt},  // a key longer than kept
+        {"0,52,14,80", std::nullopt},         // the old form of widths
+        {"", std::nullopt},
+        {",bid", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ParseColumnLayout(c.text), c.columns) << c.text;
+    }
+    const Columns columns{{"name", 0}, {"bid", kMaxColumnWidth}, {"code", 1}};
+    EXPECT_EQ(FormatColumnLayout(columns), "name,bid:10000,code:1");
+    EXPECT_EQ(ParseColumnLayout(FormatColumnLayout(columns)), columns);
+}
+
 TEST(HeaderStateTest, TheSortTextIsTakenOnlyWhole) {
     const struct {
         const char* text;

@@ -86,8 +86,9 @@ TEST_P(MainWindowVersionTest, StartsOnTheSplashWithItsVersionAndOnlyLoginHelpAnd
     ASSERT_EQ(bar.size(), 1);
     EXPECT_EQ(U8(Plain(bar[0]->text())), "Strumenti");
     EXPECT_EQ(ItemsOf(Commands().toolsMenu),
-              (Items{"Login...", "Tabelle", "News", "Lista Alert", "Avvisi locali...",
+              (Items{"Login...", "Tabelle", "News", "Lista Alert", "Avvisi locali...", "Esporta...",
                      "Preferenze...", "Guida", "-", "Esci"}));
+    EXPECT_FALSE(Commands().exportList->isEnabled());
     EXPECT_EQ(ItemsOf(Commands().tablesMenu), (Items{"I Miei Titoli", "Aggiungi titolo...", "-"}));
     EXPECT_TRUE(Commands().login->isEnabled());
     EXPECT_TRUE(Commands().help->isEnabled());

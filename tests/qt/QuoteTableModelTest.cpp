@@ -65,21 +65,27 @@ TEST_F(QuoteTableModelTest, RefillShowsFourColumnsAndOneRowPerInstrumentInTableO
     ShowTable({"B1=SECONDA BANCA", "A1=PRIMA SPA"}, "S&P/MIB");
     EXPECT_TRUE(hookRan);
     EXPECT_TRUE(model->IsFadeTimerRunning());
-    ASSERT_EQ(model->columnCount(), 4);
+    // Every column the list can show; the first four are those of old.
+    ASSERT_EQ(model->columnCount(), kQuoteColumnCount);
     const struct {
+        int column;
         QString header;
         QString tip;
         Qt::Alignment alignment;
-    } columns[] = {{"S&P/MIB", "S&P/MIB", Qt::AlignLeft},
-                   {"%", "Variaz. %", Qt::AlignRight},
-                   {" ", "Tendenza", Qt::AlignHCenter},
-                   {"Last", "Ultimo prezzo", Qt::AlignRight}};
-    for (int c = 0; c < 4; ++c) {
-        EXPECT_EQ(model->headerData(c, Qt::Horizontal).toString(), columns[c].header) << c;
-        EXPECT_EQ(model->headerData(c, Qt::Horizontal, Qt::ToolTipRole).toString(), columns[c].tip)
+    } columns[] = {{0, "S&P/MIB", "S&P/MIB", Qt::AlignLeft},
+                   {1, "%", "Variaz. %", Qt::AlignRight},
+                   {2, " ", "Tendenza", Qt::AlignHCenter},
+                   {3, "Last", "Ultimo prezzo", Qt::AlignRight},
+                   {kColumnCode, "Codice", "Codice", Qt::AlignLeft},
+                   {kColumnBid, "Acq", "Migliore Acq.", Qt::AlignRight},
+                   {kColumnPhase, "Fase/Stato", "Fase/Stato", Qt::AlignLeft}};
+    for (const auto& expected : columns) {
+        const int c = expected.column;
+        EXPECT_EQ(model->headerData(c, Qt::Horizontal).toString(), expected.header) << c;
+        EXPECT_EQ(model->headerData(c, Qt::Horizontal, Qt::ToolTipRole).toString(), expected.tip)
             << c;
         EXPECT_EQ(model->data(model->index(0, c), Qt::TextAlignmentRole).toInt(),
-                  static_cast<int>(columns[c].alignment | Qt::AlignVCenter))
+                  static_cast<int>(expected.alignment | Qt::AlignVCenter))
             << c;
     }
     // The table sorted by name, the names title-cased.
@@ -92,8 +98,10 @@ TEST_F(QuoteTableModelTest, RefillShowsFourColumnsAndOneRowPerInstrumentInTableO
     EXPECT_EQ(model->InstrumentAt(-1), nullptr);
     EXPECT_EQ(model->data(model->index(1, 0), Model::kInstrumentRole).value<void*>(),
               tables->CurrentTable().ObjectAt(1));
-    for (int c = 1; c < 4; ++c) {
-        EXPECT_EQ(Text(0, c), "") << c;
+    // The code is there at once; every value waits for the feed.
+    EXPECT_EQ(Text(0, kColumnCode), "A1");
+    for (int c = 1; c < kQuoteColumnCount; ++c) {
+        EXPECT_EQ(Text(0, c), c == kColumnCode ? "A1" : "") << c;
     }
 }
 
@@ -110,9 +118,9 @@ TEST_F(QuoteTableModelTest, ARefillReplacesTheTitleAndDropsTheTextsOfTheValues) 
     for (int c = 1; c < 4; ++c) {
         EXPECT_EQ(Text(0, c), "") << c;
     }
-    // An empty table: four columns, no row, the fade timer running.
+    // An empty table: the columns, no row, the fade timer running.
     ShowTable({}, "Vuota");
-    EXPECT_EQ(model->columnCount(), 4);
+    EXPECT_EQ(model->columnCount(), kQuoteColumnCount);
     EXPECT_EQ(model->rowCount(), 0);
     EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), "Vuota");
     EXPECT_TRUE(model->IsFadeTimerRunning());
@@ -180,13 +188,20 @@ TEST_F(QuoteTableModelTest, QuoteLinesWriteTheirInstrumentsCellsAndTheDetailsOfT
     EXPECT_EQ(details.refreshed, (std::vector<int>{kFieldLastPrice, kFieldTrend, kFieldNetChange,
                                                    kFieldPercentChange}));
 
-    // Another row's line reaches the book's best prices (a details instrument is shown) but
-    // refreshes no field; two "a" records update two rows in turn.
+    // Another row's best prices and book (rows subscribed in full bring them) are its own:
+    // they neither reach the details' book nor refresh a field; the details' own do.
     details.refreshed.clear();
-    Apply("aA1f5B", &details);
-    EXPECT_DOUBLE_EQ(model->InstrumentAt(0)->bestBid, 5.2);
-    EXPECT_DOUBLE_EQ(details.book[0].bidPrice, 5.2);
+    Apply("aA1f5Bk1Q1Q1Q1Q1", &details);
+    EXPECT_DOUBLE_EQ(model->InstrumentAt(0)->bestBid, 1);
+    EXPECT_EQ(Text(0, kColumnBid), "1");
+    EXPECT_DOUBLE_EQ(details.book[0].bidPrice, 0);
+    EXPECT_DOUBLE_EQ(details.book[1].bidPrice, 0);
     EXPECT_TRUE(details.refreshed.empty());
+    Apply("aB2f5Bk6Q1Q1Q1Q1", &details);
+    EXPECT_DOUBLE_EQ(details.book[0].bidPrice, 6);
+    EXPECT_DOUBLE_EQ(details.book[1].bidPrice, 5);
+    EXPECT_EQ(Text(1, kColumnBid), "6");
+    // Two "a" records update two rows in turn.
     Apply("aA1t3aC3s4");
     EXPECT_EQ(Text(0, Model::kLastColumn), "3");
     EXPECT_EQ(model->InstrumentAt(0)->trend, '-');
@@ -209,11 +224,12 @@ TEST_F(QuoteTableModelTest, ChangedCellsAreAnnouncedAtMostOncePerFrameAndAtOnceA
     QElapsedTimer clock;
     clock.start();
     Apply("aA1r1");
-    // The first change after a quiet time: announced at once, the trend and price cells.
+    // The first change after a quiet time: announced at once, the trend and price cells and the
+    // net change that follows the price.
     ASSERT_EQ(announced.size(), 1u);
     EXPECT_EQ(announced[0].top, 0);
     EXPECT_EQ(announced[0].left, Model::kTrendColumn);
-    EXPECT_EQ(announced[0].right, Model::kLastColumn);
+    EXPECT_EQ(announced[0].right, kColumnNetChange);
     EXPECT_TRUE(announced[0].roles.contains(Model::kSortKeyRole));
 
     // Within the frame: the values are there at once, the announcement waits for its end.
@@ -226,9 +242,9 @@ TEST_F(QuoteTableModelTest, ChangedCellsAreAnnouncedAtMostOncePerFrameAndAtOnceA
     }
     quotetest::Pump(2 * Model::kAnnounceIntervalMs);
     ASSERT_EQ(announced.size(), 2u);
-    // Rows 0 and 2 as one range, columns 1 to 3.
+    // Rows 0 and 2 as one range, from "%" to the net change.
     EXPECT_EQ(announced[1],
-              (Announcement{0, Model::kPercentColumn, 2, Model::kLastColumn, announced[0].roles}));
+              (Announcement{0, Model::kPercentColumn, 2, kColumnNetChange, announced[0].roles}));
     // Nothing more: every change was announced once.
     quotetest::Pump(2 * Model::kAnnounceIntervalMs);
     EXPECT_EQ(announced.size(), 2u);
@@ -277,7 +293,7 @@ TEST_F(QuoteTableModelTest, StalePricesAreAnnouncedForEveryRowOnceWhenTheyChange
     ASSERT_EQ(announced.size(), 1u);
     EXPECT_EQ(announced[0].top, 0);
     EXPECT_EQ(announced[0].bottom, 1);
-    EXPECT_EQ(announced[0].right, 3);
+    EXPECT_EQ(announced[0].right, kQuoteColumnCount - 1);
     model->SetStale(false);
     EXPECT_EQ(announced.size(), 2u);
 }

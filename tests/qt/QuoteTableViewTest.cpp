@@ -271,7 +271,7 @@ TEST_F(QuoteTableViewTest, ColumnsFitTheirWidestTextsAndTheNameTakesTheRest) {
     }
     EXPECT_GE(view->rowHeight(0), metrics.height());
     EXPECT_FALSE(view->showGrid());
-    EXPECT_EQ(view->selectionMode(), QAbstractItemView::SingleSelection);
+    EXPECT_EQ(view->selectionMode(), QAbstractItemView::ExtendedSelection);
     EXPECT_EQ(view->selectionBehavior(), QAbstractItemView::SelectRows);
 
     // A larger font: taller rows, wider columns, all of one height still.
@@ -299,8 +299,7 @@ TEST_F(QuoteTableViewTest, TheWidthsDraggedAndTheSortComeBackAtTheNextStart) {
     view->horizontalHeader()->resizeSection(Model::kPercentColumn, 77);
     view->SetSort({Model::kLastColumn, true});
     CloseWindow();  // a drag not yet written goes when the view does
-    EXPECT_EQ(ReadHeaderState(kQuoteListColumnsSetting, kQuoteListSortSetting, 4).widths,
-              (std::vector<int>{0, 77, 0, 0}));
+    EXPECT_EQ(ReadLayoutText(LayoutSettingName(u"T")), "name,pct:77,trend,last");
 
     OpenWindow(320, 200);
     EXPECT_EQ(view->horizontalHeader()->sectionSize(Model::kPercentColumn), 77);
@@ -309,36 +308,54 @@ TEST_F(QuoteTableViewTest, TheWidthsDraggedAndTheSortComeBackAtTheNextStart) {
     EXPECT_EQ(view->horizontalHeader()->sortIndicatorSection(), Model::kLastColumn);
     EXPECT_EQ(view->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
 
-    // Settings that make no sense are ignored: measured widths, the table's order.
+    // A list without a layout of its own starts from the widths kept in the old form.
     CloseWindow();
-    ASSERT_TRUE(WriteColumnWidths(kQuoteListColumnsSetting, {}));
+    ASSERT_TRUE(WriteLayoutText(LayoutSettingName(u"T"), ""));
+    ASSERT_TRUE(WriteColumnWidths(kQuoteListColumnsSetting, {0, 66, 0, 0}));
+    OpenWindow(320, 200);
+    EXPECT_EQ(view->ShownColumns(), (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(view->horizontalHeader()->sectionSize(Model::kPercentColumn), 66);
+
+    // Settings that make no sense are ignored: the four columns, measured widths, the table's
+    // order.
+    CloseWindow();
     RegistryKey key;
     ASSERT_TRUE(key.Open(platform::RegistryRoot::CurrentUser, SettingsKeyPath));
     key.WriteText(kQuoteListColumnsSetting, "x,99999");
+    key.WriteText(LayoutSettingName(u"T"), "nuova:5,x:99999");
     key.WriteText(kQuoteListSortSetting, "2,0");  // the trend does not sort
     key.Close();
     OpenWindow(320, 200);
+    EXPECT_EQ(view->ShownColumns(), (std::vector<int>{0, 1, 2, 3}));
     EXPECT_NE(view->horizontalHeader()->sectionSize(Model::kPercentColumn), 77);
     EXPECT_EQ(view->Sort(), SortState{});
 }
 
-TEST_F(QuoteTableViewTest, ANameThatIsCutShowsWholeAsItsTooltip) {
+TEST_F(QuoteTableViewTest, TooltipsShowTheNameWithItsCodeAndCutTextsWhole) {
     ShowTable({"L=BANCA POPOLARE DI UN NOME MOLTO LUNGO E ANCORA PIU LUNGO SPA", "S=BREVE"});
     OpenWindow(260, 200);
-    auto tooltipAt = [this](int row) {
+    auto tooltipAt = [this](int row, int column = Model::kNameColumn) {
         // A tooltip goes a moment after it is hidden.
         QToolTip::hideText();
         for (int waited = 0; QToolTip::isVisible() && waited < 2000; waited += 20) {
             Pump(20);
         }
-        const QRect cell = view->visualRect(view->model()->index(row, Model::kNameColumn));
+        const QRect cell = view->visualRect(view->model()->index(row, column));
         QHelpEvent help(QEvent::ToolTip, cell.center(),
                         view->viewport()->mapToGlobal(cell.center()));
         QCoreApplication::sendEvent(view->viewport(), &help);
         return (QToolTip::isVisible() ? QToolTip::text() : QString()).toStdString();
     };
-    EXPECT_EQ(tooltipAt(0), "Banca Popolare Di Un Nome Molto Lungo e Ancora Piu Lungo Spa");
-    EXPECT_EQ(tooltipAt(1), "");
+    // The name with its code, cut or not: names alike are told apart.
+    EXPECT_EQ(tooltipAt(0), "Banca Popolare Di Un Nome Molto Lungo e Ancora Piu Lungo Spa (L)");
+    EXPECT_EQ(tooltipAt(1), "Breve (S)");
+    // A value a narrow column cuts shows whole; one that fits shows none.
+    model->ApplyQuoteLine("aLr1234567CaSr1", -1, nullptr);
+    view->horizontalHeader()->resizeSection(Model::kLastColumn,
+                                            view->fontMetrics().horizontalAdvance("8888"));
+    Pump(20);
+    EXPECT_EQ(tooltipAt(0, Model::kLastColumn), "1.234.567,3");
+    EXPECT_EQ(tooltipAt(1, Model::kLastColumn), "");
     QToolTip::hideText();
 }
 
