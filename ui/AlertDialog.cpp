@@ -106,10 +106,7 @@ AlertDialog::AlertDialog(AlertSettings& settings, const Instrument& instrument, 
 
     QDialogButtonBox* buttons =
         MakeDialogButtons(*this, QStringLiteral("alertButtons"), QStringLiteral("OK"));
-    okButton_ = buttons->button(QDialogButtonBox::Ok);
-    if (okButton_ == nullptr && !buttons->buttons().isEmpty()) {
-        okButton_ = qobject_cast<QPushButton*>(buttons->buttons().constFirst());
-    }
+    okButton_ = DialogOkButton(*buttons);
     // The server notifies only a number or an address it can reach: OK waits for one of the way
     // chosen.
     connect(recipientEdit_, &QLineEdit::textChanged, this, &AlertDialog::UpdateOkButton);

@@ -105,3 +105,12 @@ QDialogButtonBox* MakeDialogButtons(QDialog& dialog, const QString& objectName,
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     return buttons;
 }
+
+QPushButton* DialogOkButton(const QDialogButtonBox& buttons) {
+    for (QAbstractButton* button : buttons.buttons()) {
+        if (buttons.buttonRole(button) == QDialogButtonBox::AcceptRole) {
+            return qobject_cast<QPushButton*>(button);
+        }
+    }
+    return nullptr;
+}

@@ -5,6 +5,7 @@
 
 class QDialog;
 class QDialogButtonBox;
+class QPushButton;
 class QString;
 
 // Gives dialog the program's dialog frame and title, and keeps it centred on its parent window
@@ -26,3 +27,7 @@ void FixDialogSize(QDialog& dialog);
 // in a button box named objectName. The caller puts the box into the dialog's layout. Never fails.
 QDialogButtonBox* MakeDialogButtons(QDialog& dialog, const QString& objectName,
                                     const QString& okText);
+
+// The button of buttons that accepts the dialog (MakeDialogButtons' okText), to be enabled and
+// disabled as the dialog's fields allow; nullptr when buttons has none.
+QPushButton* DialogOkButton(const QDialogButtonBox& buttons);

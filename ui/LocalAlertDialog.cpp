@@ -74,7 +74,7 @@ LocalAlertDialog::LocalAlertDialog(std::vector<AlertInstrument> instruments,
 
     QDialogButtonBox* buttons =
         MakeDialogButtons(*this, QStringLiteral("localAlertButtons"), QStringLiteral("OK"));
-    ok_ = buttons->button(QDialogButtonBox::Ok);
+    ok_ = DialogOkButton(*buttons);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(fields);
     layout->addStretch(1);
@@ -128,6 +128,9 @@ void LocalAlertDialog::ProposeValue() {
 }
 
 void LocalAlertDialog::Check() {
+    if (ok_ == nullptr) {
+        return;
+    }
     ok_->setEnabled(!instruments_.empty() &&
                     ReadAlertValue(valueEdit_->text().toStdString()).has_value());
 }

@@ -74,10 +74,7 @@ LoginDialog::LoginDialog(std::u16string_view user, std::u16string_view password,
 
     QDialogButtonBox* buttons =
         MakeDialogButtons(*this, QStringLiteral("loginButtons"), QStringLiteral("OK"));
-    okButton_ = buttons->button(QDialogButtonBox::Ok);
-    if (okButton_ == nullptr && !buttons->buttons().isEmpty()) {
-        okButton_ = qobject_cast<QPushButton*>(buttons->buttons().constFirst());
-    }
+    okButton_ = DialogOkButton(*buttons);
     // No login without a user and a password: OK waits for both.
     connect(userEdit_, &QLineEdit::textChanged, this, &LoginDialog::UpdateOkButton);
     connect(passwordEdit_, &QLineEdit::textChanged, this, &LoginDialog::UpdateOkButton);

@@ -26,7 +26,11 @@
 #include "tests/qt/DialogDriver.h"
 #include "tests/qt/Screenshot.h"
 #include "ui/AlertDialog.h"
+#include "ui/DesktopAlerts.h"
+#include "ui/LocalAlertDialog.h"
+#include "ui/LocalAlertsDialog.h"
 #include "ui/LoginDialog.h"
+#include "ui/PreferencesDialog.h"
 #include "ui/SearchDialog.h"
 #include "ui/SearchResultsDialog.h"
 
@@ -54,6 +58,7 @@ struct Scene {
     Instrument instrument;
     SearchSettings search;
     AlertSettings alert;
+    DesktopAlerts localAlerts;
 };
 
 struct DialogKind {
@@ -89,6 +94,21 @@ const DialogKind kDialogs[] = {
          return std::make_unique<AlertDialog>(scene.alert, scene.instrument, parent);
      },
      "alertRecipient", false, "dialog-alert.png"},
+    {"localalert", "Avviso locale",
+     [](Scene&, QWidget* parent) {
+         return std::make_unique<LocalAlertDialog>(
+             std::vector<AlertInstrument>{{"11ENI", "ENI SPA", 10, 1.5}}, nullptr, parent);
+     },
+     "localAlertValue", false, "dialog-local-alert.png"},
+    {"localalerts", "Avvisi locali",
+     [](Scene& scene, QWidget* parent) {
+         return std::make_unique<LocalAlertsDialog>(
+             scene.localAlerts, [] { return std::vector<AlertInstrument>{}; }, parent);
+     },
+     "localAlertsList", true, "dialog-local-alerts.png"},
+    {"preferences", "Preferenze",
+     [](Scene&, QWidget* parent) { return std::make_unique<PreferencesDialog>(parent); },
+     "flashPalette", false, "dialog-preferences.png"},
 };
 
 std::string KindName(const ::testing::TestParamInfo<DialogKind>& kind) {
