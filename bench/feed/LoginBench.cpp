@@ -43,6 +43,7 @@
 #include "feed/FeedDispatcher.h"
 #include "session/DataSession.h"
 #include "session/LoginSequence.h"
+#include "session/ReconnectSchedule.h"
 #include "session/SessionCommands.h"
 #include "session/SettingsStore.h"
 #include "sim/Simulator.h"
@@ -306,6 +307,9 @@ void BM_RecoveryTime(benchmark::State& state) {
             state.SkipWithError("no rows below the visible ones");
             return;
         }
+        // The recovery of a session that had held: its 30 s of feed are not waited for here, the
+        // schedule is put where they would leave it (a session lost on trial waits its turn).
+        ResetReconnectSchedule();
         // Every login brings a new ticket: its change marks the reconnection.
         const std::string before = Ticket;
         const auto start = Clock::now();
