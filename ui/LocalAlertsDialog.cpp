@@ -6,9 +6,9 @@
 #include <QItemSelectionModel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
-#include <algorithm>
 
 #include "core/Instrument.h"
 #include "ui/DesktopAlerts.h"
@@ -33,6 +33,11 @@ LocalAlertsDialog::LocalAlertsDialog(DesktopAlerts& alerts,
     list_->horizontalHeader()->setStretchLastSection(true);
     list_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     list_->setWordWrap(false);
+    // Tall enough for a few alerts, however few there are now (the width: showEvent).
+    constexpr int kRowsShown = 8;
+    list_->setMinimumHeight(list_->horizontalHeader()->sizeHint().height() +
+                            kRowsShown * list_->verticalHeader()->defaultSectionSize() +
+                            2 * list_->frameWidth());
 
     auto* buttons = new QDialogButtonBox;
     QPushButton* add =
@@ -66,6 +71,23 @@ LocalAlertsDialog::LocalAlertsDialog(DesktopAlerts& alerts,
     }
     list_->setFocus();
     SizeDialogToContents(*this);
+}
+
+void LocalAlertsDialog::showEvent(QShowEvent* event) {
+    if (!event->spontaneous() && !sizedAtShow_) {
+        // Wide enough for every column of the alerts there are, measured in the fonts shown
+        // (SizeDialogToContents keeps it on the screen).
+        sizedAtShow_ = true;
+        QHeaderView* header = list_->horizontalHeader();
+        header->setStretchLastSection(false);
+        list_->resizeColumnsToContents();
+        const int width = header->length() + 2 * list_->frameWidth() +
+                          list_->verticalScrollBar()->sizeHint().width();
+        header->setStretchLastSection(true);
+        list_->setMinimumWidth(width);
+        SizeDialogToContents(*this);
+    }
+    QDialog::showEvent(event);
 }
 
 int LocalAlertsDialog::CurrentRow() const {

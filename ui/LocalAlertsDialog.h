@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QShowEvent>
 #include <functional>
 #include <vector>
 
@@ -32,6 +33,11 @@ public:
     void EditAlert();
     void DeleteAlert();
 
+protected:
+    // Sized again to its contents as it first shows: the columns are measured in the fonts the
+    // dialog is shown in.
+    void showEvent(QShowEvent* event) override;
+
 private:
     int CurrentRow() const;
     void EnableButtons();
@@ -42,4 +48,5 @@ private:
     QTableView* list_ = nullptr;
     QPushButton* edit_ = nullptr;
     QPushButton* delete_ = nullptr;
+    bool sizedAtShow_ = false;
 };
