@@ -17,6 +17,8 @@ public:
     void ShowMessage(std::u16string_view, std::u16string_view, MessageKind) override {}
     bool AskYesNo(std::u16string_view, std::u16string_view) override { return false; }
     bool OpenPageInBrowser(const char*) override { return false; }
+    void ShowAddressToCopy(std::u16string_view, std::u16string_view, std::u16string_view) override {
+    }
     void ShowLoginStarted() override {}
     void ShowLoginEnded() override {}
     void ShowBusy(bool) override {}

@@ -41,6 +41,11 @@ public:
     // when it can't (not such an address, or no browser started).
     virtual bool OpenPageInBrowser(const char* address) = 0;
 
+    // A modal box with text and, under it, address as a read-only text the user can select and
+    // copy (the browser could not open it); returns when it is closed. Nothing without a window.
+    virtual void ShowAddressToCopy(std::u16string_view text, std::u16string_view caption,
+                                   std::u16string_view address) = 0;
+
     // A login begins: the quote list hidden and the progress text shown. / It has ended: the
     // progress text hidden.
     virtual void ShowLoginStarted() = 0;

@@ -43,6 +43,7 @@
 #include "session/ReconnectSchedule.h"
 #include "session/SessionCommands.h"
 #include "session/SettingsStore.h"
+#include "ui/AddressBox.h"
 #include "ui/AlertDialog.h"
 #include "ui/CommandActions.h"
 #include "ui/DesktopAlerts.h"
@@ -817,6 +818,12 @@ bool MainWindow::AskYesNo(std::u16string_view text, std::u16string_view caption)
 
 bool MainWindow::OpenPageInBrowser(const char* address) {
     return OpenInBrowser(address);
+}
+
+void MainWindow::ShowAddressToCopy(std::u16string_view text, std::u16string_view caption,
+                                   std::u16string_view address) {
+    splash_->ShowProgress(false);
+    ShowAddressBox(this, FromUtf16(text), FromUtf16(caption), FromUtf16(address));
 }
 
 void MainWindow::ShowLoginStarted() {

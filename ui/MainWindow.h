@@ -152,6 +152,8 @@ public:
                      MessageKind kind) override;
     bool AskYesNo(std::u16string_view text, std::u16string_view caption) override;
     bool OpenPageInBrowser(const char* address) override;
+    void ShowAddressToCopy(std::u16string_view text, std::u16string_view caption,
+                           std::u16string_view address) override;
     void ShowLoginStarted() override;
     void ShowLoginEnded() override;
     void ShowBusy(bool busy) override;
