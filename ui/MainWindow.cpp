@@ -146,6 +146,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
     ConnectLocalAlerts();
     ConnectCommands();
+    connect(splash_, &SplashWidget::LoginChosen, this, &MainWindow::Login);
+    connect(splash_, &SplashWidget::DemoChosen, this, &MainWindow::StartDemo);
     SetFeedView(this);
     SetSessionView(this);
     // A failure of the socket layer is said in a box over whichever window is active.
@@ -443,6 +445,29 @@ void MainWindow::Login() {
         credentialsToSave_ = true;
         PostLogin();
     }
+}
+
+// --- The first start.
+
+void MainWindow::ShowFirstStart() {
+    firstStart_ = true;
+    RefreshFirstStart();
+}
+
+void MainWindow::SetDemoStart(std::function<void()> start) {
+    demoStart_ = std::move(start);
+    RefreshFirstStart();
+}
+
+void MainWindow::StartDemo() {
+    if (demoStart_ && !SessionBusy) {
+        demoStart_();
+    }
+}
+
+void MainWindow::RefreshFirstStart() {
+    splash_->ShowFirstStart(firstStart_ && !IsConnected && ViewMode() == -1,
+                            static_cast<bool>(demoStart_));
 }
 
 // --- The confirmed credentials, stored once a login with them has succeeded.
@@ -829,10 +854,12 @@ void MainWindow::ShowAddressToCopy(std::u16string_view text, std::u16string_view
 void MainWindow::ShowLoginStarted() {
     stack_->setCurrentWidget(splash_);
     splash_->ShowProgress(true);
+    splash_->ShowFirstStart(false, false);
 }
 
 void MainWindow::ShowLoginEnded() {
     splash_->ShowProgress(false);
+    RefreshFirstStart();
     // The login did not succeed (or was not the dialog's): what the dialog confirmed is dropped.
     credentialsToSave_ = false;
 }
@@ -850,6 +877,8 @@ void MainWindow::ShowBusy(bool busy) {
 }
 
 void MainWindow::ShowSessionUp(bool newSession) {
+    firstStart_ = false;
+    RefreshFirstStart();
     if (newSession && credentialsToSave_) {
         SaveLoginCredentials();
     }

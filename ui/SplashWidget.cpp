@@ -1,9 +1,11 @@
 // The splash: the picture above its text, together in the middle of the widget.
 #include "ui/SplashWidget.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QSizePolicy>
 #include <QVBoxLayout>
 
@@ -33,6 +35,12 @@ protected:
     }
 };
 
+// What the first start says is needed.
+constexpr char16_t kFirstStartText[] =
+    u"Benvenuto in Lirnato. Per ricevere le quotazioni in tempo reale occorre accedere al servizio "
+    u"con il nome utente e la password del proprio abbonamento. Per provare il programma senza "
+    u"abbonamento, avviare la demo: un mercato simulato sul proprio computer.";
+
 }  // namespace
 
 SplashWidget::SplashWidget(QWidget* parent) : QWidget(parent) {
@@ -48,10 +56,36 @@ SplashWidget::SplashWidget(QWidget* parent) : QWidget(parent) {
     progress_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     progress_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
 
+    firstStart_ = new QWidget(this);
+    firstStart_->setObjectName(QStringLiteral("firstStart"));
+    auto* text = new QLabel(QString::fromUtf16(kFirstStartText), firstStart_);
+    text->setObjectName(QStringLiteral("firstStartText"));
+    text->setTextFormat(Qt::PlainText);
+    text->setWordWrap(true);
+    text->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    auto* login = new QPushButton(QStringLiteral("Login..."), firstStart_);
+    login->setObjectName(QStringLiteral("firstStartLogin"));
+    login->setDefault(true);
+    demo_ = new QPushButton(QStringLiteral("Prova la demo"), firstStart_);
+    demo_->setObjectName(QStringLiteral("firstStartDemo"));
+    connect(login, &QPushButton::clicked, this, &SplashWidget::LoginChosen);
+    connect(demo_, &QPushButton::clicked, this, &SplashWidget::DemoChosen);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(login);
+    buttons->addWidget(demo_);
+    buttons->addStretch(1);
+    auto* part = new QVBoxLayout(firstStart_);
+    part->setContentsMargins(0, 0, 0, 0);
+    part->addWidget(text);
+    part->addLayout(buttons);
+    firstStart_->hide();
+
     auto* layout = new QVBoxLayout(this);
     layout->addStretch(1);
     layout->addWidget(picture);
     layout->addWidget(progress_);
+    layout->addWidget(firstStart_);
     layout->addStretch(1);
 }
 
@@ -61,4 +95,9 @@ void SplashWidget::SetProgressText(const QString& text) {
 
 void SplashWidget::ShowProgress(bool shown) {
     progress_->setVisible(shown);
+}
+
+void SplashWidget::ShowFirstStart(bool shown, bool demo) {
+    demo_->setVisible(demo);
+    firstStart_->setVisible(shown);
 }
