@@ -8,6 +8,8 @@
 #include "platform/CodePage.h"
 #include "platform/Log.h"
 
+bool LoginProgressShown = false;
+
 namespace {
 
 class BlankSessionView final : public SessionView {
@@ -49,7 +51,7 @@ void ShowLoginStatus(std::string_view text, platform::LogLevel level) {
     if (level != platform::LogLevel::Debug || platform::LogVerbose()) {
         platform::Log(level, "login: " + std::string(text));
     }
-    if (Installed->FirstTableShown()) {
+    if (Installed->FirstTableShown() && !LoginProgressShown) {
         return;
     }
     char16_t wide[kStatusTextArea];

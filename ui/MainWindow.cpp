@@ -148,6 +148,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     ConnectCommands();
     connect(splash_, &SplashWidget::LoginChosen, this, &MainWindow::Login);
     connect(splash_, &SplashWidget::DemoChosen, this, &MainWindow::StartDemo);
+    connect(splash_, &SplashWidget::CancelChosen, this, [] { CancelLogin(); });
     SetFeedView(this);
     SetSessionView(this);
     // A failure of the socket layer is said in a box over whichever window is active.
@@ -853,12 +854,19 @@ void MainWindow::ShowAddressToCopy(std::u16string_view text, std::u16string_view
 
 void MainWindow::ShowLoginStarted() {
     stack_->setCurrentWidget(splash_);
+    // What the login does, from its first step (not the last login's last text), with the busy
+    // bar and "Annulla"; Esc is the button's while the way back has nothing to go back to.
+    splash_->SetProgressText(QStringLiteral("Login in corso..."));
     splash_->ShowProgress(true);
     splash_->ShowFirstStart(false, false);
+    splash_->ShowLoginRunning(true);
+    commands_->back->setEnabled(false);
 }
 
 void MainWindow::ShowLoginEnded() {
     splash_->ShowProgress(false);
+    splash_->ShowLoginRunning(false);
+    commands_->back->setEnabled(true);
     RefreshFirstStart();
     // The login did not succeed (or was not the dialog's): what the dialog confirmed is dropped.
     credentialsToSave_ = false;
@@ -889,6 +897,7 @@ void MainWindow::ShowSessionUp(bool newSession) {
         ShowWorkArea();
     }
     splash_->ShowProgress(false);
+    splash_->ShowLoginRunning(false);
     RefreshLiveState();
 }
 

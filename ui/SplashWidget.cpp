@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSizePolicy>
 #include <QVBoxLayout>
@@ -81,10 +82,29 @@ SplashWidget::SplashWidget(QWidget* parent) : QWidget(parent) {
     part->addLayout(buttons);
     firstStart_->hide();
 
+    // While a login runs: a bar without an end (the wait's length is not known) and "Annulla".
+    loginRunning_ = new QWidget(this);
+    auto* busy = new QProgressBar(loginRunning_);
+    busy->setObjectName(QStringLiteral("loginBusy"));
+    busy->setRange(0, 0);
+    busy->setTextVisible(false);
+    auto* cancel = new QPushButton(QStringLiteral("Annulla"), loginRunning_);
+    cancel->setObjectName(QStringLiteral("loginCancel"));
+    cancel->setShortcut(QKeySequence(Qt::Key_Escape));
+    connect(cancel, &QPushButton::clicked, this, &SplashWidget::CancelChosen);
+    auto* running = new QHBoxLayout(loginRunning_);
+    running->setContentsMargins(0, 0, 0, 0);
+    running->addStretch(1);
+    running->addWidget(busy, 2);
+    running->addWidget(cancel);
+    running->addStretch(1);
+    loginRunning_->hide();
+
     auto* layout = new QVBoxLayout(this);
     layout->addStretch(1);
     layout->addWidget(picture);
     layout->addWidget(progress_);
+    layout->addWidget(loginRunning_);
     layout->addWidget(firstStart_);
     layout->addStretch(1);
 }
@@ -100,4 +120,8 @@ void SplashWidget::ShowProgress(bool shown) {
 void SplashWidget::ShowFirstStart(bool shown, bool demo) {
     demo_->setVisible(demo);
     firstStart_->setVisible(shown);
+}
+
+void SplashWidget::ShowLoginRunning(bool running) {
+    loginRunning_->setVisible(running);
 }

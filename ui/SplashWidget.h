@@ -4,7 +4,8 @@
 // and the demo.
 //
 // objectNames: "splash" (this widget), "splashPicture" (the picture), "progressText" (the label),
-// "firstStart" (the first start's part), "firstStartText", "firstStartLogin", "firstStartDemo".
+// "firstStart" (the first start's part), "firstStartText", "firstStartLogin", "firstStartDemo",
+// "loginBusy" (the running login's busy bar), "loginCancel" (its "Annulla" button).
 #pragma once
 
 #include <QString>
@@ -30,13 +31,20 @@ public:
     // demo, "Prova la demo". Never fails.
     void ShowFirstStart(bool shown, bool demo);
 
+    // Shows or hides, under the text, a busy bar and "Annulla" (also Esc) while a login runs.
+    // Never fails.
+    void ShowLoginRunning(bool running);
+
 signals:
     // The first start's buttons were pressed.
     void LoginChosen();
     void DemoChosen();
+    // "Annulla" of the running login.
+    void CancelChosen();
 
 private:
     QLabel* progress_ = nullptr;
     QWidget* firstStart_ = nullptr;
     QPushButton* demo_ = nullptr;
+    QWidget* loginRunning_ = nullptr;
 };
