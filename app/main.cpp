@@ -37,6 +37,7 @@
 #include "session/SystemReset.h"
 #include "sim/Simulator.h"
 #include "ui/MainWindow.h"
+#include "ui/MessageBoxes.h"
 #include "ui/Program.h"
 
 namespace {
@@ -119,6 +120,32 @@ bool PrepareDemo(const sim::Simulator& simulator, const ProgramOptions& options)
         RememberPassword = false;
     }
     return true;
+}
+
+// The demo chosen at a first start in the window: the simulator started in-process and the
+// program pointed at it as --demo does (the access servers read again from the demo's folder),
+// then the login dialog, filled with the demo account. A simulator that runs already only opens
+// the dialog again. A failure is said in a box.
+void StartDemoInWindow(std::unique_ptr<sim::Simulator>& simulator, const ProgramOptions& options,
+                       MainWindow& window) {
+    if (!simulator) {
+        sim::SimOptions simOptions;
+        simOptions.controlPortEnabled = false;
+        auto started = std::make_unique<sim::Simulator>(simOptions);
+        std::string error;
+        if (!started->Start(&error) || !PrepareDemo(*started, options)) {
+            started->Stop();
+            ShowMessageBox(
+                &window,
+                QStringLiteral("Impossibile avviare la demo: ") + QString::fromStdString(error),
+                QStringLiteral("Errore"), QMessageBox::Critical);
+            return;
+        }
+        simulator = std::move(started);
+        ServerList.Clear();
+        LoadServerList();
+    }
+    window.Login();
 }
 
 }  // namespace
@@ -236,6 +263,16 @@ int main(int argc, char** argv) {
         // when it opens filled with remembered credentials.
         AcceptRememberedLogin = options.autoLogin;
         started = [](MainWindow& window) { QTimer::singleShot(0, &window, &MainWindow::Login); };
+    }
+    if (!options.demo && options.connectAddress.empty()) {
+        // A first start offers the demo in the window.
+        started = [before = started, &simulator, &options](MainWindow& window) {
+            window.SetDemoStart(
+                [&simulator, &options, &window] { StartDemoInWindow(simulator, options, window); });
+            if (before) {
+                before(window);
+            }
+        };
     }
     const int code = LirnatoMain(started);
     platform::ShutdownMainLoop();

@@ -160,6 +160,14 @@ constexpr char kNoDataServerText[] =
     "Il server dei dati non \xE8 raggiungibile: riprovare pi\xF9 tardi.";
 constexpr char kDataNoAnswerText[] = "Il server dei dati non ha risposto: riprovare pi\xF9 tardi.";
 
+// The update offer: how much of the offered version and of the update page's address is shown, and
+// what the box with the address says when no browser started.
+constexpr std::size_t kOfferedVersionShown = 40;
+constexpr std::size_t kUpdateAddressShown = 1000;
+constexpr char16_t kNoBrowserText[] =
+    u"Non \u00e8 stato possibile avviare il browser. Per scaricare l'aggiornamento aprire questo "
+    u"indirizzo:";
+
 // The server's text as the reason, or fallback when it gave none that can be shown.
 void FailBecauseOf(const char* reply, const char* fallback) {
     LoginFailureReason = SanitiseServerText(reply);
@@ -383,12 +391,24 @@ bool OfferUpdate() {
         return false;
     }
     UpdateOffered = true;
-    if (!CurrentSessionView().AskYesNo(u"E' disponibile un aggiornamento dell'applicazione.\nVuoi "
-                                       u"eseguire l'aggiornamento ora ?",
-                                       u"Confermare")) {
+    // The versions on a line of their own under the question; the offered one is the server's
+    // text, made fit to be shown.
+    const std::u16string question =
+        u"E' disponibile un aggiornamento dell'applicazione.\nVuoi eseguire l'aggiornamento ora ?"
+        u"\n\nVersione in uso: " +
+        platform::MultiByteToWide(VersionNumberText) + u" - versione disponibile: " +
+        platform::MultiByteToWide(SanitiseServerText(latest, kOfferedVersionShown));
+    if (!CurrentSessionView().AskYesNo(question, u"Confermare")) {
         return false;
     }
-    if (!CurrentSessionView().OpenPageInBrowser(UserProfile.ValueOf("_LrnUpdateUrl"))) {
+    const char* page = UserProfile.ValueOf("_LrnUpdateUrl");
+    if (!CurrentSessionView().OpenPageInBrowser(page)) {
+        // No browser: the address, for the user to open by hand.
+        const std::string shown = SanitiseServerText(page, kUpdateAddressShown);
+        if (!shown.empty()) {
+            CurrentSessionView().ShowAddressToCopy(kNoBrowserText, u"Aggiornamento",
+                                                   platform::MultiByteToWide(shown));
+        }
         return false;
     }
     platform::QuitMainLoop(0);

@@ -27,6 +27,10 @@ namespace {
 constexpr int kLoginSettleMs = 400;
 constexpr int kReconnectSettleMs = 200;
 
+// A login the user asked for (DoLogin) runs, and the user has called it off (CancelLogin).
+bool UserLoginRunning = false;
+bool LoginCancelled = false;
+
 // No reconnection waits any more: a login or a reconnection runs now.
 void StopReconnectWait() {
     if (ReconnectWaiting) {
@@ -43,11 +47,11 @@ LoginResult RunLoginKeepingWindowAlive(int settleMs) {
     platform::KeepWindowAlive alive;
     LoginRunning = true;
     LoginResult result = RunLoginSequence();
-    if (result == kLoggedIn && !ExitPending) {
+    if (result == kLoggedIn && !ExitPending && !LoginCancelled) {
         platform::PauseKeepingWindowAlive(settleMs);
     }
     LoginRunning = false;
-    if (ExitPending) {
+    if (ExitPending || LoginCancelled) {
         if (result == kLoggedIn) {
             if (UseTunnel && DataTunnel != nullptr) {
                 DataTunnel->Stop();
@@ -126,10 +130,23 @@ void DoLogin() {
     if (CloseSession()) {
         view.ShowConnectionState();
     }
+    UserLoginRunning = true;
+    LoginCancelled = false;
+    LoginProgressShown = true;
     const LoginResult result = RunLoginKeepingWindowAlive(kLoginSettleMs);
+    LoginProgressShown = false;
+    UserLoginRunning = false;
+    const bool cancelled = LoginCancelled;
+    LoginCancelled = false;
     CurrentSessionView().ShowBusy(false);
-    if (result == kLoginFailed) {
-        CurrentSessionView().ShowMessage(LoginFailedText(), u"Errore", MessageKind::kError);
+    if (result == kLoginFailed || cancelled) {
+        // Called off by the user: left as a failed login leaves it, without its box.
+        if (cancelled) {
+            platform::Log(platform::LogLevel::Info, "login: cancelled");
+            LoginFailureReason.clear();
+        } else {
+            CurrentSessionView().ShowMessage(LoginFailedText(), u"Errore", MessageKind::kError);
+        }
         if (DataConnection != nullptr) {
             DataConnection->Close();
         }
@@ -140,6 +157,14 @@ void DoLogin() {
     CurrentSessionView().ShowLoginEnded();
     SessionBusy = false;
     RunPendingExit();
+}
+
+void CancelLogin() {
+    if (!UserLoginRunning || !LoginRunning || LoginCancelled) {
+        return;
+    }
+    LoginCancelled = true;
+    platform::InterruptPumpedWaits();
 }
 
 void Reconnect() {

@@ -19,13 +19,21 @@
 void HandleFeedNotice(FeedNotice notice);
 
 // A login: at once when SessionBusy is set (a login or reconnection runs). Otherwise a waiting
-// reconnection is called off, the window shows the login (ShowLoginStarted, ShowBusy), a session
-// that was up is closed (ShowConnectionState), and the login sequence runs with the window alive,
+// reconnection is called off, the window shows the login (ShowLoginStarted, ShowBusy, and its
+// progress texts also after the first table: LoginProgressShown), a session that was up is closed
+// (ShowConnectionState), and the login sequence runs with the window alive,
 // the data server given 400 ms to settle after success. Failed: the box "Login fallito" with
-// LoginFailureReason below it (caption "Errore", the error icon) and the connection closed; logged
+// LoginFailureReason below it (caption "Errore", the error icon) and the connection closed; called
+// off (CancelLogin): the same without the box; logged
 // in: the connected state of a new session; abandoned: nothing more (the user was told). Then
 // ShowLoginEnded, and an exit asked for meanwhile runs.
 void DoLogin();
+
+// "Annulla" while a login DoLogin runs: its waits end at once (platform::InterruptPumpedWaits) and
+// the login ends as a failed one does (a session it brought up closed again, the connection
+// closed), without the "Login fallito" box. Nothing when no such login runs (a reconnection
+// included) or it was called off already.
+void CancelLogin();
 
 // A reconnection: at once when SessionBusy is set or the program is leaving. Otherwise a waiting
 // one is called off and a session that was up is closed with ConnectionInfoText "(?)" shown

@@ -8,6 +8,8 @@
 #include "platform/CodePage.h"
 #include "platform/Log.h"
 
+bool LoginProgressShown = false;
+
 namespace {
 
 class BlankSessionView final : public SessionView {
@@ -17,6 +19,8 @@ public:
     void ShowMessage(std::u16string_view, std::u16string_view, MessageKind) override {}
     bool AskYesNo(std::u16string_view, std::u16string_view) override { return false; }
     bool OpenPageInBrowser(const char*) override { return false; }
+    void ShowAddressToCopy(std::u16string_view, std::u16string_view, std::u16string_view) override {
+    }
     void ShowLoginStarted() override {}
     void ShowLoginEnded() override {}
     void ShowBusy(bool) override {}
@@ -47,7 +51,7 @@ void ShowLoginStatus(std::string_view text, platform::LogLevel level) {
     if (level != platform::LogLevel::Debug || platform::LogVerbose()) {
         platform::Log(level, "login: " + std::string(text));
     }
-    if (Installed->FirstTableShown()) {
+    if (Installed->FirstTableShown() && !LoginProgressShown) {
         return;
     }
     char16_t wide[kStatusTextArea];

@@ -41,6 +41,11 @@ public:
     // when it can't (not such an address, or no browser started).
     virtual bool OpenPageInBrowser(const char* address) = 0;
 
+    // A modal box with text and, under it, address as a read-only text the user can select and
+    // copy (the browser could not open it); returns when it is closed. Nothing without a window.
+    virtual void ShowAddressToCopy(std::u16string_view text, std::u16string_view caption,
+                                   std::u16string_view address) = 0;
+
     // A login begins: the quote list hidden and the progress text shown. / It has ended: the
     // progress text hidden.
     virtual void ShowLoginStarted() = 0;
@@ -74,8 +79,12 @@ SessionView& CurrentSessionView();
 // Installs view (kept, not owned, until the next call); nullptr brings the blank view back.
 void SetSessionView(SessionView* view);
 
+// A login the user asked for runs (DoLogin sets it for its length): its progress texts are shown
+// also after the first table. False at start.
+extern bool LoginProgressShown;
+
 // A progress text of the login or the bring-up (8-bit, in the program's code page): written to the
 // log at level (a text that names the tunnel's session id goes there only at Debug), and shown
-// (converted, cut to kStatusTextArea - 1 characters) only while no table has been shown; later
-// logins and reconnections run silently. Never fails.
+// (converted, cut to kStatusTextArea - 1 characters) only while no table has been shown or
+// LoginProgressShown holds; other logins and reconnections run silently. Never fails.
 void ShowLoginStatus(std::string_view text, platform::LogLevel level = platform::LogLevel::Info);

@@ -269,6 +269,20 @@ bool LoadServerList() {
     return whole;
 }
 
+bool IsFirstStart() {
+    const std::filesystem::path file =
+        platform::MapDeviceFileName(std::string_view(kAccessServerFileName));
+    std::error_code failed;
+    if (!file.empty() && std::filesystem::exists(file, failed)) {
+        return false;
+    }
+    RegistryKey key;
+    key.Open(platform::RegistryRoot::CurrentUser, SettingsKeyPath);
+    char user[kUserNameSize] = {};
+    key.ReadText(u"Uid", user, kUserNameSize, "");
+    return user[0] == '\0';
+}
+
 void LoadCredentials(RegistryKey& key) {
     UserName[0] = '\0';
     platform::WipeMemory(Password, sizeof Password);

@@ -119,6 +119,10 @@ inline constexpr std::size_t kMaxAccessServerFileBytes = 1024 * 1024;
 // reported.
 bool LoadServerList();
 
+// The program's first start for this user: no access-server file and no user name remembered in
+// the settings (a settings file that can't be read counts as holding none). Reads nothing secret.
+bool IsFirstStart();
+
 // Before the login dialog: empties UserName and Password, opens key at SettingsKeyPath, reads
 // RememberPassword and the user name and, only when RememberPassword is set, the password. A key
 // that can't be opened leaves the fields empty and the box unticked.

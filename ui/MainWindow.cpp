@@ -43,6 +43,7 @@
 #include "session/ReconnectSchedule.h"
 #include "session/SessionCommands.h"
 #include "session/SettingsStore.h"
+#include "ui/AddressBox.h"
 #include "ui/AlertDialog.h"
 #include "ui/CommandActions.h"
 #include "ui/DesktopAlerts.h"
@@ -145,6 +146,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
     ConnectLocalAlerts();
     ConnectCommands();
+    connect(splash_, &SplashWidget::LoginChosen, this, &MainWindow::Login);
+    connect(splash_, &SplashWidget::DemoChosen, this, &MainWindow::StartDemo);
+    connect(splash_, &SplashWidget::CancelChosen, this, [] { CancelLogin(); });
     SetFeedView(this);
     SetSessionView(this);
     // A failure of the socket layer is said in a box over whichever window is active.
@@ -442,6 +446,29 @@ void MainWindow::Login() {
         credentialsToSave_ = true;
         PostLogin();
     }
+}
+
+// --- The first start.
+
+void MainWindow::ShowFirstStart() {
+    firstStart_ = true;
+    RefreshFirstStart();
+}
+
+void MainWindow::SetDemoStart(std::function<void()> start) {
+    demoStart_ = std::move(start);
+    RefreshFirstStart();
+}
+
+void MainWindow::StartDemo() {
+    if (demoStart_ && !SessionBusy) {
+        demoStart_();
+    }
+}
+
+void MainWindow::RefreshFirstStart() {
+    splash_->ShowFirstStart(firstStart_ && !IsConnected && ViewMode() == -1,
+                            static_cast<bool>(demoStart_));
 }
 
 // --- The confirmed credentials, stored once a login with them has succeeded.
@@ -819,13 +846,28 @@ bool MainWindow::OpenPageInBrowser(const char* address) {
     return OpenInBrowser(address);
 }
 
+void MainWindow::ShowAddressToCopy(std::u16string_view text, std::u16string_view caption,
+                                   std::u16string_view address) {
+    splash_->ShowProgress(false);
+    ShowAddressBox(this, FromUtf16(text), FromUtf16(caption), FromUtf16(address));
+}
+
 void MainWindow::ShowLoginStarted() {
     stack_->setCurrentWidget(splash_);
+    // What the login does, from its first step (not the last login's last text), with the busy
+    // bar and "Annulla"; Esc is the button's while the way back has nothing to go back to.
+    splash_->SetProgressText(QStringLiteral("Login in corso..."));
     splash_->ShowProgress(true);
+    splash_->ShowFirstStart(false, false);
+    splash_->ShowLoginRunning(true);
+    commands_->back->setEnabled(false);
 }
 
 void MainWindow::ShowLoginEnded() {
     splash_->ShowProgress(false);
+    splash_->ShowLoginRunning(false);
+    commands_->back->setEnabled(true);
+    RefreshFirstStart();
     // The login did not succeed (or was not the dialog's): what the dialog confirmed is dropped.
     credentialsToSave_ = false;
 }
@@ -843,6 +885,8 @@ void MainWindow::ShowBusy(bool busy) {
 }
 
 void MainWindow::ShowSessionUp(bool newSession) {
+    firstStart_ = false;
+    RefreshFirstStart();
     if (newSession && credentialsToSave_) {
         SaveLoginCredentials();
     }
@@ -853,6 +897,7 @@ void MainWindow::ShowSessionUp(bool newSession) {
         ShowWorkArea();
     }
     splash_->ShowProgress(false);
+    splash_->ShowLoginRunning(false);
     RefreshLiveState();
 }
 

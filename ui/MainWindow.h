@@ -14,6 +14,7 @@
 #include <QString>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -124,6 +125,13 @@ public:
     void ShowPreferences();
     void ApplyPreferences();
 
+    // The first start (no access-server file, no remembered login): the splash says what is needed
+    // and offers "Login..." and, once SetDemoStart has given a way to start it, the demo; shown
+    // while no login runs, until a session is up. StartDemo runs that way (nothing without one).
+    void ShowFirstStart();
+    void SetDemoStart(std::function<void()> start);
+    void StartDemo();
+
     // The search's answer: the results dialog, and its additions saved and shown.
     void ShowSearchResultsDialog();
 
@@ -152,6 +160,8 @@ public:
                      MessageKind kind) override;
     bool AskYesNo(std::u16string_view text, std::u16string_view caption) override;
     bool OpenPageInBrowser(const char* address) override;
+    void ShowAddressToCopy(std::u16string_view text, std::u16string_view caption,
+                           std::u16string_view address) override;
     void ShowLoginStarted() override;
     void ShowLoginEnded() override;
     void ShowBusy(bool busy) override;
@@ -185,6 +195,8 @@ private:
     // The wait cursors of the searches sent and not answered go.
     void EndSearchWaits();
     void RefreshStatusBar();
+    // The first start's offer shown or hidden as the session stands.
+    void RefreshFirstStart();
     // The credentials the login dialog confirmed, written to the settings (RememberPassword, Uid,
     // and Pw when remembered) once that login's session is up; a save that fails says why in the
     // "Impostazioni" box, once, unless the box before the dialog already said the settings file
@@ -226,6 +238,9 @@ private:
     int searchCursors_ = 0;
     // A subscription of the rows and the details beside them waits for the loop to come round.
     bool previewSubscribePending_ = false;
+    // The first start's offer is due until a session is up; how the demo starts (none: no button).
+    bool firstStart_ = false;
+    std::function<void()> demoStart_;
     // The login dialog was confirmed: its credentials are stored when that login's session is up.
     bool credentialsToSave_ = false;
 };

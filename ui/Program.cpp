@@ -75,6 +75,10 @@ std::unique_ptr<RunningProgram> InitInstance(bool show) {
     program->window_ = std::make_unique<MainWindow>();
     *shown = program->window_.get();
     RestoreWindowGeometry(*program->window_);
+    // A first start says what is needed in the window rather than leaving it blank.
+    if (IsFirstStart()) {
+        program->window_->ShowFirstStart();
+    }
     if (show) {
         program->window_->show();
     }

@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDialog>
 #include <QImage>
 #include <QLabel>
@@ -391,9 +392,11 @@ TEST_F(LoginEndToEndTest, TheUpdateOfferAsksOnceAndNoGoesOnToTheTable) {
     BoxAnswerer answerer(QMessageBox::No);
     ASSERT_TRUE(LoginAndWait("demo", "demo"));
     ASSERT_EQ(answerer.seen.size(), 1u);
+    // The question, then this program's version and the offered one on a line of their own.
     EXPECT_EQ(answerer.seen[0].text,
               "E' disponibile un aggiornamento dell'applicazione.\nVuoi eseguire "
-              "l'aggiornamento ora ?");
+              "l'aggiornamento ora ?\n\nVersione in uso: " +
+                  std::string(VersionNumberText) + " - versione disponibile: 9.9.9");
     EXPECT_EQ(answerer.seen[0].caption, "Confermare");
     // A second login in the same run asks nothing.
     ASSERT_TRUE(LoginAndWait("demo", "demo"));
@@ -409,9 +412,34 @@ TEST_F(LoginEndToEndTest, TheUpdateAcceptedWhenNoBrowserStartsGoesOnWithTheLogin
         "http://127.0.0.1:" + std::to_string(simulator_.Ports().web) + "/aggiornamento.html";
     ASSERT_TRUE(Control("UPDATE 9.9.9 " + page));
     BoxAnswerer answerer(QMessageBox::Yes);
+    // The address is given instead, selected in a line that can't be edited, and "Copia" puts it
+    // on the clipboard.
+    std::string shown;
+    bool readOnly = false;
+    QString copied;
+    simtest::WhenDialogShows(QStringLiteral("addressBox"), [&](QDialog* dialog) {
+        auto* line = dialog->findChild<QLineEdit*>(QStringLiteral("addressText"));
+        if (line != nullptr) {
+            shown = Narrow(line->text());
+            readOnly = line->isReadOnly() && line->selectedText() == line->text();
+        }
+        QApplication::clipboard()->clear();
+        if (QPushButton* copy = simtest::Button(dialog, QStringLiteral("Copia"))) {
+            copy->click();
+            copied = QApplication::clipboard()->text();
+        }
+        if (QPushButton* ok = simtest::Button(dialog, QStringLiteral("OK"))) {
+            ok->click();
+        } else {
+            dialog->reject();
+        }
+    });
     ASSERT_TRUE(LoginAndWait("demo", "demo"));
     ASSERT_EQ(answerer.seen.size(), 1u);
     EXPECT_EQ(answerer.seen[0].caption, "Confermare");
+    EXPECT_EQ(shown, page);
+    EXPECT_TRUE(readOnly);
+    EXPECT_EQ(copied, QString::fromStdString(page));
     EXPECT_EQ(simtest::PendingQuit(), std::nullopt);
     EXPECT_FALSE(IsLeaving);
 }

@@ -12,6 +12,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
@@ -204,6 +205,49 @@ TEST_F(LoginStallEndToEndTest, ExitDuringASilentServersWaitEndsTheLoginAndThenTh
     EXPECT_FALSE(IsConnected);
     EXPECT_TRUE(watch.boxes.empty());
     EXPECT_FALSE(simtest::Window()->isVisible());
+}
+
+// "Login..." while a session is up and the access server keeps silent: the window says what the
+// login does, with a busy bar and "Annulla"; Esc ends the wait at once, leaving the program as a
+// failed login does but without its box, and the next login goes through.
+TEST_F(LoginStallEndToEndTest, EscDuringASilentServersWaitCancelsTheLoginWithoutABox) {
+    StartStalled("access off");
+    ASSERT_FALSE(HasFatalFailure());
+    {
+        UiThreadWatch first;
+        ASSERT_TRUE(LogIn(first, 20'000));
+        ASSERT_TRUE(PumpUntil([] { return simtest::FirstTableShown(); }, 20'000));
+    }
+    ASSERT_TRUE(Control("STALL access never"));
+    auto shown = [](const char* name) {
+        QWidget* widget = simtest::FindInWindow(QString::fromLatin1(name));
+        return widget != nullptr && widget->isVisible();
+    };
+    UiThreadWatch watch;
+    bool busyShown = false;
+    bool cancelShown = false;
+    watch.WhenPainted("Presentazione credenziali...", [&] {
+        busyShown = shown("loginBusy");
+        cancelShown = shown("loginCancel");
+        QApplication::setActiveWindow(simtest::Window());
+        QTest::keyClick(simtest::Window(), Qt::Key_Escape);
+    });
+    // The reply's own time limit (30 s) is not waited for.
+    ASSERT_TRUE(LogIn(watch, 10'000));
+    EXPECT_TRUE(busyShown);
+    EXPECT_TRUE(cancelShown);
+    EXPECT_FALSE(IsConnected);
+    EXPECT_FALSE(IsLeaving);
+    EXPECT_TRUE(watch.boxes.empty()) << watch.boxes[0];
+    EXPECT_FALSE(shown("loginBusy"));
+    EXPECT_FALSE(shown("loginCancel"));
+    EXPECT_FALSE(shown("progressText"));
+
+    ASSERT_TRUE(Control("STALL access off"));
+    UiThreadWatch again;
+    ASSERT_TRUE(LogIn(again, 20'000));
+    EXPECT_TRUE(IsConnected);
+    EXPECT_TRUE(again.boxes.empty());
 }
 
 }  // namespace

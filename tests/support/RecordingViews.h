@@ -89,6 +89,11 @@ public:
         pages.emplace_back(address != nullptr ? address : "");
         return browserStarts;
     }
+    void ShowAddressToCopy(std::u16string_view text, std::u16string_view caption,
+                           std::u16string_view address) override {
+        boxes.push_back({std::u16string(text) + u"\n" + std::u16string(address),
+                         std::u16string(caption), MessageKind::kInformation});
+    }
     void ShowLoginStarted() override { events.emplace_back("login started"); }
     void ShowLoginEnded() override { events.emplace_back("login ended"); }
     void ShowBusy(bool busy) override { events.emplace_back(busy ? "busy" : "not busy"); }

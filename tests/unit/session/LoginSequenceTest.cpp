@@ -441,8 +441,10 @@ TEST_F(LoginSequenceTest, LaterLoginsRunSilently) {
 }
 
 TEST_F(LoginSequenceTest, UpdateOffer) {
+    // The question with both versions under it (the offered one made fit to be shown).
     const std::u16string question =
-        u"E' disponibile un aggiornamento dell'applicazione.\nVuoi eseguire l'aggiornamento ora ?";
+        u"E' disponibile un aggiornamento dell'applicazione.\nVuoi eseguire l'aggiornamento ora ?"
+        u"\n\nVersione in uso: 1.2.3b - versione disponibile: 2.0 beta";
     auto login = [this](const std::string& version) {
         ScriptedServer access(
             Welcome(ClosedAddress(), "_LatestLrnVersion=" + version + "|_LrnUpdateUrl=http://u/|"));
@@ -458,7 +460,7 @@ TEST_F(LoginSequenceTest, UpdateOffer) {
 
     // Another version: asked once, also after No.
     view.answerYes = false;
-    EXPECT_EQ(login("2.0"), kLoginFailed);
+    EXPECT_EQ(login("2.0\tbeta"), kLoginFailed);
     ASSERT_EQ(view.boxes.size(), 1u);
     EXPECT_EQ(view.boxes[0].text, question);
     EXPECT_EQ(view.boxes[0].caption, u"Confermare");
@@ -471,9 +473,14 @@ TEST_F(LoginSequenceTest, UpdateOffer) {
     UpdateOffered = false;
     view.answerYes = true;
     view.browserStarts = false;
+    view.boxes.clear();
     EXPECT_EQ(login("2.0"), kLoginFailed);
     platform::null::RunUntilIdle();
     EXPECT_EQ(platform::null::PendingQuitCode(), std::nullopt);
+    // The address is then given to copy by hand.
+    ASSERT_EQ(view.boxes.size(), 2u);
+    EXPECT_EQ(view.boxes[1].caption, u"Aggiornamento");
+    EXPECT_NE(view.boxes[1].text.find(u"indirizzo:\nhttp://u/"), std::u16string::npos);
     UpdateOffered = false;
     view.browserStarts = true;
     view.pages.clear();
