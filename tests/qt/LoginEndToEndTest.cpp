@@ -350,6 +350,10 @@ TEST_F(LoginEndToEndTest, EachLoginFailureShowsItsStatusTextAndTheLoginFailedBox
         {"data server unreachable", "STALL access off", elsewhereAccess, "demo",
          "Errore connessione",
          "Il server dei dati non \u00E8 raggiungibile: riprovare pi\u00F9 tardi."},
+        {"silent data server", "STALL data never", access, "demo", "Login fallito",
+         "Il server dei dati non ha risposto: riprovare pi\u00F9 tardi."},
+        {"silent tunnel", "STALL tunnel never", access, "tunnel", "Login fallito",
+         "Il server dei dati non ha risposto: riprovare pi\u00F9 tardi."},
         {"tunnel unreachable", "STALL data off", elsewhereAccess, "tunnel", "Login fallito",
          "Il server dei dati non ha risposto: riprovare pi\u00F9 tardi."},
     };
@@ -383,6 +387,48 @@ TEST_F(LoginEndToEndTest, EachLoginFailureShowsItsStatusTextAndTheLoginFailedBox
     ASSERT_TRUE(LoginAndWait("demo", "demo"));
     for (const BoxSeen& box : answerer.seen) {
         ADD_FAILURE() << "box " << box.text << " / " << box.caption << " / " << box.status;
+    }
+}
+
+// A data server (or tunnel) that took the ticket and then kept silent fails the login; once it
+// answers again, the next login reaches live quotes over the same connection objects, over TCP
+// and through the tunnel, one after the other in the same run.
+TEST_F(LoginEndToEndTest, ALoginAfterASilentDataServerReachesLiveQuotes) {
+    StartProgram();
+    struct Case {
+        const char* account;
+        const char* server;  // the STALL's server
+        bool tunnel;
+    };
+    LoginReplyTimeoutMs = 1500;
+    for (const Case& c : {Case{"demo", "data", false}, Case{"tunnel", "tunnel", true}}) {
+        SCOPED_TRACE(c.account);
+        ASSERT_TRUE(Control(std::string("STALL ") + c.server + " never"));
+        {
+            BoxAnswerer answerer(QMessageBox::Ok);
+            PostLogin(c.account, c.account);
+            ASSERT_TRUE(PumpUntil([&] { return !answerer.seen.empty() && !SessionBusy; }, 15'000));
+            ASSERT_EQ(answerer.seen.size(), 1u);
+            EXPECT_EQ(answerer.seen[0].text,
+                      "Login fallito\n\nIl server dei dati non ha risposto: riprovare "
+                      "pi\u00F9 tardi.");
+            EXPECT_FALSE(IsConnected);
+        }
+        ASSERT_TRUE(Control(std::string("STALL ") + c.server + " off"));
+        BoxAnswerer answerer(QMessageBox::Ok);
+        ASSERT_TRUE(LoginAndWait(c.account, c.account));
+        EXPECT_EQ(UseTunnel, c.tunnel);
+        for (const BoxSeen& box : answerer.seen) {
+            ADD_FAILURE() << "box " << box.text << " / " << box.caption << " / " << box.status;
+        }
+        // The feed keeps coming: the rows' quotes change after the list first filled.
+        const QString before = CellText(simtest::VisibleRows().first, QuoteTableModel::kLastColumn);
+        EXPECT_TRUE(PumpUntil(
+            [&] {
+                return IsConnected && CellText(simtest::VisibleRows().first,
+                                               QuoteTableModel::kLastColumn) != before;
+            },
+            10'000));
     }
 }
 
