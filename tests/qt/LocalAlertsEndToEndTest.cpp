@@ -48,6 +48,13 @@ protected:
     LocalAlertsEndToEndTest() : ProgramTest("lirnato-local-alerts") {}
 
     void SetUp() override {
+#if defined(__SANITIZE_THREAD__)
+        // libdbus and QtDBus are not built for ThreadSanitizer and keep their connections' locks
+        // by protocols of their own (and QtDBus hands libdbus mutexes it unlocks on other
+        // threads), which it reports as inversions and wrong unlocks; the ci and asan suites run
+        // this test.
+        GTEST_SKIP() << "D-Bus libraries under ThreadSanitizer";
+#endif
         ProgramTest::SetUp();
         bus_.start(QStringLiteral("dbus-daemon"),
                    {QStringLiteral("--session"), QStringLiteral("--nofork"),
@@ -78,6 +85,9 @@ protected:
     }
 
     void TearDown() override {
+        if (IsSkipped()) {
+            return;
+        }
         ProgramTest::TearDown();
         QDBusConnection::disconnectFromBus(QStringLiteral("testNotifications"));
         bus_.kill();
