@@ -67,6 +67,9 @@ CommandActions::CommandActions(QMenuBar* bar, QWidget* window) : QObject(window)
     exportList = new QAction(QStringLiteral("Esp&orta..."), this);
     exportList->setEnabled(false);
     toolsMenu->insertAction(preferences, exportList);
+    importList = new QAction(QStringLiteral("&Importa..."), this);
+    importList->setEnabled(false);
+    toolsMenu->insertAction(preferences, importList);
 }
 
 void CommandActions::AppendTables(const std::vector<QString>& names) {

@@ -44,6 +44,9 @@ public:
     // The list's export to a CSV file ("Esporta...", before "Guida"), greyed until a list was
     // shown.
     QAction* exportList = nullptr;
+    // Codes read from a CSV or text file into My Securities ("Importa...", after "Esporta..."),
+    // greyed as "Esporta..." is.
+    QAction* importList = nullptr;
 
     QMenu* toolsMenu = nullptr;   // "Strumenti"
     QMenu* tablesMenu = nullptr;  // "Tabelle"

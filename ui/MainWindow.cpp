@@ -7,7 +7,9 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
@@ -49,6 +51,7 @@
 #include "ui/DesktopAlerts.h"
 #include "ui/DetailsPane.h"
 #include "ui/ElidedLabel.h"
+#include "ui/ListImport.h"
 #include "ui/LocalAlertsDialog.h"
 #include "ui/LoginDialog.h"
 #include "ui/MessageBoxes.h"
@@ -192,6 +195,9 @@ void MainWindow::ConnectCommands() {
     connect(c.exportList, &QAction::triggered, this, &MainWindow::ExportList);
     connect(model_, &QuoteTableModel::Refilled, c.exportList,
             [&c] { c.exportList->setEnabled(true); });
+    connect(c.importList, &QAction::triggered, this, &MainWindow::ImportList);
+    connect(model_, &QuoteTableModel::Refilled, c.importList,
+            [&c] { c.importList->setEnabled(true); });
 
     connect(quoteView_, &QuoteTableView::InstrumentMenuRequested, this,
             [this](Instrument* instrument, const QPoint& at) {
@@ -1065,5 +1071,47 @@ void MainWindow::ExportList() {
     if (!quoteView_->WriteCsv(path)) {
         ShowMessageBox(this, QStringLiteral("Impossibile scrivere il file %1.").arg(path),
                        QStringLiteral("Errore"), QMessageBox::Critical);
+    }
+}
+
+// --- The list's import.
+
+void MainWindow::ImportList() {
+    const QString folder = QString::fromStdString(platform::DocumentsFolder().string());
+    const QString path =
+        QFileDialog::getOpenFileName(this, QStringLiteral("Importa"), folder,
+                                     QStringLiteral("CSV o testo (*.csv *.txt);;Tutti i file (*)"));
+    if (path.isEmpty()) {
+        return;
+    }
+    QFile file(path);
+    // Only a plain file, read to one byte past the limit: a device or a growing file is refused
+    // like a big one.
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
+        ShowMessageBox(this, QStringLiteral("Impossibile leggere il file %1.").arg(path),
+                       QStringLiteral("Errore"), QMessageBox::Critical);
+        return;
+    }
+    const QByteArray bytes = file.read(static_cast<qint64>(kMaxImportFile) + 1);
+    if (bytes.size() > static_cast<qsizetype>(kMaxImportFile)) {
+        ShowMessageBox(
+            this, QStringLiteral("Il file %1 è troppo grande per una lista di titoli.").arg(path),
+            QStringLiteral("Errore"), QMessageBox::Warning);
+        return;
+    }
+    const ImportedList list = ReadImportedList(
+        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    const int added = tables_->AddCodes(list.codes);
+    if (added > 0) {
+        // As the search's results: My Securities sorted, saved and shown.
+        tables_->SortByName();
+        tables_->SaveMySecurities();
+        model_->Refill(kMySecuritiesTitle);
+        QMetaObject::invokeMethod(this, &MainWindow::ShowTableView, Qt::QueuedConnection);
+    }
+    const std::string report = ImportReport(added, list.skipped);
+    if (!report.empty()) {
+        ShowMessageBox(this, QString::fromStdString(report), QStringLiteral("Importa"),
+                       QMessageBox::Warning);
     }
 }

@@ -88,6 +88,10 @@ public:
     // "Esporta...": a file dialog for the CSV file, then the list as shown written to it; a box
     // "Impossibile scrivere il file ..." when it can't be.
     void ExportList();
+    // "Importa...": a file dialog for a CSV or text file of codes, added to My Securities as a
+    // search's results are, then one box naming the lines skipped. A file that can't be read, or
+    // is larger than a list of codes can be, is refused with a box and changes nothing.
+    void ImportList();
 
     // The views' switches: the list of the shown table with the menu as it allows, and the details
     // of instrument (nothing when it is not in the shown table), each subscribing in full.

@@ -3,6 +3,7 @@
 #include "ui/QuoteDelegate.h"
 
 #include <QAbstractItemView>
+#include <QAbstractProxyModel>
 #include <QApplication>
 #include <QHelpEvent>
 #include <QPainter>
@@ -74,6 +75,26 @@ void DrawTrend(QPainter* painter, const QRect& box, char trend, const QColor& co
 
 QuoteDelegate::QuoteDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
 
+bool QuoteDelegate::ReadQuoteCell(const QModelIndex& index, QuoteTableModel::CellView& cell) {
+    QModelIndex source = index;
+    if (const auto* proxy = qobject_cast<const QAbstractProxyModel*>(index.model())) {
+        source = proxy->mapToSource(index);
+    }
+    const auto* model = qobject_cast<const QuoteTableModel*>(source.model());
+    return model != nullptr && model->ReadCell(source.row(), source.column(), cell);
+}
+
+bool QuoteDelegate::PoorContrast(const QColor& text, const QColor& background) const {
+    // Cells share a few pairs (the palette's, the flash's steps): the last answer is kept.
+    if (!contrastKnown_ || text != contrastText_ || background != contrastBackground_) {
+        contrastText_ = text;
+        contrastBackground_ = background;
+        contrastPoor_ = ContrastRatio(text, background) < kTextContrast;
+        contrastKnown_ = true;
+    }
+    return contrastPoor_;
+}
+
 int QuoteDelegate::TrendColumnWidth(int fontHeight) {
     // The picture is about half a line high and a little wider; a margin of a quarter line each
     // side.
@@ -103,6 +124,7 @@ bool QuoteDelegate::FitsUncut(const QString& text, const QStyleOptionViewItem& o
     if (!numberFontKnown_ || numberFont_ != option.font) {
         numberFont_ = option.font;
         laidOut_.clear();
+        laidOutNames_.clear();
         numberFontKnown_ = true;
         widestNumberCharacter_ = 0;
         for (const char16_t* c = kNumberCharacters; *c != u'\0'; ++c) {
@@ -135,6 +157,25 @@ const QStaticText& QuoteDelegate::LaidOut(const QString& text) const {
     return found.value();
 }
 
+const QStaticText& QuoteDelegate::LaidOutName(const QString& name,
+                                              const QStyleOptionViewItem& option, int width) const {
+    if (width != nameWidth_) {
+        laidOutNames_.clear();
+        nameWidth_ = width;
+    }
+    auto found = laidOutNames_.find(name);
+    if (found == laidOutNames_.end()) {
+        if (laidOutNames_.size() >= kLaidOutTexts) {
+            laidOutNames_.clear();
+        }
+        QStaticText made(option.fontMetrics.elidedText(name, Qt::ElideRight, width));
+        made.setTextFormat(Qt::PlainText);
+        made.prepare(QTransform(), numberFont_);
+        found = laidOutNames_.insert(name, made);
+    }
+    return found.value();
+}
+
 QRect QuoteDelegate::TextRect(const QStyleOptionViewItem& option) {
     const QStyle* style = option.widget != nullptr ? option.widget->style() : QApplication::style();
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option.widget) + 1;
@@ -145,10 +186,20 @@ void QuoteDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const {
     const QPalette::ColorGroup group = GroupOf(option);
     const bool selected = (option.state & QStyle::State_Selected) != 0;
-    const bool stale = index.data(QuoteTableModel::kStaleRole).toBool();
     const int column = index.column();
-    const char trend = static_cast<char>(index.data(QuoteTableModel::kTrendRole).toInt());
-    const int step = index.data(QuoteTableModel::kFadeStepRole).toInt();
+    // The cell in one call to the list's own model (under its sort model); any other model
+    // through its roles.
+    QuoteTableModel::CellView cell;
+    if (!ReadQuoteCell(index, cell)) {
+        cell.stale = index.data(QuoteTableModel::kStaleRole).toBool();
+        cell.trend = static_cast<char>(index.data(QuoteTableModel::kTrendRole).toInt());
+        cell.fadeStep = index.data(QuoteTableModel::kFadeStepRole).toInt();
+        cell.text = index.data(Qt::DisplayRole).toString();
+        cell.alignment = static_cast<Qt::Alignment>(index.data(Qt::TextAlignmentRole).toInt());
+    }
+    const bool stale = cell.stale;
+    const char trend = cell.trend;
+    const int step = cell.fadeStep;
 
     const QColor base = option.palette.color(group, QPalette::Base);
     QColor background = selected ? option.palette.color(group, QPalette::Highlight) : base;
@@ -160,7 +211,7 @@ void QuoteDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
         text = ReadableOn(background);
     }
     // A palette whose own pair reads poorly (a light Highlight under white) gets black or white.
-    if (ContrastRatio(text, background) < kTextContrast) {
+    if (PoorContrast(text, background)) {
         text = ReadableOn(background);
     }
     if (stale) {
@@ -183,32 +234,45 @@ void QuoteDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
         return;
     }
 
-    const QString whole = index.data(Qt::DisplayRole).toString();
+    const QString& whole = cell.text;
     if (whole.isEmpty()) {
         return;
     }
     const QRect area = TextRect(option);
-    const auto alignment = static_cast<Qt::Alignment>(index.data(Qt::TextAlignmentRole).toInt());
-    painter->save();
+    const Qt::Alignment alignment = cell.alignment;
+    // Only the pen and the font change, and go back as they were: a whole save and restore of
+    // the painter for each cell costs more than the cell's own drawing.
+    const QPen pen = painter->pen();
+    const QFont font = painter->font();
     painter->setFont(option.font);
     painter->setPen(text);
     // A number that surely fits is drawn from its laid-out glyphs, kept for the texts seen last
     // (prices repeat): laying it out again, and cutting it, for every cell of every paint would
     // cost most of the paint.
-    if (FitsUncut(whole, option, area.width())) {
-        const QStaticText& laidOut = LaidOut(whole);
-        const QSizeF size = laidOut.size();
+    const bool fits = FitsUncut(whole, option, area.width());
+    // A text the quick estimate can't vouch for (a narrow column, a code, a time) is measured
+    // from its laid-out glyphs, which the cache keeps for the next paint.
+    const QStaticText* laidOut =
+        fits || column != QuoteTableModel::kNameColumn ? &LaidOut(whole) : nullptr;
+    if (laidOut != nullptr && (fits || laidOut->size().width() <= area.width())) {
+        const QSizeF size = laidOut->size();
         const qreal x = (alignment & Qt::AlignRight) != 0 ? area.right() + 1 - size.width()
                         : (alignment & Qt::AlignHCenter) != 0
                             ? area.left() + (area.width() - size.width()) / 2
                             : area.left();
         painter->drawStaticText(QPointF(x, area.top() + (area.height() - size.height()) / 2),
-                                laidOut);
+                                *laidOut);
+    } else if (column == QuoteTableModel::kNameColumn) {
+        // A name stays as it is from refill to refill: it is cut and laid out once for its width.
+        const QStaticText& name = LaidOutName(whole, option, area.width());
+        painter->drawStaticText(
+            QPointF(area.left(), area.top() + (area.height() - name.size().height()) / 2), name);
     } else {
         painter->drawText(area, static_cast<int>(alignment | Qt::TextSingleLine),
                           option.fontMetrics.elidedText(whole, Qt::ElideRight, area.width()));
     }
-    painter->restore();
+    painter->setPen(pen);
+    painter->setFont(font);
 }
 
 bool QuoteDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,

@@ -16,6 +16,7 @@
 #include <QStyledItemDelegate>
 
 #include "ui/FadeTables.h"
+#include "ui/QuoteTableModel.h"
 
 class QuoteDelegate : public QStyledItemDelegate {
     Q_OBJECT
@@ -47,6 +48,17 @@ public:
     bool FlashOn() const { return flashOn_; }
 
 private:
+    // The cell of index read from the QuoteTableModel behind it (through a proxy model such as
+    // the sort model); false when no QuoteTableModel is behind index.
+    static bool ReadQuoteCell(const QModelIndex& index, QuoteTableModel::CellView& cell);
+
+    // Whether text reads poorly on background (ContrastRatio under kTextContrast).
+    bool PoorContrast(const QColor& text, const QColor& background) const;
+    mutable QColor contrastText_;
+    mutable QColor contrastBackground_;
+    mutable bool contrastPoor_ = false;
+    mutable bool contrastKnown_ = false;
+
     // The text area of a cell: its rectangle less the item margins.
     static QRect TextRect(const QStyleOptionViewItem& option);
 
@@ -59,6 +71,13 @@ private:
     const QStaticText& LaidOut(const QString& text) const;
     static constexpr qsizetype kLaidOutTexts = 4096;
     mutable QHash<QString, QStaticText> laidOut_;
+
+    // name cut to width pixels (with "…") and laid out in the font of FitsUncut's last call,
+    // from a cache like LaidOut's, emptied also when the width changes.
+    const QStaticText& LaidOutName(const QString& name, const QStyleOptionViewItem& option,
+                                   int width) const;
+    mutable QHash<QString, QStaticText> laidOutNames_;
+    mutable int nameWidth_ = -1;
 
     // The widest number character of the last font painted with; a cache of what paint measures.
     mutable QFont numberFont_;

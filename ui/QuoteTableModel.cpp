@@ -338,6 +338,49 @@ int QuoteTableModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : kColumnCount;
 }
 
+QString QuoteTableModel::CellText(const Row& row, int column) const {
+    const Instrument& instrument = *row.instrument;
+    if (column == kNameColumn) {
+        return Wide(ToWide(instrument.DisplayName()));
+    }
+    if (column == kColumnCode) {
+        return Wide(ToWide(instrument.Code() != nullptr ? instrument.Code() : ""));
+    }
+    // A column shows nothing until the feed has written it since the refill.
+    if ((row.state & (1u << column)) == 0) {
+        return QString();
+    }
+    if (column <= kLastColumn) {
+        return Wide(QuoteColumnText(instrument, column));
+    }
+    return QString::fromStdU16String(QuoteCellText(instrument, column));
+}
+
+Qt::Alignment QuoteTableModel::ColumnAlignment(int column) {
+    const ColumnAlign align = kQuoteColumns[column].align;
+    const Qt::Alignment horizontal = align == ColumnAlign::kLeft     ? Qt::AlignLeft
+                                     : align == ColumnAlign::kCentre ? Qt::AlignHCenter
+                                                                     : Qt::AlignRight;
+    return horizontal | Qt::AlignVCenter;
+}
+
+bool QuoteTableModel::ReadCell(int row, int column, CellView& cell) const {
+    if (row < 0 || row >= rowCount() || column < 0 || column >= kColumnCount) {
+        return false;
+    }
+    const Row& shown = rows_[static_cast<std::size_t>(row)];
+    cell.text = CellText(shown, column);
+    cell.alignment = ColumnAlignment(column);
+    cell.fadeStep = column == kColumnBid   ? shown.bidStep
+                    : column == kColumnAsk ? shown.askStep
+                                           : shown.instrument->fadeStep;
+    cell.trend = column == kColumnBid   ? shown.bidTrend
+                 : column == kColumnAsk ? shown.askTrend
+                                        : shown.instrument->trend;
+    cell.stale = stale_;
+    return true;
+}
+
 QVariant QuoteTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= kColumnCount) {
         return {};
@@ -347,22 +390,9 @@ QVariant QuoteTableModel::data(const QModelIndex& index, int role) const {
     const int column = index.column();
     switch (role) {
         case Qt::DisplayRole:
-            if (column == kNameColumn) {
-                return Wide(ToWide(instrument.DisplayName()));
-            }
-            if (column == kColumnCode) {
-                return Wide(ToWide(instrument.Code() != nullptr ? instrument.Code() : ""));
-            }
-            // A column shows nothing until the feed has written it since the refill.
-            if ((row.state & (1u << column)) == 0) {
-                return QString();
-            }
-            if (column <= kLastColumn) {
-                return Wide(QuoteColumnText(instrument, column));
-            }
-            return QString::fromStdU16String(QuoteCellText(instrument, column));
+            return CellText(row, column);
         case Qt::TextAlignmentRole:
-            return headerData(column, Qt::Horizontal, role);
+            return static_cast<int>(ColumnAlignment(column));
         case kInstrumentRole:
             return QVariant::fromValue(static_cast<void*>(row.instrument));
         case kFadeStepRole:
@@ -398,13 +428,8 @@ QVariant QuoteTableModel::headerData(int section, Qt::Orientation orientation, i
                        : QString::fromUtf16(
                              kQuoteColumns[section].label.data(),
                              static_cast<qsizetype>(kQuoteColumns[section].label.size()));
-        case Qt::TextAlignmentRole: {
-            const ColumnAlign align = kQuoteColumns[section].align;
-            const Qt::Alignment horizontal = align == ColumnAlign::kLeft     ? Qt::AlignLeft
-                                             : align == ColumnAlign::kCentre ? Qt::AlignHCenter
-                                                                             : Qt::AlignRight;
-            return static_cast<int>(horizontal | Qt::AlignVCenter);
-        }
+        case Qt::TextAlignmentRole:
+            return static_cast<int>(ColumnAlignment(section));
         default:
             return {};
     }

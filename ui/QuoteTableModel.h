@@ -111,6 +111,19 @@ public:
     // fade themselves).
     void StopFadeTimer() { fadeTimer_.stop(); }
 
+    // What the delegate paints of a cell, read in one call rather than a data() call per role:
+    // the DisplayRole text, the TextAlignmentRole, the kFadeStepRole, kTrendRole and kStaleRole
+    // values, as data() gives them.
+    struct CellView {
+        QString text;
+        Qt::Alignment alignment;
+        int fadeStep = 0;
+        char trend = ' ';
+        bool stale = false;
+    };
+    // The cell at row and column of this model; false, cell untouched, for one that is not there.
+    bool ReadCell(int row, int column, CellView& cell) const;
+
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -145,6 +158,9 @@ private:
         char askTrend = ' ';
     };
 
+    // The text of column's cell of row (data()'s DisplayRole); the column's alignment.
+    QString CellText(const Row& row, int column) const;
+    static Qt::Alignment ColumnAlignment(int column);
     void OnTableAboutToChange();
     void OnTableChanged();
     void ClearRows();

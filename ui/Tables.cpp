@@ -219,6 +219,26 @@ int Tables::AddSearchResults(const std::vector<std::string>& items) {
     return added;
 }
 
+int Tables::AddCodes(const std::vector<std::string>& codes) {
+    std::vector<std::string> items;
+    items.reserve(codes.size());
+    for (const std::string& code : codes) {
+        std::string item = code + "=" + code;
+        for (int t = 0; t < TableList.Count(); ++t) {
+            const auto* table = static_cast<const KeyedList*>(TableList.ObjectAt(t));
+            const int at = table != nullptr ? table->Find(code) : -1;
+            const auto* known =
+                at >= 0 ? static_cast<const Instrument*>(table->ObjectAt(at)) : nullptr;
+            if (known != nullptr && known->Code() != nullptr && known->Name() != nullptr) {
+                item = std::string(known->Code()) + "=" + known->Name();
+                break;
+            }
+        }
+        items.push_back(std::move(item));
+    }
+    return AddSearchResults(items);
+}
+
 bool Tables::Remove(Instrument* instrument) {
     const int index = instrument != nullptr ? current_.FindObject(instrument) : -1;
     if (index < 0 || viewMode_ != kMySecuritiesView) {

@@ -90,6 +90,12 @@ public:
     // number added; unusable items are skipped. The caller sorts and saves.
     int AddSearchResults(const std::vector<std::string>& items);
 
+    // Adds imported codes to My Securities as AddSearchResults adds a search's items: a code a
+    // market table of the TableList holds (in any letter case) comes with that table's code and
+    // name, any other with itself as its name (the feed names no instrument). Codes held already
+    // are not added again. Returns the number added; the caller sorts and saves.
+    int AddCodes(const std::vector<std::string>& codes);
+
     // Deletes instrument from My Securities and saves the file (what "Elimina" does after its
     // question). Returns false, changing nothing, when instrument is not in the CurrentTable or
     // the CurrentTable is not My Securities. A failed save keeps the deletion in memory.

@@ -87,8 +87,9 @@ TEST_P(MainWindowVersionTest, StartsOnTheSplashWithItsVersionAndOnlyLoginHelpAnd
     EXPECT_EQ(U8(Plain(bar[0]->text())), "Strumenti");
     EXPECT_EQ(ItemsOf(Commands().toolsMenu),
               (Items{"Login...", "Tabelle", "News", "Lista Alert", "Avvisi locali...", "Esporta...",
-                     "Preferenze...", "Guida", "-", "Esci"}));
+                     "Importa...", "Preferenze...", "Guida", "-", "Esci"}));
     EXPECT_FALSE(Commands().exportList->isEnabled());
+    EXPECT_FALSE(Commands().importList->isEnabled());
     EXPECT_EQ(ItemsOf(Commands().tablesMenu), (Items{"I Miei Titoli", "Aggiungi titolo...", "-"}));
     EXPECT_TRUE(Commands().login->isEnabled());
     EXPECT_TRUE(Commands().help->isEnabled());
