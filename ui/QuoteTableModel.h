@@ -18,8 +18,10 @@
 #include <utility>
 #include <vector>
 
+#include "ui/HoldingsText.h"
 #include "ui/QuoteColumns.h"
 
+class Holdings;
 class Instrument;
 class QuoteDetailsTarget;
 class Tables;
@@ -111,6 +113,17 @@ public:
     // fade themselves).
     void StopFadeTimer() { fadeTimer_.stop(); }
 
+    // The list's holdings (ui/Holdings), shown in the holding's columns and followed as they
+    // change; nullptr (a market table) leaves those columns empty. holdings must outlive the model
+    // or be replaced first.
+    void SetHoldings(const Holdings* holdings);
+    const Holdings* ShownHoldings() const { return holdings_; }
+    // The values of row's holding at its quote: none for a row without a holding or a quote (the
+    // last price since the refill, the net change for today's change).
+    HoldingValues HoldingValuesAt(int row) const;
+    // The sums over the rows with a holding (HoldingTotals); all empty without holdings.
+    HoldingTotals Totals() const;
+
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -132,7 +145,10 @@ private:
     static constexpr std::uint32_t kFadedBid = 1u << 29;   // in fadedRows_: the best bid
     static constexpr std::uint32_t kFadedAsk = 1u << 28;   // in fadedRows_: the best ask
     static constexpr std::uint32_t kFadedAny = kFadedLast | kFadedBid | kFadedAsk;
-    static_assert(kColumnCount <= 28, "the columns' bits and the state's share 32 bits");
+    // The holding's columns have no bit of their own in Row::state (they follow "Last" and the
+    // net change); in dirtyColumns_ they do.
+    static_assert(kColumnHeldQuantity <= 28, "the columns' bits and the state's share 32 bits");
+    static_assert(kColumnCount <= 32, "the changed columns are bits of 32");
 
     struct Row {
         Instrument* instrument = nullptr;
@@ -151,6 +167,8 @@ private:
     void IndexRows();
     void MarkChanged(int row, int column);
     void ScheduleAnnouncement();
+    // The text of row's holding in a holding's column; empty without a holding or a value.
+    QString HoldingText(int row, int column) const;
 
     Tables& tables_;
     QString title_;
@@ -168,4 +186,6 @@ private:
     std::function<void()> refillHook_;
     bool stale_ = false;
     bool resetting_ = false;
+    const Holdings* holdings_ = nullptr;
+    QMetaObject::Connection holdingsChanged_;
 };
