@@ -148,9 +148,10 @@ HoldingsFile ParseHoldingsText(std::string_view text) {
             continue;
         }
         if (content.find('\0') == std::string_view::npos) {
-            if (trimmed.substr(0, kVersionKey.size()) == kVersionKey && !file.hasVersionLine) {
-                if (const std::optional<int> version =
-                        VersionOf(trimmed.substr(kVersionKey.size()))) {
+            // A "versione=" line is never a holding: the first with a number is the version.
+            if (trimmed.substr(0, kVersionKey.size()) == kVersionKey) {
+                const std::optional<int> version = VersionOf(trimmed.substr(kVersionKey.size()));
+                if (version && !file.hasVersionLine) {
                     file.version = *version;
                     file.hasVersionLine = true;
                     file.lines.push_back(std::move(line));

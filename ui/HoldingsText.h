@@ -56,8 +56,9 @@ struct HoldingsFile {
 
 // Splits text into its lines (at LF; a CR before it is no part of the content) and reads each:
 // blank lines and those starting with "#" (after spaces) are kept as they stand, "versione=N"
-// sets the version, a holding line is code;quantity;price[;date] with spaces around the fields
-// ignored. A line that is none of these is kept and counted in unreadLines. Never fails.
+// sets the version (a second one, or one without a number, is not read), a holding line is
+// code;quantity;price[;date] with spaces around the fields ignored. A line that is none of these is
+// kept and counted in unreadLines. Never fails.
 HoldingsFile ParseHoldingsText(std::string_view text);
 
 // The file's text for holdings (one per code), given the file as it was read (read.holdings

@@ -38,6 +38,7 @@ TEST(HoldingsTextTest, EachLineIsAHoldingOrKeptAsItStands) {
         {"11Z;nan;3", nullptr, 0, 0, "", true},
         {"11Z;1e300;3", nullptr, 0, 0, "", true},
         {"versione=x", nullptr, 0, 0, "", true},
+        {"versione=x;1;2", nullptr, 0, 0, "", true},  // never a holding, with or without a version
     };
     for (const auto& c : cases) {
         const std::string text = std::string(c.line) + "\n";
