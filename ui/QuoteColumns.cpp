@@ -118,7 +118,7 @@ const QuoteColumnInfo kQuoteColumns[kQuoteColumnCount] = {
     // subscription brings; today's change follows the net change, which only the details' does.
     {"heldqty", u"Qtà posseduta", u"Quantità posseduta", -1, kRight, true, false},
     {"cost", u"Pr. di carico", u"Prezzo di carico", -1, kRight, true, false},
-    {"value", u"Valore", u"Valore di mercato", -1, kRight, true, false},
+    {"value", u"Val. mercato", u"Valore di mercato", -1, kRight, true, false},
     {"profit", u"Utile/Perdita", u"Utile/Perdita", -1, kRight, true, false},
     {"profitpct", u"Utile/Perdita %", u"Utile/Perdita %", -1, kRight, true, false},
     {"daychange", u"Var. giorno", u"Var. giorno della posizione", -1, kRight, false, false},
