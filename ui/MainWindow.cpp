@@ -51,6 +51,8 @@
 #include "ui/DesktopAlerts.h"
 #include "ui/DetailsPane.h"
 #include "ui/ElidedLabel.h"
+#include "ui/HoldingDialog.h"
+#include "ui/Holdings.h"
 #include "ui/ListImport.h"
 #include "ui/LocalAlertsDialog.h"
 #include "ui/LoginDialog.h"
@@ -139,6 +141,17 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     statusLogo_ = new QLabel(statusBar());
     statusLogo_->setObjectName(QStringLiteral("statusLogo"));
     statusBar()->addWidget(statusText_, 1);
+    // The holdings of My Securities, beside its file; their totals in the status bar's permanent
+    // part, where a desktop user looks for the sum of what a list shows: no passing message
+    // covers it, and it stays in view when the details take the list's place.
+    holdings_ = new Holdings(this);
+    holdings_->Load(kMySecuritiesFile);
+    holdingsTotals_ = new QLabel(statusBar());
+    holdingsTotals_->setObjectName(QStringLiteral("holdingsTotals"));
+    holdingsTotals_->setTextFormat(Qt::PlainText);
+    holdingsTotals_->setToolTip(QStringLiteral("Totali delle posizioni di \"I Miei Titoli\""));
+    holdingsTotals_->hide();
+    statusBar()->addPermanentWidget(holdingsTotals_);
     statusBar()->addPermanentWidget(statusLogo_);
     statusBar()->setSizeGripEnabled(true);
     RefreshStatusBar();
@@ -225,6 +238,76 @@ void MainWindow::ConnectCommands() {
     // The shown table lets its Instruments go: nothing on screen keeps pointing to them.
     connect(tables_, &Tables::TableAboutToChange, this,
             [this] { details_->ShowInstrument(nullptr); });
+
+    // Holdings: the columns and totals of My Securities' holdings, following the quotes; a file
+    // with lines it could not read says so once, when the list first shows.
+    connect(model_, &QuoteTableModel::Refilled, this, [this] {
+        model_->SetHoldings(ViewMode() == kMySecuritiesView ? holdings_ : nullptr);
+        RefreshHoldingsTotals();
+        const QString report =
+            ViewMode() == kMySecuritiesView ? holdings_->TakeReport() : QString();
+        if (!report.isEmpty()) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, report] {
+                    ShowMessageBox(this, report, QStringLiteral("I Miei Titoli"),
+                                   QMessageBox::Warning);
+                },
+                Qt::QueuedConnection);
+        }
+    });
+    connect(model_, &QAbstractItemModel::dataChanged, this, &MainWindow::RefreshHoldingsTotals);
+    connect(holdings_, &Holdings::Changed, this, &MainWindow::RefreshHoldingsTotals);
+    connect(stack_, &QStackedWidget::currentChanged, this, &MainWindow::RefreshHoldingsTotals);
+}
+
+// --- Holdings.
+
+bool MainWindow::EditHolding(Instrument* instrument) {
+    if (instrument == nullptr || instrument->Code() == nullptr || ViewMode() != kMySecuritiesView) {
+        return false;
+    }
+    const std::string code = instrument->Code();
+    HoldingDialog dialog(code, FromCodePage(instrument->DisplayName()), holdings_->Find(code),
+                         this);
+    if (dialog.exec() != QDialog::Accepted) {
+        return false;
+    }
+    const std::optional<Holding> holding = dialog.Result();
+    const bool saved = holding ? holdings_->Set(*holding) : holdings_->Remove(code);
+    if (!saved) {
+        ShowMessageBox(this,
+                       QStringLiteral("Impossibile salvare le posizioni nel file \"%1\".")
+                           .arg(QString::fromStdString(holdings_->Path().string())),
+                       QStringLiteral("I Miei Titoli"), QMessageBox::Warning);
+    }
+    return true;
+}
+
+QString MainWindow::HoldingsTotalsText() const {
+    if (ViewMode() != kMySecuritiesView || holdings_->IsEmpty()) {
+        return {};
+    }
+    const HoldingTotals totals = model_->Totals();
+    auto number = [](const std::optional<double>& value, std::uint16_t flags) {
+        return value ? FromUtf16(FormatNumber(*value, flags, 2)) : QStringLiteral("---");
+    };
+    const std::uint16_t signed_ = kShowZero | kShowPlus;
+    QString text = QStringLiteral("Valore di mercato ") + number(totals.marketValue, kShowZero) +
+                   QStringLiteral("   Utile/Perdita ") + number(totals.profit, signed_);
+    if (totals.profitPercent) {
+        text += QStringLiteral(" (") + number(totals.profitPercent, signed_) + QStringLiteral("%)");
+    }
+    text += QStringLiteral("   Var. giorno ") + number(totals.dayChange, signed_);
+    return text;
+}
+
+void MainWindow::RefreshHoldingsTotals() {
+    const QString text = stack_->currentWidget() == workArea_ ? HoldingsTotalsText() : QString();
+    if (holdingsTotals_->text() != text) {
+        holdingsTotals_->setText(text);
+    }
+    holdingsTotals_->setVisible(!text.isEmpty());
 }
 
 // --- Layout.
@@ -581,6 +664,12 @@ void MainWindow::ShowInstrumentMenu(Instrument* instrument, const QPoint& global
         remove = menu.addAction(QStringLiteral("&Elimina"));
         remove->setEnabled(ViewMode() == 0);
     }
+    // A holding belongs to My Securities: greyed elsewhere, as "Elimina" is.
+    QAction* holding = nullptr;
+    if (!fromDetails) {
+        holding = menu.addAction(QStringLiteral("&Posizione..."));
+        holding->setEnabled(ViewMode() == kMySecuritiesView);
+    }
     // The menu runs a loop of its own: what was posted meanwhile (a search's additions, a table)
     // may release the table's Instruments, this one among them, and another may take its place.
     bool released = false;
@@ -604,6 +693,8 @@ void MainWindow::ShowInstrumentMenu(Instrument* instrument, const QPoint& global
         QMetaObject::invokeMethod(this, &MainWindow::ShowTableView, Qt::QueuedConnection);
     } else if (chosen == remove) {
         DeleteFromMySecurities(instrument);
+    } else if (chosen != nullptr && chosen == holding) {
+        EditHolding(instrument);
     }
 }
 

@@ -7,7 +7,8 @@
 // switches between the views. UI thread only.
 //
 // Objects the tests find by name: "quoteList", "detailsPane", "webPane", "splash",
-// "statusText" (the connection's state), "statusLogo", and the menus "toolsMenu", "tablesMenu".
+// "statusText" (the connection's state), "statusLogo", "holdingsTotals" (the holdings' totals),
+// and the menus "toolsMenu", "tablesMenu".
 #pragma once
 
 #include <QMainWindow>
@@ -28,6 +29,7 @@ class DesktopAlerts;
 class DetailsPane;
 class Instrument;
 class ElidedLabel;
+class Holdings;
 class QLabel;
 class QSplitter;
 class QStackedWidget;
@@ -107,6 +109,16 @@ public:
     // Securities, the file saved, the list refilled and shown. False on "No" or when it is not
     // in the table.
     bool DeleteFromMySecurities(Instrument* instrument);
+
+    // "Posizione...": the holding dialog of instrument of My Securities and, on OK, the holding
+    // saved (an empty quantity removes it); a box "Impossibile salvare le posizioni ..." when the
+    // file can't be written (the holding is kept for the run). False when dismissed or no
+    // instrument of My Securities.
+    bool EditHolding(Instrument* instrument);
+    Holdings& ListHoldings() { return *holdings_; }
+    // The text of the list's holdings' totals, shown at the right of the status bar
+    // ("holdingsTotals") while My Securities with holdings is in front; empty otherwise.
+    QString HoldingsTotalsText() const;
 
     // The web pages.
     void ShowChartPage(const Instrument& instrument);
@@ -201,6 +213,8 @@ private:
     void RefreshStatusBar();
     // The first start's offer shown or hidden as the session stands.
     void RefreshFirstStart();
+    // The holdings' totals in step with the list, the holdings and what is in front.
+    void RefreshHoldingsTotals();
     // The credentials the login dialog confirmed, written to the settings (RememberPassword, Uid,
     // and Pw when remembered) once that login's session is up; a save that fails says why in the
     // "Impostazioni" box, once, unless the box before the dialog already said the settings file
@@ -220,6 +234,8 @@ private:
     QLabel* statusLogo_ = nullptr;
     QTimer* liveTimer_ = nullptr;
     DesktopAlerts* localAlerts_ = nullptr;
+    Holdings* holdings_ = nullptr;
+    QLabel* holdingsTotals_ = nullptr;
 
     int viewSelector_ = kViewList;
     SearchSettings searchSettings_;

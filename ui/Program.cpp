@@ -17,6 +17,7 @@
 #include "session/LoginSequence.h"
 #include "session/ReconnectSchedule.h"
 #include "session/SettingsStore.h"
+#include "ui/HoldingsText.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageBoxes.h"
 #include "ui/Tables.h"
@@ -56,9 +57,11 @@ std::unique_ptr<RunningProgram> InitInstance(bool show) {
         std::fputs("lirnato: already running; its window has been brought to the front\n", stderr);
         return nullptr;
     }
-    // A save cut short by a crash leaves its temporary file beside My Securities or the settings;
-    // with the instance claimed, no save of ours is running.
+    // A save cut short by a crash leaves its temporary file beside My Securities, its holdings or
+    // the settings; with the instance claimed, no save of ours is running.
     platform::RemoveStaleTemporaryFiles(platform::MapDeviceFileName(kMySecuritiesFile));
+    platform::RemoveStaleTemporaryFiles(
+        platform::MapDeviceFileName(HoldingsFileNameOf(kMySecuritiesFile)));
     platform::RemoveStaleTemporaryFiles(platform::RegistryFile());
     ResetDataSession();
     ResetFeedState();

@@ -114,6 +114,14 @@ const QuoteColumnInfo kQuoteColumns[kQuoteColumnCount] = {
     {"nextopen", u"Apert.Success.", u"Apert.Success.", kFieldNextOpening, kRight, false, false},
     {"positions", u"Posiz. aperte", u"Posiz. aperte", kFieldOpenPositions, kRight, false, false},
     {"date", u"Data U.P.V.", u"Data U.P.V.", kFieldPriceDate, kRight, false, false},
+    // The holding's: the market value and the profit follow the last price, which the rows'
+    // subscription brings; today's change follows the net change, which only the details' does.
+    {"heldqty", u"Qtà posseduta", u"Quantità posseduta", -1, kRight, true, false},
+    {"cost", u"Pr. di carico", u"Prezzo di carico", -1, kRight, true, false},
+    {"value", u"Val. mercato", u"Valore di mercato", -1, kRight, true, false},
+    {"profit", u"Utile/Perdita", u"Utile/Perdita", -1, kRight, true, false},
+    {"profitpct", u"Utile/Perdita %", u"Utile/Perdita %", -1, kRight, true, false},
+    {"daychange", u"Var. giorno", u"Var. giorno della posizione", -1, kRight, false, false},
 };
 
 int QuoteColumnOfKey(std::string_view key) {
@@ -153,8 +161,9 @@ std::u16string QuoteCellText(const Instrument& instrument, int column) {
         case kColumnAskQuantity:
             return FormatNumber(instrument.bestAskQuantity, kPlainDigits, -1);
         default:
-            return IsQuoteColumn(column) ? DetailsText(instrument, kQuoteColumns[column].field)
-                                         : std::u16string();
+            return IsQuoteColumn(column) && !IsHoldingColumn(column)
+                       ? DetailsText(instrument, kQuoteColumns[column].field)
+                       : std::u16string();
     }
 }
 

@@ -40,6 +40,14 @@ enum QuoteColumn : int {
     kColumnNextOpening,
     kColumnOpenPositions,
     kColumnPriceDate,
+    // The holding's columns (ui/Holdings): values of the list's holdings file, and of the holding
+    // at the quote; empty for an instrument the list holds none of.
+    kColumnHeldQuantity,
+    kColumnPurchasePrice,
+    kColumnMarketValue,
+    kColumnProfit,
+    kColumnProfitPercent,
+    kColumnDayChange,
     kQuoteColumnCount
 };
 
@@ -76,7 +84,7 @@ constexpr bool IsQuoteColumn(int column) {
 // The text of column's cell for instrument, as the list shows it once the value has come: the
 // display name, the code as received, the trend character, numbers as the details pane writes
 // them (quantities of the best prices as plain digits, "---" for none), time, phase and date as
-// received. An empty text for a column that is not one.
+// received. An empty text for a column that is not one, and for a holding's column.
 std::u16string QuoteCellText(const Instrument& instrument, int column);
 
 // Negative, 0 or positive as a's value of column sorts before, with or after b's: names by
@@ -84,7 +92,12 @@ std::u16string QuoteCellText(const Instrument& instrument, int column);
 // other column by number. 0 for the trend and for a column that is not one.
 int CompareQuoteCells(const Instrument& a, const Instrument& b, int column);
 
-// Whether the list can be sorted by column: every column but the trend.
+// Whether column is one of a holding's: its text comes from the holding, not the Instrument.
+constexpr bool IsHoldingColumn(int column) {
+    return column >= kColumnHeldQuantity && column <= kColumnDayChange;
+}
+
+// Whether the list can be sorted by column: every column but the trend and a holding's.
 constexpr bool IsSortableColumn(int column) {
-    return IsQuoteColumn(column) && column != kColumnTrend;
+    return IsQuoteColumn(column) && column != kColumnTrend && !IsHoldingColumn(column);
 }

@@ -10,6 +10,7 @@
 #include "core/KeyHash.h"
 #include "core/NumberText.h"
 #include "feed/QuoteLineParser.h"
+#include "ui/Holdings.h"
 #include "ui/QuoteDetailsTarget.h"
 #include "ui/Tables.h"
 
@@ -259,8 +260,13 @@ void QuoteTableModel::AnnounceChanges() {
     }
     std::vector<int> changed;
     changed.swap(changedRows_);
-    const std::uint32_t columns = dirtyColumns_;
+    std::uint32_t columns = dirtyColumns_;
     dirtyColumns_ = 0;
+    // A holding's values follow the last price and the net change.
+    if (holdings_ != nullptr && !holdings_->IsEmpty() &&
+        (columns & ((1u << kColumnLast) | (1u << kColumnNetChange))) != 0) {
+        columns |= 1u << kColumnDayChange;
+    }
     if (changed.empty()) {
         return;
     }
@@ -338,7 +344,11 @@ int QuoteTableModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : kColumnCount;
 }
 
-QString QuoteTableModel::CellText(const Row& row, int column) const {
+QString QuoteTableModel::CellText(int index, int column) const {
+    if (IsHoldingColumn(column)) {
+        return HoldingText(index, column);
+    }
+    const Row& row = rows_[static_cast<std::size_t>(index)];
     const Instrument& instrument = *row.instrument;
     if (column == kNameColumn) {
         return Wide(ToWide(instrument.DisplayName()));
@@ -369,7 +379,7 @@ bool QuoteTableModel::ReadCell(int row, int column, CellView& cell) const {
         return false;
     }
     const Row& shown = rows_[static_cast<std::size_t>(row)];
-    cell.text = CellText(shown, column);
+    cell.text = CellText(row, column);
     cell.alignment = ColumnAlignment(column);
     cell.fadeStep = column == kColumnBid   ? shown.bidStep
                     : column == kColumnAsk ? shown.askStep
@@ -390,7 +400,7 @@ QVariant QuoteTableModel::data(const QModelIndex& index, int role) const {
     const int column = index.column();
     switch (role) {
         case Qt::DisplayRole:
-            return CellText(row, column);
+            return CellText(index.row(), column);
         case Qt::TextAlignmentRole:
             return static_cast<int>(ColumnAlignment(column));
         case kInstrumentRole:
@@ -408,6 +418,90 @@ QVariant QuoteTableModel::data(const QModelIndex& index, int role) const {
         default:
             return {};
     }
+}
+
+// --- Holdings.
+
+void QuoteTableModel::SetHoldings(const Holdings* holdings) {
+    if (holdings == holdings_) {
+        return;
+    }
+    disconnect(holdingsChanged_);
+    holdings_ = holdings;
+    if (holdings_ != nullptr) {
+        holdingsChanged_ = connect(holdings_, &Holdings::Changed, this, [this] {
+            if (!rows_.empty()) {
+                emit dataChanged(index(0, kColumnHeldQuantity),
+                                 index(rowCount() - 1, kColumnDayChange), {Qt::DisplayRole});
+            }
+        });
+    }
+    if (!rows_.empty()) {
+        emit dataChanged(index(0, kColumnHeldQuantity), index(rowCount() - 1, kColumnDayChange),
+                         {Qt::DisplayRole});
+    }
+}
+
+HoldingValues QuoteTableModel::HoldingValuesAt(int row) const {
+    const Instrument* instrument = InstrumentAt(row);
+    const Holding* holding =
+        instrument != nullptr && holdings_ != nullptr && instrument->Code() != nullptr
+            ? holdings_->Find(instrument->Code())
+            : nullptr;
+    if (holding == nullptr) {
+        return {};
+    }
+    const std::uint32_t state = rows_[static_cast<std::size_t>(row)].state;
+    // Values of before the refill are no quote of this list's.
+    const double last = (state & (1u << kColumnLast)) != 0 ? instrument->lastPrice : 0.0;
+    // The net change is known once the price it is measured from has come (the details'
+    // subscription brings it); before, the feed leaves it 0.
+    return ValuesOfHolding(*holding, last, instrument->netChange,
+                           (state & (1u << kColumnNetChange)) != 0 && instrument->changeBase != 0);
+}
+
+HoldingTotals QuoteTableModel::Totals() const {
+    HoldingTotals totals;
+    if (holdings_ == nullptr) {
+        return totals;
+    }
+    for (const Holding& holding : holdings_->All()) {
+        const int row = RowOfCode(holding.code);
+        if (row >= 0) {
+            AddToTotals(totals, holding, HoldingValuesAt(row));
+        }
+    }
+    FinishTotals(totals);
+    return totals;
+}
+
+QString QuoteTableModel::HoldingText(int row, int column) const {
+    const Instrument* instrument = InstrumentAt(row);
+    const Holding* holding =
+        instrument != nullptr && holdings_ != nullptr && instrument->Code() != nullptr
+            ? holdings_->Find(instrument->Code())
+            : nullptr;
+    if (holding == nullptr) {
+        return {};
+    }
+    if (column == kColumnHeldQuantity) {
+        return Wide(FormatNumber(holding->quantity, kShowZero, -1));
+    }
+    if (column == kColumnPurchasePrice) {
+        return Wide(FormatNumber(holding->price, kShowZero, -1));
+    }
+    const HoldingValues values = HoldingValuesAt(row);
+    const std::optional<double>& value = column == kColumnMarketValue     ? values.marketValue
+                                         : column == kColumnProfit        ? values.profit
+                                         : column == kColumnProfitPercent ? values.profitPercent
+                                                                          : values.dayChange;
+    if (!value) {
+        return {};
+    }
+    const std::uint16_t flags = column == kColumnMarketValue
+                                    ? kShowZero
+                                    : static_cast<std::uint16_t>(kShowZero | kShowPlus);
+    return Wide(FormatNumber(*value, flags, 2));
 }
 
 QVariant QuoteTableModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -18,8 +18,10 @@
 #include <utility>
 #include <vector>
 
+#include "ui/HoldingsText.h"
 #include "ui/QuoteColumns.h"
 
+class Holdings;
 class Instrument;
 class QuoteDetailsTarget;
 class Tables;
@@ -124,6 +126,17 @@ public:
     // The cell at row and column of this model; false, cell untouched, for one that is not there.
     bool ReadCell(int row, int column, CellView& cell) const;
 
+    // The list's holdings (ui/Holdings), shown in the holding's columns and followed as they
+    // change; nullptr (a market table) leaves those columns empty. holdings must outlive the model
+    // or be replaced first.
+    void SetHoldings(const Holdings* holdings);
+    const Holdings* ShownHoldings() const { return holdings_; }
+    // The values of row's holding at its quote: none for a row without a holding or a quote (the
+    // last price since the refill, the net change for today's change).
+    HoldingValues HoldingValuesAt(int row) const;
+    // The sums over the rows with a holding (HoldingTotals); all empty without holdings.
+    HoldingTotals Totals() const;
+
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -145,7 +158,10 @@ private:
     static constexpr std::uint32_t kFadedBid = 1u << 29;   // in fadedRows_: the best bid
     static constexpr std::uint32_t kFadedAsk = 1u << 28;   // in fadedRows_: the best ask
     static constexpr std::uint32_t kFadedAny = kFadedLast | kFadedBid | kFadedAsk;
-    static_assert(kColumnCount <= 28, "the columns' bits and the state's share 32 bits");
+    // The holding's columns have no bit of their own in Row::state (they follow "Last" and the
+    // net change); in dirtyColumns_ they do.
+    static_assert(kColumnHeldQuantity <= 28, "the columns' bits and the state's share 32 bits");
+    static_assert(kColumnCount <= 32, "the changed columns are bits of 32");
 
     struct Row {
         Instrument* instrument = nullptr;
@@ -158,8 +174,8 @@ private:
         char askTrend = ' ';
     };
 
-    // The text of column's cell of row (data()'s DisplayRole); the column's alignment.
-    QString CellText(const Row& row, int column) const;
+    // The text of column's cell of the row at index (data()'s DisplayRole); the column's alignment.
+    QString CellText(int index, int column) const;
     static Qt::Alignment ColumnAlignment(int column);
     void OnTableAboutToChange();
     void OnTableChanged();
@@ -167,6 +183,8 @@ private:
     void IndexRows();
     void MarkChanged(int row, int column);
     void ScheduleAnnouncement();
+    // The text of row's holding in a holding's column; empty without a holding or a value.
+    QString HoldingText(int row, int column) const;
 
     Tables& tables_;
     QString title_;
@@ -184,4 +202,6 @@ private:
     std::function<void()> refillHook_;
     bool stale_ = false;
     bool resetting_ = false;
+    const Holdings* holdings_ = nullptr;
+    QMetaObject::Connection holdingsChanged_;
 };

@@ -158,6 +158,9 @@ void QuoteTableView::ApplyWidths() {
                 break;
             case kColumnVolume:
             case kColumnTurnover:
+            case kColumnMarketValue:
+            case kColumnProfit:
+            case kColumnDayChange:
                 measured = large;
                 break;
             default:

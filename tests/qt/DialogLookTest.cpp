@@ -27,6 +27,7 @@
 #include "tests/qt/Screenshot.h"
 #include "ui/AlertDialog.h"
 #include "ui/DesktopAlerts.h"
+#include "ui/HoldingDialog.h"
 #include "ui/LocalAlertDialog.h"
 #include "ui/LocalAlertsDialog.h"
 #include "ui/LoginDialog.h"
@@ -106,6 +107,12 @@ const DialogKind kDialogs[] = {
              scene.localAlerts, [] { return std::vector<AlertInstrument>{}; }, parent);
      },
      "localAlertsList", true, "dialog-local-alerts.png"},
+    {"holding", "Posizione",
+     [](Scene&, QWidget* parent) {
+         const Holding held{"11ENI", 1500, 9.875, "2026-03-14"};
+         return std::make_unique<HoldingDialog>("11ENI", QStringLiteral("ENI SPA"), &held, parent);
+     },
+     "holdingQuantity", false, "dialog-holding.png"},
     {"preferences", "Preferenze",
      [](Scene&, QWidget* parent) { return std::make_unique<PreferencesDialog>(parent); },
      "flashPalette", false, "dialog-preferences.png"},

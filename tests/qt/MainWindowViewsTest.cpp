@@ -167,15 +167,15 @@ TEST_F(MainWindowViewsTest, EscAltLeftAndBackspaceGoBackToTheList) {
     EXPECT_TRUE(TakeSent().empty());
 }
 
-// The menu of an instrument offers what the view allows: "Elimina" only in My Securities,
-// "Dettagli" from the list, "Chiudi" from the details.
+// The menu of an instrument offers what the view allows: "Elimina" and "Posizione..." only in My
+// Securities, "Dettagli" from the list, "Chiudi" from the details.
 TEST_F(MainWindowViewsTest, TheInstrumentsMenuOffersWhatTheViewAllows) {
     StartSession("11Z=ZETA\n");
     using Items = std::vector<std::string>;
-    const Items fromList{"Grafico", "Imposta Alert...", "Imposta avviso locale...", "Dettagli",
-                         "Elimina"};
-    const Items fromTable{"Grafico", "Imposta Alert...", "Imposta avviso locale...", "Dettagli",
-                          "[Elimina]"};
+    const Items fromList{"Grafico",  "Imposta Alert...", "Imposta avviso locale...",
+                         "Dettagli", "Elimina",          "Posizione..."};
+    const Items fromTable{"Grafico",  "Imposta Alert...", "Imposta avviso locale...",
+                          "Dettagli", "[Elimina]",        "[Posizione...]"};
     const Items fromDetails{"Grafico", "Imposta Alert...", "Imposta avviso locale...", "Chiudi"};
 
     RowMenu("11Z", Responder::Dismiss());
@@ -241,7 +241,7 @@ TEST_F(MainWindowViewsTest, BesideTheListTheDetailsMenuOffersTheListsItems) {
     ASSERT_EQ(responder->seen.size(), 1u);
     EXPECT_EQ(responder->seen[0].items,
               (std::vector<std::string>{"Grafico", "Imposta Alert...", "Imposta avviso locale...",
-                                        "Dettagli", "[Elimina]"}));
+                                        "Dettagli", "[Elimina]", "[Posizione...]"}));
 }
 
 TEST_F(MainWindowViewsTest, EliminaAsksThenRemovesSavesAndShowsMySecurities) {
