@@ -86,7 +86,7 @@ stop_last() {
 start_demo
 place 1280 760
 shoot lista.png
-row_menu 3            # "Dettagli"
+row_menu 4            # "Dettagli"
 place 520 700
 shoot dettagli.png
 xdotool key Escape
