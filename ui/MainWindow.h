@@ -28,6 +28,7 @@ class DetailsPane;
 class Instrument;
 class ElidedLabel;
 class QLabel;
+class QMenu;
 class QSplitter;
 class QStackedWidget;
 class QTimer;
@@ -36,6 +37,7 @@ class QuoteTableView;
 class RegistryKey;
 class SplashWidget;
 class Tables;
+class Watchlists;
 class WebPane;
 struct WebPageRequest;
 
@@ -127,6 +129,30 @@ public:
     // The search's answer: the results dialog, and its additions saved and shown.
     void ShowSearchResultsDialog();
 
+    // --- Watchlists beside My Securities (ui/Watchlists, their files ui/WatchlistNames).
+    Watchlists& Lists() { return *watchlists_; }
+    // The name of the watchlist shown; empty while none is.
+    QString ShownWatchlist() const;
+    // Shows watchlist k of Lists() (Ctrl+2 ... and its item in "Tabelle"); the first time in a run
+    // that its file has lines that can't be shown, a box says so (they stay in the file). A k
+    // that is no list changes nothing.
+    void ShowWatchlist(int k);
+    // "Nuova lista...": the name asked for (a box says what is wrong with one and asks again),
+    // the list made and shown. Returns its name; empty when cancelled or it can't be made (a box
+    // says so).
+    QString NewWatchlist();
+    // "Rinomina lista..." of the watchlist shown: its file renamed, its columns kept under the
+    // new name. Nothing while no watchlist is shown or when cancelled; a box when it fails.
+    void RenameWatchlist();
+    // "Elimina lista..." of the watchlist shown: "Eliminare la lista ...?" and, on "Sì", its file
+    // deleted and My Securities shown. False on "No", with no watchlist shown, or when the file
+    // can't be deleted (a box says so).
+    bool DeleteWatchlist();
+    // "Aggiungi a": the code=name entries added to list (-1 My Securities, else watchlist k), the
+    // list on screen refilled when it is the one; the status bar says what came of it, a box when
+    // the file can't be written. Returns how many were added, -1 on failure.
+    int AddToWatchlist(int list, const std::vector<std::string>& codeNames);
+
     // Brings the screen in step with the connection: the prices greyed while the session is lost
     // (and until the next quote after it) or silent beyond the watchdog's probe, and the status
     // text. The window's timer runs it five times a second; the session's news too.
@@ -169,6 +195,10 @@ protected:
 
 private:
     void ConnectCommands();
+    void ConnectWatchlists();
+    // The "Aggiungi a" submenu of an instrument's menu: My Securities and every watchlist, the
+    // list shown greyed; chosen, the instrument is added to it.
+    void AddListMenu(QMenu& menu, const Instrument& instrument);
     // The local alerts' news and wishes reach the window: the subscription, the status bar, the
     // details a notification asks for, the menu's commands.
     void ConnectLocalAlerts();
@@ -192,6 +222,9 @@ private:
     void SaveLoginCredentials();
 
     Tables* tables_ = nullptr;
+    Watchlists* watchlists_ = nullptr;
+    // The name of the watchlist shown while ViewMode is kWatchlistView.
+    QString shownList_;
     QuoteTableModel* model_ = nullptr;
     CommandActions* commands_ = nullptr;
     QStackedWidget* stack_ = nullptr;
