@@ -1238,4 +1238,18 @@ void MainWindow::AddListMenu(QMenu& menu, const Instrument& instrument) {
     for (int k = 0; k < static_cast<int>(names.size()); ++k) {
         item(k, names[static_cast<std::size_t>(k)]);
     }
+    // A new list with the instrument in it.
+    lists->addSeparator();
+    QAction* fresh = lists->addAction(QStringLiteral("&Nuova lista..."));
+    connect(fresh, &QAction::triggered, this, [this, codeName] {
+        QMetaObject::invokeMethod(
+            this,
+            [this, codeName] {
+                const QString name = NewWatchlist();
+                if (!name.isEmpty()) {
+                    AddToWatchlist(watchlists_->IndexOf(name), {codeName});
+                }
+            },
+            Qt::QueuedConnection);
+    });
 }

@@ -197,7 +197,8 @@ private:
     void ConnectCommands();
     void ConnectWatchlists();
     // The "Aggiungi a" submenu of an instrument's menu: My Securities and every watchlist, the
-    // list shown greyed; chosen, the instrument is added to it.
+    // list shown greyed, and "Nuova lista..."; chosen, the instrument is added to it (to the new
+    // list, shown, once made).
     void AddListMenu(QMenu& menu, const Instrument& instrument);
     // The local alerts' news and wishes reach the window: the subscription, the status bar, the
     // details a notification asks for, the menu's commands.

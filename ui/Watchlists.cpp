@@ -120,6 +120,7 @@ bool Watchlists::Rename(const QString& from, const QString& to) {
     }
     names_[static_cast<std::size_t>(index)] = trimmed;
     Sort();
+    emit Renamed(from, trimmed);
     emit Changed();
     return true;
 }
@@ -136,6 +137,7 @@ bool Watchlists::Remove(const QString& name) {
         return false;
     }
     names_.erase(names_.begin() + index);
+    emit Removed(name);
     emit Changed();
     return true;
 }

@@ -50,6 +50,10 @@ public:
 signals:
     // The names changed (a scan, a list made, renamed or deleted).
     void Changed();
+    // List from was renamed to, its file moved (files kept beside a list follow it here).
+    void Renamed(const QString& from, const QString& to);
+    // List name and its file were deleted.
+    void Removed(const QString& name);
 
 private:
     void Sort();

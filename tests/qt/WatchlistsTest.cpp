@@ -134,7 +134,7 @@ TEST_F(WatchlistsTest, AListIsMadeFilledSwitchedRenamedAndDeleted) {
     ClickRow("11B");
     Pump();
     EXPECT_EQ(responder->seen.back().items,
-              (std::vector<std::string>{"I Miei Titoli", "Preferiti"}));
+              (std::vector<std::string>{"I Miei Titoli", "Preferiti", "-", "Nuova lista..."}));
     EXPECT_EQ(FileText(ListFile("Lista Preferiti.tab")), "11B=BETA\n");
     EXPECT_EQ(StatusMessage(), "Aggiunto alla lista \"Preferiti\".");
     EXPECT_EQ(window->ViewMode(), kTableViewBase);
@@ -233,6 +233,18 @@ TEST_F(WatchlistsTest, AHandEditedFileKeepsItsBadLinesAndSaysSoOnce) {
               "come sono.");
     EXPECT_EQ(ShownCodes(), "11A 11B 11C ");
 
+    // A search's "Aggiungi" that brings My Securities nothing new leaves the list as it was, the
+    // lines of its file among it.
+    Dispatch("ILIST-BEGIN");
+    Dispatch("ILIST:1:11Z=ZETA");
+    responder->Then([](QWidget* dialog) {
+        Key(dialog->findChild<QTableView*>("searchResultsList"), Qt::Key_Space);
+        Responder::Press(QStringLiteral("Aggiungi"))(dialog);
+    });
+    Dispatch("ILIST-END");
+    Pump();
+    EXPECT_EQ(window->ShownWatchlist(), "Vecchia");
+
     // "Elimina" from the list asks with the list's name.
     responder->Then(Responder::Choose(QStringLiteral("Elimina")))
         .Then(Responder::Press(QStringLiteral("Sì")));
@@ -251,6 +263,18 @@ TEST_F(WatchlistsTest, AHandEditedFileKeepsItsBadLinesAndSaysSoOnce) {
     Pump();
     EXPECT_EQ(responder->seen.size(), seen);
     EXPECT_EQ(ShownCodes(), "11B 11C ");
+
+    // "Aggiungi a", "Nuova lista...": the list made with the instrument in it, and shown.
+    TableItem("Titoli")->trigger();
+    Pump();
+    responder->Then(Responder::Choose(QStringLiteral("Aggiungi a")))
+        .Then(Responder::Choose(QStringLiteral("Nuova lista...")))
+        .Then(TypeName(QStringLiteral("Nuova")));
+    ClickRow("11C");
+    Pump(100);
+    EXPECT_EQ(FileText(ListFile("Lista Nuova.tab")), "11C=GAMMA\n");
+    EXPECT_EQ(window->ShownWatchlist(), "Nuova");
+    EXPECT_EQ(ShownCodes(), "11C ");
 }
 
 }  // namespace
