@@ -62,6 +62,12 @@ CommandActions::CommandActions(QMenuBar* bar, QWidget* window) : QObject(window)
     back->setShortcuts({QKeySequence(Qt::Key_Escape), QKeySequence(Qt::ALT | Qt::Key_Left),
                         QKeySequence(Qt::Key_Backspace)});
     window->addAction(back);
+    moveUp = new QAction(QStringLiteral("Sposta su"), window);
+    moveUp->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Up));
+    window->addAction(moveUp);
+    moveDown = new QAction(QString::fromUtf16(u"Sposta gi\u00f9"), window);
+    moveDown->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Down));
+    window->addAction(moveDown);
     openMenuBar = new QAction(QStringLiteral("Menu"), window);
     openMenuBar->setShortcut(QKeySequence(Qt::Key_F10));
     window->addAction(openMenuBar);

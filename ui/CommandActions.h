@@ -34,8 +34,9 @@ public:
     QAction* preferences = nullptr;  // "Preferenze..." (Ctrl+,)
     QAction* help = nullptr;         // "Guida" (F1)
     QAction* exit = nullptr;         // "Esci" (Ctrl+Q)
-    // Not in the menu: "Elimina" for the selected row of My Securities (Delete), back to the list
-    // from the details or a web page (Esc, Alt+Left, Backspace), and the menu bar (F10).
+    // Not in the menu: "Elimina" for the selected row of My Securities or a watchlist (Delete),
+    // back to the list from the details or a web page (Esc, Alt+Left, Backspace), and the menu
+    // bar (F10).
     QAction* deleteSelected = nullptr;
     QAction* back = nullptr;
     // F10 opens the menu bar's first menu, as desktop programs do.
@@ -73,6 +74,10 @@ public:
     QAction* newList = nullptr;
     QAction* renameList = nullptr;
     QAction* deleteList = nullptr;
+    // Not in the menu: the selected row of a watchlist one place up or down ("Sposta su", Alt+Up;
+    // "Sposta giù", Alt+Down; the list's own keys keep Ctrl and Shift with the arrows).
+    QAction* moveUp = nullptr;
+    QAction* moveDown = nullptr;
 
     // Replaces the list items by one per name, in order; item k is list k. Its "&" shows as
     // itself. Emits WatchlistChosen(k) when the item is chosen. All start enabled.

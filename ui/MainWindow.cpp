@@ -563,6 +563,8 @@ void MainWindow::ShowInstrumentMenu(Instrument* instrument, const QPoint& global
     QAction* details = nullptr;
     QAction* close = nullptr;
     QAction* remove = nullptr;
+    QAction* up = nullptr;
+    QAction* down = nullptr;
     if (fromDetails) {
         close = menu.addAction(QStringLiteral("&Chiudi"));
     } else {
@@ -571,6 +573,14 @@ void MainWindow::ShowInstrumentMenu(Instrument* instrument, const QPoint& global
         // From My Securities or a watchlist; a market table is the feed's.
         remove->setEnabled(ViewMode() == kMySecuritiesView || ViewMode() == kWatchlistView);
         AddListMenu(menu, *instrument);
+        if (ViewMode() == kWatchlistView) {
+            const int at = tables_->CurrentTable().FindObject(instrument);
+            const bool ownOrder = quoteView_->Sort().column < 0;
+            up = menu.addAction(QStringLiteral("Sposta &su"));
+            up->setEnabled(ownOrder && at > 0);
+            down = menu.addAction(QString::fromUtf16(u"Sposta gi\u00f9"));
+            down->setEnabled(ownOrder && at >= 0 && at + 1 < tables_->CurrentTable().Count());
+        }
     }
     // The menu runs a loop of its own: what was posted meanwhile (a search's additions, a table)
     // may release the table's Instruments, this one among them, and another may take its place.
@@ -595,6 +605,8 @@ void MainWindow::ShowInstrumentMenu(Instrument* instrument, const QPoint& global
         QMetaObject::invokeMethod(this, &MainWindow::ShowTableView, Qt::QueuedConnection);
     } else if (chosen == remove) {
         DeleteFromMySecurities(instrument);
+    } else if (chosen != nullptr && (chosen == up || chosen == down)) {
+        MoveInWatchlist(instrument, chosen == up ? -1 : 1);
     }
 }
 
@@ -1075,6 +1087,14 @@ void MainWindow::ConnectWatchlists() {
     connect(c.newList, &QAction::triggered, this, [this] { NewWatchlist(); });
     connect(c.renameList, &QAction::triggered, this, &MainWindow::RenameWatchlist);
     connect(c.deleteList, &QAction::triggered, this, [this] { DeleteWatchlist(); });
+    auto moveSelected = [this](int delta) {
+        if (ViewMode() == kWatchlistView && viewSelector_ == kViewList &&
+            stack_->currentWidget() == workArea_) {
+            MoveInWatchlist(quoteView_->SelectedInstrument(), delta);
+        }
+    };
+    connect(c.moveUp, &QAction::triggered, this, [moveSelected] { moveSelected(-1); });
+    connect(c.moveDown, &QAction::triggered, this, [moveSelected] { moveSelected(1); });
 }
 
 QString MainWindow::ShownWatchlist() const {
@@ -1252,4 +1272,21 @@ void MainWindow::AddListMenu(QMenu& menu, const Instrument& instrument) {
             },
             Qt::QueuedConnection);
     });
+}
+
+bool MainWindow::MoveInWatchlist(Instrument* instrument, int delta) {
+    if (ViewMode() != kWatchlistView || quoteView_->Sort().column >= 0 ||
+        !tables_->MoveInShownList(instrument, delta)) {
+        return false;
+    }
+    model_->Refill(ToCodePage(shownList_));
+    ShowTableView();
+    for (int row = 0; row < quoteView_->model()->rowCount(); ++row) {
+        if (quoteView_->RowInstrument(row) == instrument) {
+            quoteView_->setCurrentIndex(quoteView_->model()->index(row, 0));
+            quoteView_->selectRow(row);
+            break;
+        }
+    }
+    return true;
 }

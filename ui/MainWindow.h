@@ -96,13 +96,14 @@ public:
     void ShowDetailsView(Instrument* instrument);
 
     // The instrument's menu at globalPos: "Grafico", "Imposta Alert..." and, for a row of the
-    // list, "Dettagli" and "Elimina" (enabled while My Securities is shown) or, in the details,
-    // "Chiudi". Nothing for no instrument or a dismissed menu.
+    // list, "Dettagli", "Elimina" (enabled while My Securities or a watchlist is shown),
+    // "Aggiungi a" (AddListMenu) and, in a watchlist, "Sposta su" and "Sposta giù" or, in the
+    // details, "Chiudi". Nothing for no instrument or a dismissed menu.
     void ShowInstrumentMenu(Instrument* instrument, const QPoint& globalPos, bool fromDetails);
 
-    // "Eliminare ... dalla tabella "I Miei Titoli"?" and, on "Sì", the instrument out of My
-    // Securities, the file saved, the list refilled and shown. False on "No" or when it is not
-    // in the table.
+    // "Eliminare ... dalla tabella "I Miei Titoli"?" (or the watchlist's name) and, on "Sì", the
+    // instrument out of the list, its file saved, the list refilled and shown. False on "No" or
+    // when it is not in the table.
     bool DeleteFromMySecurities(Instrument* instrument);
 
     // The web pages.
@@ -152,6 +153,10 @@ public:
     // list on screen refilled when it is the one; the status bar says what came of it, a box when
     // the file can't be written. Returns how many were added, -1 on failure.
     int AddToWatchlist(int list, const std::vector<std::string>& codeNames);
+    // "Sposta su" (-1) and "Sposta giù" (1): instrument one place up or down in the watchlist
+    // shown, its file saved, the row kept current. Only while the list shows its own order (no
+    // sort by a column); false, nothing moved, otherwise or at either end.
+    bool MoveInWatchlist(Instrument* instrument, int delta);
 
     // Brings the screen in step with the connection: the prices greyed while the session is lost
     // (and until the next quote after it) or silent beyond the watchdog's probe, and the status

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -370,4 +371,46 @@ int Tables::AddToList(const std::filesystem::path& path,
         path, JoinMySecuritiesLines(ArrangeMySecuritiesLines(list, lines)));
     ReleaseInstrumentList(list);
     return saved ? added : -1;
+}
+
+bool Tables::MoveInShownList(Instrument* instrument, int delta) {
+    const int index = instrument != nullptr ? current_.FindObject(instrument) : -1;
+    const int target = index + delta;
+    if (viewMode_ != kWatchlistView || index < 0 || delta == 0 || target < 0 ||
+        target >= current_.Count()) {
+        return false;
+    }
+    const std::string key = current_.KeyAt(index);
+    emit TableAboutToChange();
+    // Inserted first, so that running out of memory leaves the entry where it was.
+    if (current_.Insert(target > index ? target + 1 : target, key, instrument) < 0) {
+        emit TableChanged();
+        return false;
+    }
+    current_.RemoveAt(target > index ? index : index + 1);
+    // The file's order follows the table's: the entry's own line (its bytes as they stand) moves
+    // beside its new neighbour's.
+    auto lineOf = [this](const void* object) {
+        return std::find_if(fileLines_.begin(), fileLines_.end(),
+                            [object](const MySecuritiesLine& l) { return l.instrument == object; });
+    };
+    const auto own = lineOf(instrument);
+    if (own != fileLines_.end()) {
+        MySecuritiesLine line = std::move(*own);
+        fileLines_.erase(own);
+        const bool afterPrevious = target > 0;
+        const auto neighbour = lineOf(current_.ObjectAt(afterPrevious ? target - 1 : target + 1));
+        if (neighbour == fileLines_.end()) {
+            fileLines_.insert(afterPrevious ? fileLines_.end() : fileLines_.begin(),
+                              std::move(line));
+        } else {
+            if (line.text.empty() || line.text.back() != '\n') {
+                line.text += '\n';  // no longer necessarily the last line
+            }
+            fileLines_.insert(afterPrevious ? neighbour + 1 : neighbour, std::move(line));
+        }
+    }
+    SaveShownList();
+    emit TableChanged();
+    return true;
 }

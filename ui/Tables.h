@@ -132,6 +132,13 @@ public:
     // written (the table keeps an addition whose save failed, as a removal does).
     int AddToList(const std::filesystem::path& path, const std::vector<std::string>& codeNames);
 
+    // Moves instrument by delta places (-1 up, 1 down) in the watchlist shown and saves it: its
+    // line goes beside the line of its new neighbour, every other line of the file stays where
+    // it was. Returns false, changing nothing, when no watchlist is shown, instrument is not in
+    // it, the place is beyond either end, or memory runs out. A failed save keeps the move in
+    // memory.
+    bool MoveInShownList(Instrument* instrument, int delta);
+
 signals:
     // The CurrentTable is about to change (entries released, added or reordered): views let go
     // of its rows and of any Instrument of it they hold.

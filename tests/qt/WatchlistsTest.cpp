@@ -179,13 +179,25 @@ TEST_F(WatchlistsTest, AListIsMadeFilledSwitchedRenamedAndDeleted) {
     EXPECT_EQ(ShownCodes(), "11B 11Q ");
     EXPECT_EQ(TakeSent().back(), "AS-*,+11B?,11Q?\r\n");
 
+    // The user's own order: a row moved up with Alt+Up, the file following, the row kept.
+    List().clearSelection();
+    List().selectRow(RowOf("11Q"));
+    Key(Focused(), Qt::Key_Up, Qt::AltModifier);
+    Pump();
+    EXPECT_EQ(ShownCodes(), "11Q 11B ");
+    EXPECT_EQ(List().SelectedInstrument()->Code(), std::string("11Q"));
+    EXPECT_EQ(FileText(ListFile("Lista Preferiti.tab")), "11Q=AAA QUARTO\n11B=BETA\n");
+    Key(Focused(), Qt::Key_Up, Qt::AltModifier);  // at the top already
+    Pump();
+    EXPECT_EQ(ShownCodes(), "11Q 11B ");
+
     // Renamed: the file goes with it, lines and all.
     responder->Then(TypeName(QStringLiteral("Energia & Gas")));
     Commands().renameList->trigger();
     Pump();
     EXPECT_EQ(responder->seen.back().title, "Rinomina lista");
     EXPECT_FALSE(std::filesystem::exists(ListFile("Lista Preferiti.tab")));
-    EXPECT_EQ(FileText(ListFile("Lista Energia %26 Gas.tab")), "11B=BETA\n11Q=AAA QUARTO\n");
+    EXPECT_EQ(FileText(ListFile("Lista Energia %26 Gas.tab")), "11Q=AAA QUARTO\n11B=BETA\n");
     EXPECT_EQ(U8(window->QuoteModel().Title()), "Energia & Gas");
     EXPECT_EQ(TableItem(QStringLiteral("Preferiti")), nullptr);
     EXPECT_EQ(U8(ListItem(QStringLiteral("Energia & Gas"))->text()), "Energia && Gas");
@@ -254,6 +266,17 @@ TEST_F(WatchlistsTest, AHandEditedFileKeepsItsBadLinesAndSaysSoOnce) {
     EXPECT_EQ(ShownCodes(), "11B 11C ");
     EXPECT_EQ(FileText(ListFile("Lista Vecchia.tab")),
               "rubbish\n\n" + longLine + "\n11B=BETA\n11C=GAMMA\n");
+    // Moved from its menu, a row's line goes beside its neighbour's, the others where they were.
+    responder->Then(Responder::Choose(QStringLiteral("Sposta su")));
+    ClickRow("11C");
+    Pump();
+    EXPECT_EQ(responder->seen.back().items,
+              (std::vector<std::string>{"Grafico", "Imposta Alert...", "Imposta avviso locale...",
+                                        "Dettagli", "Elimina", "Aggiungi a", "Sposta su",
+                                        "[Sposta giù]"}));
+    EXPECT_EQ(ShownCodes(), "11C 11B ");
+    EXPECT_EQ(FileText(ListFile("Lista Vecchia.tab")),
+              "rubbish\n\n" + longLine + "\n11C=GAMMA\n11B=BETA\n");
 
     // Said once in a run.
     const std::size_t seen = responder->seen.size();
@@ -262,7 +285,7 @@ TEST_F(WatchlistsTest, AHandEditedFileKeepsItsBadLinesAndSaysSoOnce) {
     Key(Focused(), Qt::Key_2, Qt::ControlModifier);
     Pump();
     EXPECT_EQ(responder->seen.size(), seen);
-    EXPECT_EQ(ShownCodes(), "11B 11C ");
+    EXPECT_EQ(ShownCodes(), "11C 11B ");
 
     // "Aggiungi a", "Nuova lista...": the list made with the instrument in it, and shown.
     TableItem("Titoli")->trigger();
