@@ -34,6 +34,13 @@ CommandActions::CommandActions(QMenuBar* bar, QWidget* window) : QObject(window)
     tablesMenu->setEnabled(false);
     mySecurities = AddItem(tablesMenu, QStringLiteral("I &Miei Titoli"),
                            QKeySequence(Qt::CTRL | Qt::Key_M), false);
+    // The first list of Ctrl+1 to Ctrl+9.
+    mySecurities->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_M), QKeySequence(Qt::CTRL | Qt::Key_1)});
+    newList = AddItem(tablesMenu, QStringLiteral("&Nuova lista..."),
+                      QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N), true);
+    renameList = AddItem(tablesMenu, QStringLiteral("&Rinomina lista..."), QKeySequence(), false);
+    deleteList = AddItem(tablesMenu, QStringLiteral("&Elimina lista..."), QKeySequence(), false);
     addSecurity = AddItem(tablesMenu, QStringLiteral("&Aggiungi titolo..."),
                           QKeySequence(Qt::CTRL | Qt::Key_F), false);
     tablesMenu->addSeparator();
@@ -55,6 +62,12 @@ CommandActions::CommandActions(QMenuBar* bar, QWidget* window) : QObject(window)
     back->setShortcuts({QKeySequence(Qt::Key_Escape), QKeySequence(Qt::ALT | Qt::Key_Left),
                         QKeySequence(Qt::Key_Backspace)});
     window->addAction(back);
+    moveUp = new QAction(QStringLiteral("Sposta su"), window);
+    moveUp->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Up));
+    window->addAction(moveUp);
+    moveDown = new QAction(QString::fromUtf16(u"Sposta gi\u00f9"), window);
+    moveDown->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Down));
+    window->addAction(moveDown);
     openMenuBar = new QAction(QStringLiteral("Menu"), window);
     openMenuBar->setShortcut(QKeySequence(Qt::Key_F10));
     window->addAction(openMenuBar);
@@ -93,6 +106,11 @@ void CommandActions::ApplyPatternA() {
     for (QAction* item : tables_) {
         item->setEnabled(true);
     }
+    for (QAction* item : lists_) {
+        item->setEnabled(true);
+    }
+    renameList->setEnabled(false);
+    deleteList->setEnabled(false);
 }
 
 void CommandActions::ApplyPatternB() {
@@ -100,5 +118,37 @@ void CommandActions::ApplyPatternB() {
     addSecurity->setEnabled(true);
     for (QAction* item : tables_) {
         item->setEnabled(true);
+    }
+    for (QAction* item : lists_) {
+        item->setEnabled(true);
+    }
+    renameList->setEnabled(false);
+    deleteList->setEnabled(false);
+}
+
+// --- Watchlists.
+
+void CommandActions::SetWatchlists(const std::vector<QString>& names) {
+    for (QAction* item : lists_) {
+        tablesMenu->removeAction(item);
+        item->deleteLater();
+    }
+    lists_.clear();
+    for (const QString& name : names) {
+        const int k = static_cast<int>(lists_.size());
+        auto* item = new QAction(MenuText(name), this);
+        // Ctrl+1 is My Securities; the lists follow it.
+        if (k + 2 <= 9) {
+            item->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_2 + k)));
+        }
+        connect(item, &QAction::triggered, this, [this, k] { emit WatchlistChosen(k); });
+        tablesMenu->insertAction(newList, item);
+        lists_.push_back(item);
+    }
+}
+
+void CommandActions::EnableWatchlist(int k, bool enabled) {
+    if (k >= 0 && k < WatchlistCount()) {
+        lists_[static_cast<std::size_t>(k)]->setEnabled(enabled);
     }
 }

@@ -34,8 +34,9 @@ public:
     QAction* preferences = nullptr;  // "Preferenze..." (Ctrl+,)
     QAction* help = nullptr;         // "Guida" (F1)
     QAction* exit = nullptr;         // "Esci" (Ctrl+Q)
-    // Not in the menu: "Elimina" for the selected row of My Securities (Delete), back to the list
-    // from the details or a web page (Esc, Alt+Left, Backspace), and the menu bar (F10).
+    // Not in the menu: "Elimina" for the selected row of My Securities or a watchlist (Delete),
+    // back to the list from the details or a web page (Esc, Alt+Left, Backspace), and the menu
+    // bar (F10).
     QAction* deleteSelected = nullptr;
     QAction* back = nullptr;
     // F10 opens the menu bar's first menu, as desktop programs do.
@@ -64,13 +65,35 @@ public:
 
     // Pattern A (a table, the details or a web page is shown): "I Miei Titoli" enabled,
     // "Aggiungi titolo..." greyed, every table item enabled. Pattern B (My Securities is shown):
-    // the first two the other way round, the table items enabled.
+    // the first two the other way round, the table items enabled. Both enable every list item
+    // and grey "Rinomina lista..." and "Elimina lista...".
     void ApplyPatternA();
     void ApplyPatternB();
 
+    // --- Watchlists: after "I Miei Titoli" (also Ctrl+1) an item per list (Ctrl+2 to Ctrl+9 for
+    // the first eight), then "Nuova lista..." (Ctrl+Shift+N, always enabled once "Tabelle" is),
+    // "Rinomina lista..." and "Elimina lista..." (greyed unless the main window enables them for
+    // a watchlist shown), before "Aggiungi titolo...".
+    QAction* newList = nullptr;
+    QAction* renameList = nullptr;
+    QAction* deleteList = nullptr;
+    // Not in the menu: the selected row of a watchlist one place up or down ("Sposta su", Alt+Up;
+    // "Sposta giù", Alt+Down; the list's own keys keep Ctrl and Shift with the arrows).
+    QAction* moveUp = nullptr;
+    QAction* moveDown = nullptr;
+
+    // Replaces the list items by one per name, in order; item k is list k. Its "&" shows as
+    // itself. Emits WatchlistChosen(k) when the item is chosen. All start enabled.
+    void SetWatchlists(const std::vector<QString>& names);
+    int WatchlistCount() const { return static_cast<int>(lists_.size()); }
+    // Enables or greys list item k; nothing for a k it has no item for.
+    void EnableWatchlist(int k, bool enabled);
+
 signals:
     void TableChosen(int n);
+    void WatchlistChosen(int k);
 
 private:
     std::vector<QAction*> tables_;
+    std::vector<QAction*> lists_;
 };

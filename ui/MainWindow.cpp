@@ -51,6 +51,7 @@
 #include "ui/DesktopAlerts.h"
 #include "ui/DetailsPane.h"
 #include "ui/ElidedLabel.h"
+#include "ui/HeaderState.h"
 #include "ui/HoldingDialog.h"
 #include "ui/Holdings.h"
 #include "ui/ListImport.h"
@@ -66,6 +67,9 @@
 #include "ui/SearchResultsDialog.h"
 #include "ui/SplashWidget.h"
 #include "ui/Tables.h"
+#include "ui/WatchlistNameDialog.h"
+#include "ui/WatchlistNames.h"
+#include "ui/Watchlists.h"
 #include "ui/WebPages.h"
 #include "ui/WebPane.h"
 #include "ui/WindowGeometry.h"
@@ -90,6 +94,16 @@ QString FromCodePage(const char* text) {
     return text == nullptr ? QString() : FromUtf16(platform::MultiByteToWide(text));
 }
 
+// A QString in the program's code page (a list's title).
+std::string ToCodePage(const QString& text) {
+    const std::u16string wide = text.toStdU16String();
+    std::string narrow(wide.size() * 2 + 1, '\0');
+    const int length =
+        platform::WideToMultiByte(wide, narrow.data(), static_cast<int>(narrow.size()));
+    narrow.resize(static_cast<std::size_t>(length));
+    return narrow;
+}
+
 QMessageBox::Icon IconOf(MessageKind kind) {
     switch (kind) {
         case MessageKind::kInformation:
@@ -111,6 +125,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setMinimumSize(kMinimumWindowWidth, kMinimumWindowHeight);
 
     tables_ = new Tables(this);
+    watchlists_ = new Watchlists(this);
     model_ = new QuoteTableModel(*tables_, this);
     // Every refill of the list starts the watchdog's period afresh.
     model_->SetRefillHook([] { RestartWatchdogTimer(); });
@@ -165,6 +180,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     connect(splash_, &SplashWidget::LoginChosen, this, &MainWindow::Login);
     connect(splash_, &SplashWidget::DemoChosen, this, &MainWindow::StartDemo);
     connect(splash_, &SplashWidget::CancelChosen, this, [] { CancelLogin(); });
+    ConnectWatchlists();
     SetFeedView(this);
     SetSessionView(this);
     // A failure of the socket layer is said in a box over whichever window is active.
@@ -449,6 +465,11 @@ void MainWindow::ShowTableView() {
         if (ViewMode() >= kTableViewBase) {
             commands_->EnableTable(ViewMode() - kTableViewBase, false);
         }
+        if (ViewMode() == kWatchlistView) {
+            commands_->EnableWatchlist(watchlists_->IndexOf(shownList_), false);
+            commands_->renameList->setEnabled(true);
+            commands_->deleteList->setEnabled(true);
+        }
     }
     Subscribe(true);
 }
@@ -637,7 +658,8 @@ void MainWindow::Help() {
 }
 
 void MainWindow::DeleteSelected() {
-    if (ViewMode() != 0 || viewSelector_ != kViewList || stack_->currentWidget() != workArea_) {
+    if ((ViewMode() != kMySecuritiesView && ViewMode() != kWatchlistView) ||
+        viewSelector_ != kViewList || stack_->currentWidget() != workArea_) {
         return;
     }
     if (Instrument* instrument = quoteView_->SelectedInstrument()) {
@@ -657,12 +679,24 @@ void MainWindow::ShowInstrumentMenu(Instrument* instrument, const QPoint& global
     QAction* details = nullptr;
     QAction* close = nullptr;
     QAction* remove = nullptr;
+    QAction* up = nullptr;
+    QAction* down = nullptr;
     if (fromDetails) {
         close = menu.addAction(QStringLiteral("&Chiudi"));
     } else {
         details = menu.addAction(QStringLiteral("&Dettagli"));
         remove = menu.addAction(QStringLiteral("&Elimina"));
-        remove->setEnabled(ViewMode() == 0);
+        // From My Securities or a watchlist; a market table is the feed's.
+        remove->setEnabled(ViewMode() == kMySecuritiesView || ViewMode() == kWatchlistView);
+        AddListMenu(menu, *instrument);
+        if (ViewMode() == kWatchlistView) {
+            const int at = tables_->CurrentTable().FindObject(instrument);
+            const bool ownOrder = quoteView_->Sort().column < 0;
+            up = menu.addAction(QStringLiteral("Sposta &su"));
+            up->setEnabled(ownOrder && at > 0);
+            down = menu.addAction(QString::fromUtf16(u"Sposta gi\u00f9"));
+            down->setEnabled(ownOrder && at >= 0 && at + 1 < tables_->CurrentTable().Count());
+        }
     }
     // A holding belongs to My Securities: greyed elsewhere, as "Elimina" is.
     QAction* holding = nullptr;
@@ -695,6 +729,8 @@ void MainWindow::ShowInstrumentMenu(Instrument* instrument, const QPoint& global
         DeleteFromMySecurities(instrument);
     } else if (chosen != nullptr && chosen == holding) {
         EditHolding(instrument);
+    } else if (chosen != nullptr && (chosen == up || chosen == down)) {
+        MoveInWatchlist(instrument, chosen == up ? -1 : 1);
     }
 }
 
@@ -702,15 +738,18 @@ bool MainWindow::DeleteFromMySecurities(Instrument* instrument) {
     if (instrument == nullptr) {
         return false;
     }
+    const QString title =
+        ViewMode() == kWatchlistView ? shownList_ : QStringLiteral("I Miei Titoli");
     const QString text = QStringLiteral("Eliminare \"") + FromCodePage(instrument->DisplayName()) +
-                         QStringLiteral("\" dalla tabella \"I Miei Titoli\"?");
+                         QStringLiteral("\" dalla tabella \"") + title + QStringLiteral("\"?");
     if (!::AskYesNo(this, text, QStringLiteral("Confermare"))) {
         return false;
     }
     if (!tables_->Remove(instrument)) {
         return false;
     }
-    model_->Refill(kMySecuritiesTitle);
+    model_->Refill(ViewMode() == kWatchlistView ? ToCodePage(shownList_)
+                                                : std::string(kMySecuritiesTitle));
     QMetaObject::invokeMethod(this, &MainWindow::ShowTableView, Qt::QueuedConnection);
     return true;
 }
@@ -808,6 +847,20 @@ void MainWindow::ShowSearchResultsDialog() {
             return tables_->AddSearchResults(ticked);
         },
         this);
+    // A result's menu adds it to any list ("Aggiungi a").
+    std::vector<QString> lists{QStringLiteral("I Miei Titoli")};
+    lists.insert(lists.end(), watchlists_->Names().begin(), watchlists_->Names().end());
+    dialog.SetLists(lists, [this](int list, const std::vector<std::string>& items) {
+        std::vector<std::string> codeNames;
+        for (const std::string& item : items) {
+            std::string_view codeName;
+            std::string_view code;
+            if (SplitSearchResult(item, &codeName, &code)) {
+                codeNames.emplace_back(codeName);
+            }
+        }
+        return AddToWatchlist(list - 1, codeNames);
+    });
     const bool added = dialog.exec() == QDialog::Accepted;
     resultsShowing_ = false;
     if (resultsPending_) {
@@ -886,6 +939,7 @@ void MainWindow::ShowStartMarker() {
         names.push_back(FromCodePage(TableList.KeyAt(i)));
     }
     commands_->AppendTables(names);
+    watchlists_->Scan();
     commands_->tablesMenu->setEnabled(true);
     viewSelector_ = kViewList;
     tables_->LoadMySecurities();
@@ -1205,4 +1259,218 @@ void MainWindow::ImportList() {
         ShowMessageBox(this, QString::fromStdString(report), QStringLiteral("Importa"),
                        QMessageBox::Warning);
     }
+}
+
+// --- Watchlists.
+
+void MainWindow::ConnectWatchlists() {
+    CommandActions& c = *commands_;
+    connect(watchlists_, &Watchlists::Changed, this,
+            [this] { commands_->SetWatchlists(watchlists_->Names()); });
+    connect(&c, &CommandActions::WatchlistChosen, this, &MainWindow::ShowWatchlist);
+    connect(c.newList, &QAction::triggered, this, [this] { NewWatchlist(); });
+    connect(c.renameList, &QAction::triggered, this, &MainWindow::RenameWatchlist);
+    connect(c.deleteList, &QAction::triggered, this, [this] { DeleteWatchlist(); });
+    auto moveSelected = [this](int delta) {
+        if (ViewMode() == kWatchlistView && viewSelector_ == kViewList &&
+            stack_->currentWidget() == workArea_) {
+            MoveInWatchlist(quoteView_->SelectedInstrument(), delta);
+        }
+    };
+    connect(c.moveUp, &QAction::triggered, this, [moveSelected] { moveSelected(-1); });
+    connect(c.moveDown, &QAction::triggered, this, [moveSelected] { moveSelected(1); });
+}
+
+QString MainWindow::ShownWatchlist() const {
+    return ViewMode() == kWatchlistView ? shownList_ : QString();
+}
+
+void MainWindow::ShowWatchlist(int k) {
+    const std::vector<QString>& names = watchlists_->Names();
+    if (k < 0 || k >= static_cast<int>(names.size())) {
+        return;
+    }
+    const QString name = names[static_cast<std::size_t>(k)];
+    const int unshown = tables_->LoadWatchlist(Watchlists::PathOf(name));
+    shownList_ = name;
+    model_->Refill(ToCodePage(name));
+    ShowTableView();
+    if (unshown != 0 && watchlists_->FirstReport(name)) {
+        const QString text =
+            unshown < 0 ? QStringLiteral(
+                              "Il file della lista \"%1\" non si può leggere: le modifiche "
+                              "alla lista non saranno salvate.")
+                              .arg(name)
+                        : QStringLiteral(
+                              "La lista \"%1\" ha %2 righe che non si possono leggere: "
+                              "restano nel file così come sono.")
+                              .arg(name)
+                              .arg(unshown);
+        ShowMessageBox(this, text, QStringLiteral("Attenzione"), QMessageBox::Warning);
+    }
+}
+
+QString MainWindow::NewWatchlist() {
+    QString name;
+    for (;;) {
+        WatchlistNameDialog dialog(QStringLiteral("Nuova lista"), name, this);
+        if (dialog.exec() != QDialog::Accepted) {
+            return {};
+        }
+        name = dialog.Name();
+        const QString problem = watchlists_->ProblemWithName(name);
+        if (problem.isEmpty()) {
+            break;
+        }
+        ShowMessageBox(this, problem, QStringLiteral("Nuova lista"), QMessageBox::Warning);
+    }
+    if (!watchlists_->Create(name)) {
+        ShowMessageBox(this, QStringLiteral("Impossibile creare la lista \"%1\".").arg(name),
+                       QStringLiteral("Errore"), QMessageBox::Critical);
+        return {};
+    }
+    ShowWatchlist(watchlists_->IndexOf(name));
+    return name;
+}
+
+void MainWindow::RenameWatchlist() {
+    const QString from = ShownWatchlist();
+    if (from.isEmpty()) {
+        return;
+    }
+    QString name = from;
+    for (;;) {
+        WatchlistNameDialog dialog(QStringLiteral("Rinomina lista"), name, this);
+        if (dialog.exec() != QDialog::Accepted || ShownWatchlist() != from) {
+            return;
+        }
+        name = dialog.Name();
+        const QString problem = watchlists_->ProblemWithName(name, from);
+        if (problem.isEmpty()) {
+            break;
+        }
+        ShowMessageBox(this, problem, QStringLiteral("Rinomina lista"), QMessageBox::Warning);
+    }
+    if (name == from) {
+        return;
+    }
+    if (!watchlists_->Rename(from, name)) {
+        ShowMessageBox(this, QStringLiteral("Impossibile rinominare la lista \"%1\".").arg(from),
+                       QStringLiteral("Errore"), QMessageBox::Critical);
+        return;
+    }
+    // The columns the list had go with it.
+    const std::u16string oldLayout = LayoutSettingName(from.toStdU16String());
+    const std::string layout = ReadLayoutText(oldLayout);
+    if (!layout.empty()) {
+        WriteLayoutText(LayoutSettingName(name.toStdU16String()), layout);
+        WriteLayoutText(oldLayout, {});
+    }
+    tables_->MoveShownWatchlist(Watchlists::PathOf(name));
+    shownList_ = name;
+    model_->Refill(ToCodePage(name));
+    ShowTableView();
+}
+
+bool MainWindow::DeleteWatchlist() {
+    const QString name = ShownWatchlist();
+    if (name.isEmpty() ||
+        !::AskYesNo(this, QStringLiteral("Eliminare la lista \"%1\"?").arg(name),
+                    QStringLiteral("Confermare")) ||
+        ShownWatchlist() != name) {
+        return false;
+    }
+    if (!watchlists_->Remove(name)) {
+        ShowMessageBox(this, QStringLiteral("Impossibile eliminare la lista \"%1\".").arg(name),
+                       QStringLiteral("Errore"), QMessageBox::Critical);
+        return false;
+    }
+    // A new list of the name starts with the columns of a new list.
+    WriteLayoutText(LayoutSettingName(name.toStdU16String()), {});
+    MySecurities();
+    return true;
+}
+
+int MainWindow::AddToWatchlist(int list, const std::vector<std::string>& codeNames) {
+    const std::vector<QString>& names = watchlists_->Names();
+    if (list >= static_cast<int>(names.size())) {
+        return -1;
+    }
+    const QString name =
+        list < 0 ? QStringLiteral("I Miei Titoli") : names[static_cast<std::size_t>(list)];
+    const std::filesystem::path path =
+        list < 0 ? WatchlistPath(kMySecuritiesTitle) : Watchlists::PathOf(name);
+    const bool shown = !path.empty() && path == tables_->ShownListPath();
+    const int added = tables_->AddToList(path, codeNames);
+    if (shown && added != 0) {
+        model_->Refill(list < 0 ? std::string(kMySecuritiesTitle) : ToCodePage(name));
+        QMetaObject::invokeMethod(this, &MainWindow::ShowTableView, Qt::QueuedConnection);
+    }
+    if (added < 0) {
+        ShowMessageBox(this,
+                       QStringLiteral("Impossibile scrivere il file %1.")
+                           .arg(QString::fromStdString(path.string())),
+                       QStringLiteral("Errore"), QMessageBox::Critical);
+    } else {
+        statusBar()->showMessage(added > 0 ? QStringLiteral("Aggiunto alla lista \"%1\".").arg(name)
+                                           : QStringLiteral("Già nella lista \"%1\".").arg(name),
+                                 kAlertNewsMs);
+    }
+    return added;
+}
+
+void MainWindow::AddListMenu(QMenu& menu, const Instrument& instrument) {
+    QMenu* lists = menu.addMenu(QStringLiteral("Aggiungi &a"));
+    lists->setObjectName(QStringLiteral("addToListMenu"));
+    const char* text = instrument.CodeNameText();
+    const std::string codeName = text != nullptr ? text : "";
+    const std::filesystem::path shown = tables_->ShownListPath();
+    auto item = [this, lists, codeName, &shown](int list, QString name) {
+        const std::filesystem::path path =
+            list < 0 ? WatchlistPath(kMySecuritiesTitle) : Watchlists::PathOf(name);
+        QAction* action = lists->addAction(name.replace(QLatin1Char('&'), QStringLiteral("&&")));
+        action->setEnabled(path != shown);
+        // Run once the menu has closed: the addition may refill the list the menu came from.
+        connect(action, &QAction::triggered, this, [this, list, codeName] {
+            QMetaObject::invokeMethod(
+                this, [this, list, codeName] { AddToWatchlist(list, {codeName}); },
+                Qt::QueuedConnection);
+        });
+    };
+    item(-1, QStringLiteral("I Miei Titoli"));
+    const std::vector<QString>& names = watchlists_->Names();
+    for (int k = 0; k < static_cast<int>(names.size()); ++k) {
+        item(k, names[static_cast<std::size_t>(k)]);
+    }
+    // A new list with the instrument in it.
+    lists->addSeparator();
+    QAction* fresh = lists->addAction(QStringLiteral("&Nuova lista..."));
+    connect(fresh, &QAction::triggered, this, [this, codeName] {
+        QMetaObject::invokeMethod(
+            this,
+            [this, codeName] {
+                const QString name = NewWatchlist();
+                if (!name.isEmpty()) {
+                    AddToWatchlist(watchlists_->IndexOf(name), {codeName});
+                }
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+bool MainWindow::MoveInWatchlist(Instrument* instrument, int delta) {
+    if (ViewMode() != kWatchlistView || quoteView_->Sort().column >= 0 ||
+        !tables_->MoveInShownList(instrument, delta)) {
+        return false;
+    }
+    model_->Refill(ToCodePage(shownList_));
+    ShowTableView();
+    for (int row = 0; row < quoteView_->model()->rowCount(); ++row) {
+        if (quoteView_->RowInstrument(row) == instrument) {
+            quoteView_->setCurrentIndex(quoteView_->model()->index(row, 0));
+            quoteView_->selectRow(row);
+            break;
+        }
+    }
+    return true;
 }

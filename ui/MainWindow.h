@@ -31,6 +31,7 @@ class Instrument;
 class ElidedLabel;
 class Holdings;
 class QLabel;
+class QMenu;
 class QSplitter;
 class QStackedWidget;
 class QTimer;
@@ -39,6 +40,7 @@ class QuoteTableView;
 class RegistryKey;
 class SplashWidget;
 class Tables;
+class Watchlists;
 class WebPane;
 struct WebPageRequest;
 
@@ -101,13 +103,14 @@ public:
     void ShowDetailsView(Instrument* instrument);
 
     // The instrument's menu at globalPos: "Grafico", "Imposta Alert..." and, for a row of the
-    // list, "Dettagli" and "Elimina" (enabled while My Securities is shown) or, in the details,
-    // "Chiudi". Nothing for no instrument or a dismissed menu.
+    // list, "Dettagli", "Elimina" (enabled while My Securities or a watchlist is shown),
+    // "Aggiungi a" (AddListMenu) and, in a watchlist, "Sposta su" and "Sposta giù" or, in the
+    // details, "Chiudi". Nothing for no instrument or a dismissed menu.
     void ShowInstrumentMenu(Instrument* instrument, const QPoint& globalPos, bool fromDetails);
 
-    // "Eliminare ... dalla tabella "I Miei Titoli"?" and, on "Sì", the instrument out of My
-    // Securities, the file saved, the list refilled and shown. False on "No" or when it is not
-    // in the table.
+    // "Eliminare ... dalla tabella "I Miei Titoli"?" (or the watchlist's name) and, on "Sì", the
+    // instrument out of the list, its file saved, the list refilled and shown. False on "No" or
+    // when it is not in the table.
     bool DeleteFromMySecurities(Instrument* instrument);
 
     // "Posizione...": the holding dialog of instrument of My Securities and, on OK, the holding
@@ -150,6 +153,34 @@ public:
 
     // The search's answer: the results dialog, and its additions saved and shown.
     void ShowSearchResultsDialog();
+
+    // --- Watchlists beside My Securities (ui/Watchlists, their files ui/WatchlistNames).
+    Watchlists& Lists() { return *watchlists_; }
+    // The name of the watchlist shown; empty while none is.
+    QString ShownWatchlist() const;
+    // Shows watchlist k of Lists() (Ctrl+2 ... and its item in "Tabelle"); the first time in a run
+    // that its file has lines that can't be shown, a box says so (they stay in the file). A k
+    // that is no list changes nothing.
+    void ShowWatchlist(int k);
+    // "Nuova lista...": the name asked for (a box says what is wrong with one and asks again),
+    // the list made and shown. Returns its name; empty when cancelled or it can't be made (a box
+    // says so).
+    QString NewWatchlist();
+    // "Rinomina lista..." of the watchlist shown: its file renamed, its columns kept under the
+    // new name. Nothing while no watchlist is shown or when cancelled; a box when it fails.
+    void RenameWatchlist();
+    // "Elimina lista..." of the watchlist shown: "Eliminare la lista ...?" and, on "Sì", its file
+    // deleted and My Securities shown. False on "No", with no watchlist shown, or when the file
+    // can't be deleted (a box says so).
+    bool DeleteWatchlist();
+    // "Aggiungi a": the code=name entries added to list (-1 My Securities, else watchlist k), the
+    // list on screen refilled when it is the one; the status bar says what came of it, a box when
+    // the file can't be written. Returns how many were added, -1 on failure.
+    int AddToWatchlist(int list, const std::vector<std::string>& codeNames);
+    // "Sposta su" (-1) and "Sposta giù" (1): instrument one place up or down in the watchlist
+    // shown, its file saved, the row kept current. Only while the list shows its own order (no
+    // sort by a column); false, nothing moved, otherwise or at either end.
+    bool MoveInWatchlist(Instrument* instrument, int delta);
 
     // Brings the screen in step with the connection: the prices greyed while the session is lost
     // (and until the next quote after it) or silent beyond the watchdog's probe, and the status
@@ -195,6 +226,11 @@ protected:
 
 private:
     void ConnectCommands();
+    void ConnectWatchlists();
+    // The "Aggiungi a" submenu of an instrument's menu: My Securities and every watchlist, the
+    // list shown greyed, and "Nuova lista..."; chosen, the instrument is added to it (to the new
+    // list, shown, once made).
+    void AddListMenu(QMenu& menu, const Instrument& instrument);
     // The local alerts' news and wishes reach the window: the subscription, the status bar, the
     // details a notification asks for, the menu's commands.
     void ConnectLocalAlerts();
@@ -222,6 +258,9 @@ private:
     void SaveLoginCredentials();
 
     Tables* tables_ = nullptr;
+    Watchlists* watchlists_ = nullptr;
+    // The name of the watchlist shown while ViewMode is kWatchlistView.
+    QString shownList_;
     QuoteTableModel* model_ = nullptr;
     CommandActions* commands_ = nullptr;
     QStackedWidget* stack_ = nullptr;

@@ -2,11 +2,13 @@
 #include "ui/SearchResultsDialog.h"
 
 #include <QAbstractButton>
+#include <QContextMenuEvent>
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -142,10 +144,57 @@ SearchResultsDialog::SearchResultsDialog(const KeyedList& results, AddResults ad
     layout->addWidget(buttons);
 
     list_->setFocus();
+    list_->viewport()->installEventFilter(this);
+    list_->installEventFilter(this);
     SizeDialogToContents(*this);
 }
 
 void SearchResultsDialog::accept() {
     const int added = addResults_ ? addResults_(model_->TickedItems()) : 0;
     done(added > 0 ? QDialog::Accepted : QDialog::Rejected);
+}
+
+// --- A result's menu: "Aggiungi a" a list.
+
+void SearchResultsDialog::SetLists(std::vector<QString> names, AddToList addToList) {
+    lists_ = std::move(names);
+    addToList_ = std::move(addToList);
+}
+
+bool SearchResultsDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ContextMenu && !lists_.empty()) {
+        auto* menuEvent = static_cast<QContextMenuEvent*>(event);
+        int row = -1;
+        QPoint at = menuEvent->globalPos();
+        if (menuEvent->reason() == QContextMenuEvent::Mouse && watched == list_->viewport()) {
+            row = list_->indexAt(menuEvent->pos()).row();
+        } else if (list_->currentIndex().isValid()) {
+            // From the keyboard: at the current row's lower left.
+            row = list_->currentIndex().row();
+            const QRect cell = list_->visualRect(list_->currentIndex());
+            at = list_->viewport()->mapToGlobal(cell.bottomLeft());
+        }
+        if (row >= 0) {
+            ShowRowMenu(row, at);
+        }
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void SearchResultsDialog::ShowRowMenu(int row, const QPoint& globalPos) {
+    const QByteArray item =
+        model_->data(model_->index(row, 0), SearchResultsModel::kResultItemRole).toByteArray();
+    QMenu menu(this);
+    QMenu* lists = menu.addMenu(QStringLiteral("Aggiungi &a"));
+    lists->setObjectName(QStringLiteral("addToListMenu"));
+    for (std::size_t k = 0; k < lists_.size(); ++k) {
+        QString name = lists_[k];
+        QAction* action = lists->addAction(name.replace(QLatin1Char('&'), QStringLiteral("&&")));
+        action->setData(static_cast<int>(k));
+    }
+    QAction* chosen = menu.exec(globalPos);
+    if (chosen != nullptr && chosen->data().isValid() && addToList_) {
+        addToList_(chosen->data().toInt(), {item.toStdString()});
+    }
 }

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QString>
 #include <functional>
 #include <string>
 #include <vector>
@@ -39,8 +40,22 @@ public:
     // "Aggiungi": the ticked items to the caller, then the end as above.
     void accept() override;
 
+    // Adds the given items to list (an index of the names given to SetLists); how many were new.
+    using AddToList = std::function<int(int list, const std::vector<std::string>& items)>;
+    // The lists a result's menu (a right click on its row, the Menu key, Shift+F10) offers under
+    // "Aggiungi a" (objectName "addToListMenu"): the row's item, chosen, goes to addToList. No
+    // names: no menu. The dialog stays open.
+    void SetLists(std::vector<QString> names, AddToList addToList);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void ShowRowMenu(int row, const QPoint& globalPos);
+
     AddResults addResults_;
+    std::vector<QString> lists_;
+    AddToList addToList_;
     SearchResultsModel* model_ = nullptr;
     QTableView* list_ = nullptr;
 };

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QObject>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,9 @@ class Instrument;
 
 // The name of the My Securities file in "My Documents".
 inline constexpr std::string_view kMySecuritiesFile = "My Documents\\Lirnato.tab";
+
+// ViewMode while a watchlist other than My Securities is shown (ui/Watchlists names them).
+inline constexpr int kWatchlistView = 8000;
 
 // The ViewMode of table n is kTableViewBase + n (and so is the command id of its menu item).
 inline constexpr int kTableViewBase = 9000;
@@ -96,13 +100,50 @@ public:
     // are not added again. Returns the number added; the caller sorts and saves.
     int AddCodes(const std::vector<std::string>& codes);
 
-    // Deletes instrument from My Securities and saves the file (what "Elimina" does after its
-    // question). Returns false, changing nothing, when instrument is not in the CurrentTable or
-    // the CurrentTable is not My Securities. A failed save keeps the deletion in memory.
+    // Deletes instrument from My Securities or the watchlist shown and saves its file (what
+    // "Elimina" does after its question). Returns false, changing nothing, when instrument is not
+    // in the CurrentTable or a market table is shown. A failed save keeps the deletion in memory.
     bool Remove(Instrument* instrument);
 
     // Sorts the CurrentTable by name (CompareInstrumentNames).
     void SortByName();
+
+    // --- Watchlists beside My Securities: files of the same form, in the user's order.
+
+    // Fills the CurrentTable with the watchlist kept in path (ViewMode kWatchlistView), in the
+    // file's order, read as My Securities is. Returns how many of the file's lines hold nothing
+    // that can be shown (not empty, and no "=" in their first 127 characters, or longer than
+    // that): they stay in the file through every save. A missing file gives an empty list; one
+    // that can't be read too, and -1: it is then never replaced.
+    int LoadWatchlist(const std::filesystem::path& path);
+
+    // The file of the list shown: My Securities' or the watchlist's; empty while a market table
+    // (or nothing) is shown.
+    std::filesystem::path ShownListPath() const;
+
+    // The shown watchlist's file was renamed to path: its saves go there. Nothing while no
+    // watchlist is shown.
+    void MoveShownWatchlist(const std::filesystem::path& path);
+
+    // Writes the shown list, My Securities or a watchlist, to its file as SaveMySecurities does
+    // (the lines it does not show kept). False as SaveMySecurities, or while a market table is
+    // shown.
+    bool SaveShownList();
+
+    // Adds each code=name of codeNames with a code (before its first "=") that the list kept in
+    // path does not hold yet, in any letter case, at the list's end: into the CurrentTable and
+    // its file when that list is shown, else into the file alone (My Securities without a file:
+    // its "S&P/MIB" stand-in and them). The file's other lines keep their bytes. Returns how
+    // many were added; -1, the file and the table as they were, when the file can't be read or
+    // written (the table keeps an addition whose save failed, as a removal does).
+    int AddToList(const std::filesystem::path& path, const std::vector<std::string>& codeNames);
+
+    // Moves instrument by delta places (-1 up, 1 down) in the watchlist shown and saves it: its
+    // line goes beside the line of its new neighbour, every other line of the file stays where
+    // it was. Returns false, changing nothing, when no watchlist is shown, instrument is not in
+    // it, the place is beyond either end, or memory runs out. A failed save keeps the move in
+    // memory.
+    bool MoveInShownList(Instrument* instrument, int delta);
 
 signals:
     // The CurrentTable is about to change (entries released, added or reordered): views let go
@@ -114,6 +155,8 @@ signals:
 private:
     // Releases the CurrentTable's Instruments between the two signals' first.
     void ReleaseCurrent();
+    // The shown list's file replaced by the CurrentTable around fileLines_.
+    bool SaveListFile(const std::filesystem::path& path);
 
     KeyedList current_;
     int viewMode_ = kNothingShown;
@@ -122,4 +165,6 @@ private:
     MySecuritiesLines fileLines_;
     // The file was there but could not be read: a save must not replace what it could not see.
     bool fileUnread_ = false;
+    // The file of the watchlist shown (ViewMode kWatchlistView).
+    std::filesystem::path watchlistPath_;
 };

@@ -412,8 +412,12 @@ protected:
             state += on(action);
         }
         state += ' ';
+        // The table items follow the menu's separator.
         const QList<QAction*> items = c.tablesMenu->actions();
-        for (qsizetype i = 3; i < items.size(); ++i) {
+        qsizetype first = 0;
+        while (first < items.size() && !items[first++]->isSeparator()) {
+        }
+        for (qsizetype i = first; i < items.size(); ++i) {
             state += on(items[i]);
         }
         return state;

@@ -90,7 +90,9 @@ TEST_P(MainWindowVersionTest, StartsOnTheSplashWithItsVersionAndOnlyLoginHelpAnd
                      "Importa...", "Preferenze...", "Guida", "-", "Esci"}));
     EXPECT_FALSE(Commands().exportList->isEnabled());
     EXPECT_FALSE(Commands().importList->isEnabled());
-    EXPECT_EQ(ItemsOf(Commands().tablesMenu), (Items{"I Miei Titoli", "Aggiungi titolo...", "-"}));
+    EXPECT_EQ(ItemsOf(Commands().tablesMenu),
+              (Items{"I Miei Titoli", "Nuova lista...", "Rinomina lista...", "Elimina lista...",
+                     "Aggiungi titolo...", "-"}));
     EXPECT_TRUE(Commands().login->isEnabled());
     EXPECT_TRUE(Commands().help->isEnabled());
     EXPECT_TRUE(Commands().exit->isEnabled());
@@ -109,7 +111,8 @@ TEST_F(MainWindowStartTest, TheFirstStartMarkerFillsTablesAndShowsMySecurities) 
     StartSession("11Z=ZETA\n11Y=YPSILON\n");
     // Each table of the feed an item behind the separator, its "&" shown as itself.
     EXPECT_EQ(ItemsOf(Commands().tablesMenu),
-              (Items{"I Miei Titoli", "Aggiungi titolo...", "-", "S&P/MIB", "Titoli"}));
+              (Items{"I Miei Titoli", "Nuova lista...", "Rinomina lista...", "Elimina lista...",
+                     "Aggiungi titolo...", "-", "S&P/MIB", "Titoli"}));
     EXPECT_EQ(U8(TableItem("S&P/MIB")->text()), "S&&P/MIB");
     EXPECT_EQ(MenuState(), "1 1101 11");
     EXPECT_EQ(InFront(), "quoteList");
@@ -139,7 +142,8 @@ TEST_F(MainWindowStartTest, EachTableOfTheFirstStartMarkerIsAnItemThatShowsItsAm
     Dispatch("START-MARKER");
     Pump();
     EXPECT_EQ(ItemsOf(Commands().tablesMenu),
-              (Items{"I Miei Titoli", "Aggiungi titolo...", "-", "FTSE", "A&&B"}));
+              (Items{"I Miei Titoli", "Nuova lista...", "Rinomina lista...", "Elimina lista...",
+                     "Aggiungi titolo...", "-", "FTSE", "A&&B"}));
     EXPECT_EQ(U8(TableItem("A&&B")->text()), "A&&&&B");
     TableItem("A&&B")->trigger();
     Pump();
@@ -151,7 +155,9 @@ TEST_F(MainWindowStartTest, AFirstStartMarkerWithoutTablesAddsNoItems) {
     SessionUp();
     Dispatch("START-MARKER");
     Pump();
-    EXPECT_EQ(ItemsOf(Commands().tablesMenu), (Items{"I Miei Titoli", "Aggiungi titolo...", "-"}));
+    EXPECT_EQ(ItemsOf(Commands().tablesMenu),
+              (Items{"I Miei Titoli", "Nuova lista...", "Rinomina lista...", "Elimina lista...",
+                     "Aggiungi titolo...", "-"}));
     EXPECT_EQ(MenuState(), "1 1101 ");
     EXPECT_EQ(InFront(), "quoteList");
     EXPECT_EQ(window->ViewMode(), kMySecuritiesView);

@@ -172,10 +172,12 @@ TEST_F(MainWindowViewsTest, EscAltLeftAndBackspaceGoBackToTheList) {
 TEST_F(MainWindowViewsTest, TheInstrumentsMenuOffersWhatTheViewAllows) {
     StartSession("11Z=ZETA\n");
     using Items = std::vector<std::string>;
-    const Items fromList{"Grafico",  "Imposta Alert...", "Imposta avviso locale...",
-                         "Dettagli", "Elimina",          "Posizione..."};
-    const Items fromTable{"Grafico",  "Imposta Alert...", "Imposta avviso locale...",
-                          "Dettagli", "[Elimina]",        "[Posizione...]"};
+    const Items fromList{"Grafico",     "Imposta Alert...", "Imposta avviso locale...",
+                         "Dettagli",    "Elimina",          "Aggiungi a",
+                         "Posizione..."};
+    const Items fromTable{"Grafico",       "Imposta Alert...", "Imposta avviso locale...",
+                          "Dettagli",      "[Elimina]",        "Aggiungi a",
+                          "[Posizione...]"};
     const Items fromDetails{"Grafico", "Imposta Alert...", "Imposta avviso locale...", "Chiudi"};
 
     RowMenu("11Z", Responder::Dismiss());
@@ -241,7 +243,7 @@ TEST_F(MainWindowViewsTest, BesideTheListTheDetailsMenuOffersTheListsItems) {
     ASSERT_EQ(responder->seen.size(), 1u);
     EXPECT_EQ(responder->seen[0].items,
               (std::vector<std::string>{"Grafico", "Imposta Alert...", "Imposta avviso locale...",
-                                        "Dettagli", "[Elimina]", "[Posizione...]"}));
+                                        "Dettagli", "[Elimina]", "Aggiungi a", "[Posizione...]"}));
 }
 
 TEST_F(MainWindowViewsTest, EliminaAsksThenRemovesSavesAndShowsMySecurities) {
