@@ -273,7 +273,7 @@ TEST_F(WatchlistsTest, AHandEditedFileKeepsItsBadLinesAndSaysSoOnce) {
     EXPECT_EQ(responder->seen.back().items,
               (std::vector<std::string>{"Grafico", "Imposta Alert...", "Imposta avviso locale...",
                                         "Dettagli", "Elimina", "Aggiungi a", "Sposta su",
-                                        "[Sposta giù]"}));
+                                        "[Sposta giù]", "[Posizione...]"}));
     EXPECT_EQ(ShownCodes(), "11C 11B ");
     EXPECT_EQ(FileText(ListFile("Lista Vecchia.tab")),
               "rubbish\n\n" + longLine + "\n11C=GAMMA\n11B=BETA\n");
