@@ -415,6 +415,11 @@ void MainWindow::Login() {
         stack_->setCurrentWidget(splash_);
         splash_->ShowProgress(false);
     }
+    // The dialog fills the session's credentials: a live session keeps its own until a login
+    // with the new ones has replaced it.
+    if (IsConnected) {
+        KeepSessionValues();
+    }
     RegistryKey key;
     LoadCredentials(key);
     if (!key.IsOpen()) {
@@ -441,6 +446,8 @@ void MainWindow::Login() {
         // Kept only once a login with them succeeds: a typo must not replace what is stored.
         credentialsToSave_ = true;
         PostLogin();
+    } else {
+        RestoreSessionValues();
     }
 }
 
