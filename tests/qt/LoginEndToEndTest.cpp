@@ -523,6 +523,40 @@ TEST_F(LoginEndToEndTest, AReloginThatSucceedsReplacesTheSessionAndClosesTheOldO
     }
 }
 
+// The live session keeps its own credentials through "Login...": a dialog cancelled (whose
+// filling emptied the password that was not remembered) and a re-login that fails while the
+// session is lost meanwhile; either way the next reconnection logs in with them, the simulator
+// refusing any other.
+TEST_F(LoginEndToEndTest, TheLiveSessionLogsInAgainWithItsOwnCredentialsAfterLoginDotDotDot) {
+    StartProgram();
+    LoginReplyTimeoutMs = 2000;
+    ASSERT_TRUE(LoginAndWait("demo", "demo"));
+    // A reconnection after a loss that the schedule makes wait (the session had not held).
+    const auto reconnects = [&] {
+        const std::string ticket = Ticket;
+        return PumpUntil([] { return ReconnectWaiting; }) &&
+               (platform::AdvanceTickCountForTesting(2 * kLongestRetryWaitMs),
+                PumpUntil([&] { return ticket != Ticket && IsConnected && !SessionBusy; }, 20'000));
+    };
+
+    ASSERT_TRUE(LoginThroughDialog("altro", "altra", false, /*cancel=*/true).shown);
+    ASSERT_TRUE(Control("DROP"));
+    EXPECT_TRUE(reconnects());
+    platform::UseRealTickCount();
+
+    ASSERT_TRUE(Control("STALL access never"));
+    BoxAnswerer answerer(QMessageBox::Ok);
+    QTimer dropper;
+    dropper.setSingleShot(true);
+    QObject::connect(&dropper, &QTimer::timeout, [&] { EXPECT_TRUE(Control("DROP")); });
+    dropper.start(500);
+    ASSERT_TRUE(LoginThroughDialog("demo", "sbagliata", false).shown);
+    ASSERT_TRUE(PumpUntil([&] { return !answerer.seen.empty() && !SessionBusy; }, 15'000));
+    ASSERT_TRUE(Control("STALL access off"));
+    EXPECT_TRUE(reconnects());
+    platform::UseRealTickCount();
+}
+
 TEST_F(LoginEndToEndTest, TheUpdateOfferAsksOnceAndNoGoesOnToTheTable) {
     StartProgram();
     ASSERT_TRUE(Control("UPDATE 9.9.9"));
