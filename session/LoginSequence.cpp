@@ -548,7 +548,3 @@ void DropKeptSessionValues() {
     platform::WipeMemory(&Kept, sizeof Kept);
     KeptProfile.Clear();
 }
-
-bool SessionValuesKept() {
-    return Kept.kept;
-}

@@ -112,7 +112,6 @@ LoginResult RunLoginSequence(TcpConnection* connection, HttpTunnel* tunnel, bool
 void KeepSessionValues();
 void RestoreSessionValues();
 void DropKeptSessionValues();
-bool SessionValuesKept();
 
 // Connects connection to each ServerList entry in list order until one accepts. False when none
 // does (or there is no connection).
