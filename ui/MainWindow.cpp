@@ -833,6 +833,11 @@ void MainWindow::ShowLoginStarted() {
 
 void MainWindow::ShowLoginEnded() {
     splash_->ShowProgress(false);
+    // A login that failed beside the live session: the page "Login..." put away gives way to the
+    // session's list, not to the splash.
+    if (IsConnected && stack_->currentWidget() == splash_ && ViewMode() != kNothingShown) {
+        ShowTableView();
+    }
     // The login did not succeed (or was not the dialog's): what the dialog confirmed is dropped.
     credentialsToSave_ = false;
 }

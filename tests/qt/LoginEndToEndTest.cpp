@@ -416,8 +416,9 @@ TEST_F(LoginEndToEndTest, AReloginThatFailsLeavesTheLiveSessionRunning) {
     struct Case {
         const char* name;
         const char* account;
-        const char* control;  // what the access server does to the new login
-        const char* reason;   // under "Login fallito"
+        const char* control;    // what the access server does to the new login
+        const char* reason;     // under "Login fallito"
+        bool fromNews = false;  // "Login..." over the news page, which it puts away
     };
     const Case cases[] = {
         {"tcp, wrong password", "demo", "STALL access off", "Nome utente o password non validi."},
@@ -427,6 +428,8 @@ TEST_F(LoginEndToEndTest, AReloginThatFailsLeavesTheLiveSessionRunning) {
          "Nome utente o password non validi."},
         {"tunnel, silent access server", "tunnel", "STALL access never",
          "Il server di accesso non ha risposto: riprovare pi\u00F9 tardi."},
+        {"tcp, wrong password over the news", "demo", "STALL access off",
+         "Nome utente o password non validi.", true},
     };
     LoginReplyTimeoutMs = 2000;
     for (const Case& c : cases) {
@@ -436,6 +439,10 @@ TEST_F(LoginEndToEndTest, AReloginThatFailsLeavesTheLiveSessionRunning) {
         const bool tunnel = UseTunnel;
         ASSERT_EQ(tunnel, std::string(c.account) == "tunnel");
         const std::string ticket = Ticket;
+        if (c.fromNews) {
+            Window()->Commands().news->trigger();
+            ASSERT_TRUE(PumpUntil([] { return Window()->ViewSelector() == kViewWeb; }));
+        }
         const QString status = Window()->StatusText();
         const std::size_t logins = Commands("access").size();
         const std::size_t dataConnections = DataConnectionCount();
@@ -477,6 +484,7 @@ TEST_F(LoginEndToEndTest, AReloginThatFailsLeavesTheLiveSessionRunning) {
         EXPECT_TRUE(simtest::ListShown());
         PumpFor(1500);
         EXPECT_TRUE(LiveQuotes());
+        EXPECT_TRUE(PumpUntil([&] { return SubscribedAsShown(UseTunnel ? "http" : "tcp"); }));
         EXPECT_FALSE(ReconnectWaiting);
         EXPECT_LE(Commands("access").size(), logins + 1);
         EXPECT_EQ(static_cast<std::size_t>(DataConnectionCount()), dataConnections);
