@@ -145,6 +145,15 @@ void DeleteDataConnections() {
     }
 }
 
+void ReplaceDataConnections(TcpConnection* connection, HttpTunnel* tunnel) {
+    // No notice the old loops still send while they are joined counts as the session's loss.
+    IsConnected = false;
+    HeldCommands.clear();
+    DeleteDataConnections();
+    DataConnection = connection;
+    DataTunnel = tunnel;
+}
+
 bool CloseSession() {
     if (DataTunnel != nullptr) {
         DataTunnel->Stop();

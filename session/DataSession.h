@@ -75,6 +75,13 @@ void CreateDataConnections();
 // end of the process rather than deleted under it; both pointers are cleared.
 void DeleteDataConnections();
 
+// A login made beside the live session on connection objects of its own has succeeded: the live
+// session is closed (IsConnected cleared, held commands dropped), its objects stopped, joined and
+// deleted as DeleteDataConnections does, and connection and tunnel (which the program now owns)
+// become the DataConnection and the DataTunnel. Never fails; an old object whose loop can't be
+// joined here is left stopped to the end of the process.
+void ReplaceDataConnections(TcpConnection* connection, HttpTunnel* tunnel);
+
 // While a hand-over of the feed is dispatched (HandleFeedNotice), the plain connection's commands
 // (the answers to probes and echoes, the subscriptions) are held, and sent together when it ends:
 // a server that sends nothing but probes costs one write per hand-over, not one per line. Nested

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "feed/FeedDispatcher.h"
 #include "feed/Subscriptions.h"
@@ -55,6 +56,26 @@ struct alignas(platform::kSecretAreaAlignment) SecretCopies {
     char ticketText[kTicketSize + 4];  // "B<ticket>\r\n" or the tunnel's query "B<ticket>"
 };
 SecretCopies Copies;
+
+// The live session's values while a login beside it runs (KeepSessionValues), in a page of their
+// own: the password and the ticket are among them. UI thread only.
+struct alignas(platform::kSecretAreaAlignment) KeptValues {
+    char user[kUserNameSize];
+    char password[kPasswordSize];
+    char ticket[kTicketSize];
+    char dataServerAddress[kDataServerAddressSize];
+    char newsUrl[kNewsUrlSize];
+    char chartUrlTemplate[kChartUrlTemplateSize];
+    char aslValue[kAslValueSize];
+    char helpUrl[kHelpUrlSize];
+    char connectionInfo[kConnectionInfoSize];
+    bool remember;
+    bool useTunnel;
+    bool showBook;
+    bool kept;
+};
+KeptValues Kept;
+KeyedList KeptProfile;
 
 // Copies length bytes of text into an area of size bytes, cut to size - 1, and terminates it.
 void CopyCut(char* destination, int size, const char* text, std::size_t length) {
@@ -227,11 +248,12 @@ LoginResult AccessServerPhase(TcpConnection* connection) {
     return kLoggedIn;
 }
 
-// The data-server phase in the mode of UseTunnel; the length of the greeting in the reply area,
+// The data-server phase, through the tunnel or not; the length of the greeting in the reply area,
 // 0 when none came.
-int DataServerPhase(TcpConnection* connection, HttpTunnel* tunnel, bool& reached) {
+int DataServerPhase(TcpConnection* connection, HttpTunnel* tunnel, bool throughTunnel,
+                    bool& reached) {
     reached = true;
-    if (UseTunnel) {
+    if (throughTunnel) {
         // The access-server connection stays open until the next login closes it.
         int length = -1;
         if (TicketText(Ticket, {})) {
@@ -280,6 +302,7 @@ void ResetSessionValues() {
     AcceptRememberedLogin = false;
     UserProfile.Clear();
     platform::WipeMemory(&Copies, sizeof Copies);
+    DropKeptSessionValues();
 }
 
 void LockSecretAreas() {
@@ -288,9 +311,11 @@ void LockSecretAreas() {
     platform::LockSecretMemory(Ticket, sizeof Ticket);
     platform::LockSecretMemory(&Copies, sizeof Copies);
     platform::LockSecretMemory(ReplyArea, sizeof ReplyArea);
+    platform::LockSecretMemory(&Kept, sizeof Kept);
 }
 
 void UnlockSecretAreas() {
+    platform::UnlockSecretMemory(&Kept, sizeof Kept);
     platform::UnlockSecretMemory(ReplyArea, sizeof ReplyArea);
     platform::UnlockSecretMemory(&Copies, sizeof Copies);
     platform::UnlockSecretMemory(Ticket, sizeof Ticket);
@@ -416,6 +441,10 @@ bool OfferUpdate() {
 }
 
 LoginResult RunLoginSequence(TcpConnection* connection, HttpTunnel* tunnel) {
+    return RunLoginSequence(connection, tunnel, nullptr);
+}
+
+LoginResult RunLoginSequence(TcpConnection* connection, HttpTunnel* tunnel, bool* throughTunnel) {
     LoginFailureReason.clear();
     if (!BringUpNetwork()) {
         return kLoginAbandoned;
@@ -437,15 +466,16 @@ LoginResult RunLoginSequence(TcpConnection* connection, HttpTunnel* tunnel) {
         ::explicit_bzero(ReplyArea, sizeof ReplyArea);
         return kLoginAbandoned;
     }
-    UseTunnel = DecimalValue(UserProfile.ValueOf("_UseHTTPTunneling")) != 0;
-    if (UseTunnel && tunnel == nullptr) {
+    bool& mode = throughTunnel != nullptr ? *throughTunnel : UseTunnel;
+    mode = DecimalValue(UserProfile.ValueOf("_UseHTTPTunneling")) != 0;
+    if (mode && tunnel == nullptr) {
         Status("Login fallito");
         LoginFailureReason = kNoDataServerText;
         ::explicit_bzero(ReplyArea, sizeof ReplyArea);
         return kLoginFailed;
     }
     bool reached = true;
-    const int length = DataServerPhase(connection, tunnel, reached);
+    const int length = DataServerPhase(connection, tunnel, mode, reached);
     ReplyArea[std::min(length, kReplyAreaSize - 1)] = '\0';
     result = kLoginFailed;
     if (reached) {
@@ -486,4 +516,55 @@ bool TakeAcceptRememberedLogin() {
 
 LoginResult RunLoginSequence() {
     return RunLoginSequence(DataConnection, DataTunnel);
+}
+
+void KeepSessionValues() {
+    if (Kept.kept) {
+        return;
+    }
+    CopyCut(Kept.user, kUserNameSize, UserName);
+    CopyCut(Kept.password, kPasswordSize, Password);
+    CopyCut(Kept.ticket, kTicketSize, Ticket);
+    CopyCut(Kept.dataServerAddress, kDataServerAddressSize, DataServerAddress);
+    CopyCut(Kept.newsUrl, kNewsUrlSize, NewsUrl);
+    CopyCut(Kept.chartUrlTemplate, kChartUrlTemplateSize, ChartUrlTemplate);
+    CopyCut(Kept.aslValue, kAslValueSize, AslValue);
+    CopyCut(Kept.helpUrl, kHelpUrlSize, HelpUrl);
+    CopyCut(Kept.connectionInfo, kConnectionInfoSize, ConnectionInfoText);
+    Kept.remember = RememberPassword;
+    Kept.useTunnel = UseTunnel;
+    Kept.showBook = ShowBook;
+    // The profile is the welcome reply's items, no secret among them; a login's parse clears and
+    // refills UserProfile, so the kept one is taken whole.
+    KeptProfile.Clear();
+    for (int i = 0; i < UserProfile.Count(); ++i) {
+        KeptProfile.Append(UserProfile.KeyAt(i));
+    }
+    Kept.kept = true;
+}
+
+void RestoreSessionValues() {
+    if (!Kept.kept) {
+        return;
+    }
+    CopyCut(UserName, kUserNameSize, Kept.user);
+    CopyCut(Password, kPasswordSize, Kept.password);
+    CopyCut(Ticket, kTicketSize, Kept.ticket);
+    CopyCut(DataServerAddress, kDataServerAddressSize, Kept.dataServerAddress);
+    CopyCut(NewsUrl, kNewsUrlSize, Kept.newsUrl);
+    CopyCut(ChartUrlTemplate, kChartUrlTemplateSize, Kept.chartUrlTemplate);
+    CopyCut(AslValue, kAslValueSize, Kept.aslValue);
+    CopyCut(HelpUrl, kHelpUrlSize, Kept.helpUrl);
+    CopyCut(ConnectionInfoText, kConnectionInfoSize, Kept.connectionInfo);
+    RememberPassword = Kept.remember;
+    UseTunnel = Kept.useTunnel;
+    ShowBook = Kept.showBook;
+    UserProfile = std::move(KeptProfile);
+    KeptProfile.Clear();
+    DropKeptSessionValues();
+}
+
+void DropKeptSessionValues() {
+    platform::WipeMemory(&Kept, sizeof Kept);
+    KeptProfile.Clear();
 }

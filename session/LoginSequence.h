@@ -98,6 +98,20 @@ enum LoginResult : int {
 LoginResult RunLoginSequence(TcpConnection* connection, HttpTunnel* tunnel);
 // The same with the program's DataConnection and DataTunnel.
 LoginResult RunLoginSequence();
+// The same beside a live session: the data-server phase's mode (the profile's HTTP tunnelling) is
+// written to *throughTunnel instead of UseTunnel, so that the session that goes on meanwhile keeps
+// reading its own; nullptr writes UseTunnel.
+LoginResult RunLoginSequence(TcpConnection* connection, HttpTunnel* tunnel, bool* throughTunnel);
+
+// A login tried while a session is up overwrites the session values (the credentials from the
+// dialog, the ticket, the data-server address, the profile and what it sets, UseTunnel and
+// ConnectionInfoText) as it goes; the session that goes on needs its own back when the login does
+// not succeed. KeepSessionValues copies them (the secrets into a locked area); a second call
+// while a copy is kept changes nothing. RestoreSessionValues puts the copy back and wipes it;
+// DropKeptSessionValues only wipes it. Both do nothing while no copy is kept. Never fail.
+void KeepSessionValues();
+void RestoreSessionValues();
+void DropKeptSessionValues();
 
 // Connects connection to each ServerList entry in list order until one accepts. False when none
 // does (or there is no connection).

@@ -2,6 +2,7 @@
 #include "session/SessionCommands.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "core/NumberText.h"
@@ -95,6 +96,71 @@ void RunPendingExit() {
     }
 }
 
+// Whether the live session still runs: connected and its receive loop going (a loss it noticed
+// while a login ran beside it posted a reconnection that the busy login turned away).
+bool SessionStillRunning() {
+    if (!IsConnected) {
+        return false;
+    }
+    if (UseTunnel) {
+        return DataTunnel != nullptr && DataTunnel->IsReceiving();
+    }
+    return DataConnection != nullptr && DataConnection->IsReceiving();
+}
+
+// "Login..." while a session is up: the new login runs on connection objects of its own while the
+// live session goes on (its receive loop, watchdog and tables untouched, the session values it
+// reads kept and put back). Only a login that succeeds replaces it: the old session is logged out
+// and closed, its objects deleted, the new ones take over and its connected state begins. One
+// that fails or is abandoned leaves the old session as it was, the failure said as ever.
+void LoginBesideSession() {
+    SessionBusy = true;
+    KeepSessionValues();
+    CurrentSessionView().ShowBusy(true);
+    auto connection = std::make_unique<TcpConnection>();
+    auto tunnel = std::make_unique<HttpTunnel>();
+    bool throughTunnel = false;
+    LoginResult result = kLoginFailed;
+    {
+        platform::KeepWindowAlive alive;
+        LoginRunning = true;
+        result = RunLoginSequence(connection.get(), tunnel.get(), &throughTunnel);
+        if (result == kLoggedIn && !ExitPending) {
+            platform::PauseKeepingWindowAlive(kLoginSettleMs);
+        }
+        LoginRunning = false;
+    }
+    if (ExitPending) {
+        result = kLoginAbandoned;
+    }
+    CurrentSessionView().ShowBusy(false);
+    if (result == kLoggedIn) {
+        DropKeptSessionValues();
+        platform::Log(platform::LogLevel::Info, "session: replaced by a new login");
+        // The old session ends as a logout ends it; its loss is no reason to reconnect.
+        IsConnected = false;
+        Logout();
+        ReplaceDataConnections(connection.release(), tunnel.release());
+        UseTunnel = throughTunnel;
+        EnterConnectedState(true);
+    } else {
+        tunnel->Stop();
+        connection->Close();
+        RestoreSessionValues();
+        if (result == kLoginFailed) {
+            CurrentSessionView().ShowMessage(LoginFailedText(), u"Errore", MessageKind::kError);
+        }
+    }
+    CurrentSessionView().ShowLoginEnded();
+    const bool lost = result != kLoggedIn && !SessionStillRunning() && !IsLeaving;
+    SessionBusy = false;
+    if (lost) {
+        platform::Log(platform::LogLevel::Info, "session: lost during the login; reconnecting");
+        PostReconnect();
+    }
+    RunPendingExit();
+}
+
 }  // namespace
 
 void HandleFeedNotice(FeedNotice notice) {
@@ -123,6 +189,12 @@ void DoLogin() {
     }
     // "Login..." tries at once, whatever reconnection was waiting.
     StopReconnectWait();
+    if (IsConnected) {
+        LoginBesideSession();
+        return;
+    }
+    // No session to go back to.
+    DropKeptSessionValues();
     SessionBusy = true;
     SessionView& view = CurrentSessionView();
     view.ShowLoginStarted();
@@ -171,6 +243,8 @@ void Reconnect() {
     if (SessionBusy || IsLeaving) {
         return;
     }
+    // The login dialog is open over the lost session: it logs in again with its own credentials.
+    RestoreSessionValues();
     StopReconnectWait();
     // The lost session counts as an attempt that succeeded only when its feed ran long enough.
     ProveSession(LastFeedTick.load(std::memory_order_relaxed));

@@ -19,14 +19,18 @@
 void HandleFeedNotice(FeedNotice notice);
 
 // A login: at once when SessionBusy is set (a login or reconnection runs). Otherwise a waiting
-// reconnection is called off, the window shows the login (ShowLoginStarted, ShowBusy, and its
-// progress texts also after the first table: LoginProgressShown), a session that was up is closed
-// (ShowConnectionState), and the login sequence runs with the window alive,
-// the data server given 400 ms to settle after success. Failed: the box "Login fallito" with
-// LoginFailureReason below it (caption "Errore", the error icon) and the connection closed; called
-// off (CancelLogin): the same without the box; logged
-// in: the connected state of a new session; abandoned: nothing more (the user was told). Then
-// ShowLoginEnded, and an exit asked for meanwhile runs.
+// reconnection is called off. While a session is up the login runs beside it (ShowBusy) on
+// connection objects of its own, the session's values kept (KeepSessionValues): logged in, the
+// old session is logged out and closed and the new one replaces it (the connected state of a new
+// session); failed or abandoned, the kept values are put back and the old session goes on as it
+// was (reconnected, should it have been lost meanwhile). Without a session the window shows the
+// login (ShowLoginStarted, ShowBusy, and its progress texts also after the first table:
+// LoginProgressShown) and the login sequence runs on the DataConnection and the DataTunnel.
+// Either way the window stays alive and the data server is given 400 ms to settle after success.
+// Failed: the box "Login fallito" with LoginFailureReason below it (caption "Errore", the error
+// icon), the new connection closed; called off (CancelLogin): the same without the box;
+// abandoned: nothing more (the user was told). Then ShowLoginEnded, and an exit asked for
+// meanwhile runs.
 void DoLogin();
 
 // "Annulla" while a login DoLogin runs: its waits end at once (platform::InterruptPumpedWaits) and
@@ -35,9 +39,10 @@ void DoLogin();
 // included) or it was called off already.
 void CancelLogin();
 
-// A reconnection: at once when SessionBusy is set or the program is leaving. Otherwise a waiting
-// one is called off and a session that was up is closed with ConnectionInfoText "(?)" shown
-// (ShowConnectionState). A session lost before it held (session/ReconnectSchedule.h: its feed
+// A reconnection: at once when SessionBusy is set or the program is leaving. Otherwise session
+// values kept for a login dialog are put back (the reconnection logs in with the lost session's),
+// a waiting one is called off and a session that was up is closed with ConnectionInfoText "(?)"
+// shown (ShowConnectionState). A session lost before it held (session/ReconnectSchedule.h: its feed
 // ran less than kSessionProvenMs) counts as a failed attempt: nothing is tried now. Otherwise the
 // login sequence runs with the window alive (200 ms to settle). Failed, or lost on trial: the
 // next attempt is scheduled after the schedule's wait, which timer 3 (ReconnectTick) counts down

@@ -529,6 +529,11 @@ void MainWindow::Login() {
         stack_->setCurrentWidget(splash_);
         splash_->ShowProgress(false);
     }
+    // The dialog fills the session's credentials: a live session keeps its own until a login
+    // with the new ones has replaced it.
+    if (IsConnected) {
+        KeepSessionValues();
+    }
     RegistryKey key;
     LoadCredentials(key);
     if (!key.IsOpen()) {
@@ -555,6 +560,8 @@ void MainWindow::Login() {
         // Kept only once a login with them succeeds: a typo must not replace what is stored.
         credentialsToSave_ = true;
         PostLogin();
+    } else {
+        RestoreSessionValues();
     }
 }
 
@@ -1019,6 +1026,11 @@ void MainWindow::ShowLoginEnded() {
     splash_->ShowLoginRunning(false);
     commands_->back->setEnabled(true);
     RefreshFirstStart();
+    // A login that failed beside the live session: the page "Login..." put away gives way to the
+    // session's list, not to the splash.
+    if (IsConnected && stack_->currentWidget() == splash_ && ViewMode() != kNothingShown) {
+        ShowTableView();
+    }
     // The login did not succeed (or was not the dialog's): what the dialog confirmed is dropped.
     credentialsToSave_ = false;
 }

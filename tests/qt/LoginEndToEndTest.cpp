@@ -40,6 +40,8 @@
 #include "core/Instrument.h"
 #include "feed/FeedDispatcher.h"
 #include "net/HttpTunnel.h"
+#include "net/RetrySchedule.h"
+#include "net/TcpConnection.h"
 #include "platform/DataProtection.h"
 #include "platform/Log.h"
 #include "platform/TickCount.h"
@@ -231,6 +233,26 @@ protected:
 
     // The data server's commands of the TCP connection that sent the last of them.
     std::vector<std::string> LastDataConnection() const { return LastConnection("data", "tcp"); }
+
+    // The feed sessions the simulator holds now (its STATUS); -1 when it does not say.
+    int FeedSessions() const {
+        const std::string status = simulator_.Control("STATUS");
+        const std::size_t at = status.find("\"sessions\":");
+        return at == std::string::npos ? -1 : std::atoi(status.c_str() + at + 11);
+    }
+
+    // The session is up and its receive loop runs.
+    static bool SessionStillLive() {
+        if (!IsConnected) {
+            return false;
+        }
+        return UseTunnel ? DataTunnel != nullptr && DataTunnel->IsReceiving()
+                         : DataConnection != nullptr && DataConnection->IsReceiving();
+    }
+
+    static std::size_t CountOf(const std::vector<std::string>& texts, const std::string& text) {
+        return static_cast<std::size_t>(std::count(texts.begin(), texts.end(), text));
+    }
 
     int DataConnectionCount() const {
         std::vector<int> connections;
@@ -430,6 +452,164 @@ TEST_F(LoginEndToEndTest, ALoginAfterASilentDataServerReachesLiveQuotes) {
             },
             10'000));
     }
+}
+
+// "Login..." while a session is up: a new login that fails, whether refused or unanswered, leaves
+// the live session as it was (its quotes flowing on screen, connected, no reconnection), over TCP
+// and through the tunnel; and that session still logs in again with its own credentials once it
+// is lost.
+TEST_F(LoginEndToEndTest, AReloginThatFailsLeavesTheLiveSessionRunning) {
+    StartProgram();
+    struct Case {
+        const char* name;
+        const char* account;
+        const char* control;    // what the access server does to the new login
+        const char* reason;     // under "Login fallito"
+        bool fromNews = false;  // "Login..." over the news page, which it puts away
+    };
+    const Case cases[] = {
+        {"tcp, wrong password", "demo", "STALL access off", "Nome utente o password non validi."},
+        {"tcp, silent access server", "demo", "STALL access never",
+         "Il server di accesso non ha risposto: riprovare pi\u00F9 tardi."},
+        {"tunnel, wrong password", "tunnel", "STALL access off",
+         "Nome utente o password non validi."},
+        {"tunnel, silent access server", "tunnel", "STALL access never",
+         "Il server di accesso non ha risposto: riprovare pi\u00F9 tardi."},
+        {"tcp, wrong password over the news", "demo", "STALL access off",
+         "Nome utente o password non validi.", true},
+    };
+    LoginReplyTimeoutMs = 2000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Control("STALL access off"));
+        ASSERT_TRUE(LoginAndWait(c.account, c.account));
+        const bool tunnel = UseTunnel;
+        ASSERT_EQ(tunnel, std::string(c.account) == "tunnel");
+        const std::string ticket = Ticket;
+        if (c.fromNews) {
+            Window()->Commands().news->trigger();
+            ASSERT_TRUE(PumpUntil([] { return Window()->ViewSelector() == kViewWeb; }));
+        }
+        const QString status = Window()->StatusText();
+        const std::size_t logins = Commands("access").size();
+        const std::size_t dataConnections = DataConnectionCount();
+        ASSERT_TRUE(Control(c.control));
+
+        // Quotes reach the table while the new login waits for an answer.
+        BoxAnswerer answerer(QMessageBox::Ok);
+        std::vector<double> prices;
+        for (int row = 0; row < RowCount(); ++row) {
+            prices.push_back(RowInstrument(row)->lastPrice);
+        }
+        bool movedDuringLogin = false;
+        QTimer sampler;
+        QObject::connect(&sampler, &QTimer::timeout, [&] {
+            for (int row = 0; SessionBusy && row < static_cast<int>(prices.size()); ++row) {
+                Instrument* instrument = RowInstrument(row);
+                movedDuringLogin |= instrument != nullptr &&
+                                    instrument->lastPrice != prices[static_cast<std::size_t>(row)];
+            }
+        });
+        sampler.start(10);
+        ASSERT_TRUE(LoginThroughDialog(c.account, "sbagliata", false).shown);
+        ASSERT_TRUE(PumpUntil([&] { return !answerer.seen.empty() && !SessionBusy; }, 15'000));
+        sampler.stop();
+        ASSERT_EQ(answerer.seen.size(), 1u);
+        EXPECT_EQ(QString::fromStdString(answerer.seen[0].text),
+                  QStringLiteral("Login fallito\n\n") + QString::fromUtf8(c.reason));
+        // A refusal comes at once; the silent server is waited for long enough to see them.
+        if (std::strcmp(c.control, "STALL access never") == 0) {
+            EXPECT_TRUE(movedDuringLogin);
+        }
+
+        // The old session goes on as it was: its mode, ticket and status line, its table on
+        // screen with live quotes, no reconnection and no new data connection.
+        EXPECT_TRUE(IsConnected);
+        EXPECT_EQ(UseTunnel, tunnel);
+        EXPECT_EQ(std::string(Ticket), ticket);
+        EXPECT_EQ(Narrow(Window()->StatusText()), Narrow(status));
+        EXPECT_TRUE(simtest::ListShown());
+        PumpFor(1500);
+        EXPECT_TRUE(LiveQuotes());
+        EXPECT_TRUE(PumpUntil([&] { return SubscribedAsShown(UseTunnel ? "http" : "tcp"); }));
+        EXPECT_FALSE(ReconnectWaiting);
+        EXPECT_LE(Commands("access").size(), logins + 1);
+        EXPECT_EQ(static_cast<std::size_t>(DataConnectionCount()), dataConnections);
+        EXPECT_TRUE(SessionStillLive());
+
+        // Lost, it logs in again with its own password, not the one that failed (the simulator
+        // refuses that one): the schedule's wait after a session that did not hold is driven.
+        ASSERT_TRUE(Control("STALL access off"));
+        ASSERT_TRUE(Control("DROP"));
+        ASSERT_TRUE(PumpUntil([] { return ReconnectWaiting; }));
+        platform::AdvanceTickCountForTesting(2 * kLongestRetryWaitMs);
+        EXPECT_TRUE(
+            PumpUntil([&] { return ticket != Ticket && IsConnected && !SessionBusy; }, 20'000));
+        platform::UseRealTickCount();
+    }
+}
+
+// "Login..." that succeeds replaces the live session: the new one is up in its own mode and the
+// old connection was logged out and closed, so that the simulator holds one feed session.
+TEST_F(LoginEndToEndTest, AReloginThatSucceedsReplacesTheSessionAndClosesTheOldOne) {
+    StartProgram();
+    struct Case {
+        const char* from;
+        const char* to;
+        const char* logoutTransport;  // where the old session's LOGOUT reaches the data server
+    };
+    const Case cases[] = {
+        {"demo", "demo", "tcp"},
+        {"demo", "tunnel", "tcp"},
+        {"tunnel", "tunnel", "http"},
+        {"tunnel", "demo", "http"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
+        ASSERT_TRUE(LoginAndWait(c.from, c.from));
+        ASSERT_TRUE(PumpUntil([&] { return FeedSessions() == 1; }));
+        const std::size_t logouts = CountOf(Received("data", c.logoutTransport), "LOGOUT");
+        ASSERT_TRUE(LoginAndWait(c.to, c.to));
+        EXPECT_EQ(UseTunnel, std::string(c.to) == "tunnel");
+        EXPECT_EQ(CountOf(Received("data", c.logoutTransport), "LOGOUT"), logouts + 1);
+        EXPECT_TRUE(PumpUntil([&] { return FeedSessions() == 1; })) << FeedSessions();
+        EXPECT_TRUE(SessionStillLive());
+        EXPECT_FALSE(ReconnectWaiting);
+    }
+}
+
+// The live session keeps its own credentials through "Login...": a dialog cancelled (whose
+// filling emptied the password that was not remembered) and a re-login that fails while the
+// session is lost meanwhile; either way the next reconnection logs in with them, the simulator
+// refusing any other.
+TEST_F(LoginEndToEndTest, TheLiveSessionLogsInAgainWithItsOwnCredentialsAfterLoginDotDotDot) {
+    StartProgram();
+    LoginReplyTimeoutMs = 2000;
+    ASSERT_TRUE(LoginAndWait("demo", "demo"));
+    // A reconnection after a loss that the schedule makes wait (the session had not held).
+    const auto reconnects = [&] {
+        const std::string ticket = Ticket;
+        return PumpUntil([] { return ReconnectWaiting; }) &&
+               (platform::AdvanceTickCountForTesting(2 * kLongestRetryWaitMs),
+                PumpUntil([&] { return ticket != Ticket && IsConnected && !SessionBusy; }, 20'000));
+    };
+
+    ASSERT_TRUE(LoginThroughDialog("altro", "altra", false, /*cancel=*/true).shown);
+    ASSERT_TRUE(Control("DROP"));
+    EXPECT_TRUE(reconnects());
+    platform::UseRealTickCount();
+
+    ASSERT_TRUE(Control("STALL access never"));
+    BoxAnswerer answerer(QMessageBox::Ok);
+    QTimer dropper;
+    dropper.setSingleShot(true);
+    QObject::connect(&dropper, &QTimer::timeout, [&] { EXPECT_TRUE(Control("DROP")); });
+    dropper.start(500);
+    ASSERT_TRUE(LoginThroughDialog("demo", "sbagliata", false).shown);
+    ASSERT_TRUE(PumpUntil([&] { return !answerer.seen.empty() && !SessionBusy; }, 15'000));
+    ASSERT_TRUE(Control("STALL access off"));
+    EXPECT_TRUE(reconnects());
+    platform::UseRealTickCount();
 }
 
 TEST_F(LoginEndToEndTest, TheUpdateOfferAsksOnceAndNoGoesOnToTheTable) {
