@@ -425,6 +425,8 @@ TEST_F(LoginEndToEndTest, ALoginAfterASilentDataServerReachesLiveQuotes) {
     LoginReplyTimeoutMs = 1500;
     for (const Case& c : {Case{"demo", "data", false}, Case{"tunnel", "tunnel", true}}) {
         SCOPED_TRACE(c.account);
+        // The second case's login runs beside the first one's session, which its failure keeps.
+        const bool sessionUp = IsConnected;
         ASSERT_TRUE(Control(std::string("STALL ") + c.server + " never"));
         {
             BoxAnswerer answerer(QMessageBox::Ok);
@@ -434,7 +436,7 @@ TEST_F(LoginEndToEndTest, ALoginAfterASilentDataServerReachesLiveQuotes) {
             EXPECT_EQ(answerer.seen[0].text,
                       "Login fallito\n\nIl server dei dati non ha risposto: riprovare "
                       "pi\u00F9 tardi.");
-            EXPECT_FALSE(IsConnected);
+            EXPECT_EQ(IsConnected, sessionUp);
         }
         ASSERT_TRUE(Control(std::string("STALL ") + c.server + " off"));
         BoxAnswerer answerer(QMessageBox::Ok);

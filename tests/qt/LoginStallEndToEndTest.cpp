@@ -211,14 +211,10 @@ TEST_F(LoginStallEndToEndTest, ExitDuringASilentServersWaitEndsTheLoginAndThenTh
 // login does, with a busy bar and "Annulla"; Esc ends the wait at once, leaving the program as a
 // failed login does but without its box, and the next login goes through.
 TEST_F(LoginStallEndToEndTest, EscDuringASilentServersWaitCancelsTheLoginWithoutABox) {
-    StartStalled("access off");
+    // A login without a session up (one beside a live session shows no splash: the session's
+    // list stays on screen).
+    StartStalled("access never");
     ASSERT_FALSE(HasFatalFailure());
-    {
-        UiThreadWatch first;
-        ASSERT_TRUE(LogIn(first, 20'000));
-        ASSERT_TRUE(PumpUntil([] { return simtest::FirstTableShown(); }, 20'000));
-    }
-    ASSERT_TRUE(Control("STALL access never"));
     auto shown = [](const char* name) {
         QWidget* widget = simtest::FindInWindow(QString::fromLatin1(name));
         return widget != nullptr && widget->isVisible();
