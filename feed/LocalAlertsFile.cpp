@@ -1,12 +1,8 @@
 // The local alerts' file: its lines read into alerts and written back around them.
 #include "feed/LocalAlertsFile.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <unordered_set>
 
@@ -247,34 +243,17 @@ LocalAlertsFile::Read LocalAlertsFile::Load(LocalAlerts& alerts) {
     unreadable_ = 0;
     refused_ = false;
     const std::filesystem::path path = platform::MapDeviceFileName(kLocalAlertsFile);
-    std::FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        if (path.empty() || errno == ENOENT) {
+    std::string text;
+    switch (platform::ReadSmallFile(path, kMaxLocalAlertsFile, text)) {
+        case platform::SmallFileRead::kMissing:
             lines_.push_back({std::string(kLocalAlertsHeader), 0, {}});
             alerts.TakeChanged();
             return Read::kMissing;
-        }
-        refused_ = true;
-        return Read::kUnreadable;
-    }
-    std::string text;
-    struct stat st {};
-    bool read = ::fstat(::fileno(file), &st) == 0 && S_ISREG(st.st_mode) &&
-                static_cast<std::size_t>(st.st_size) <= kMaxLocalAlertsFile;
-    char chunk[8192];
-    while (read) {
-        const std::size_t got = std::fread(chunk, 1, sizeof chunk, file);
-        text.append(chunk, got);
-        if (got < sizeof chunk) {
-            read = std::ferror(file) == 0;
+        case platform::SmallFileRead::kUnreadable:
+            refused_ = true;
+            return Read::kUnreadable;
+        case platform::SmallFileRead::kRead:
             break;
-        }
-        read = text.size() <= kMaxLocalAlertsFile;  // it grew while it was read
-    }
-    std::fclose(file);
-    if (!read) {
-        refused_ = true;
-        return Read::kUnreadable;
     }
     LocalAlertsText parsed = ParseLocalAlertsText(text, alerts);
     lines_ = std::move(parsed.lines);

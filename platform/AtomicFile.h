@@ -1,10 +1,13 @@
 // Replacing a file so that a crash or a full disk never leaves it truncated or empty: the new
-// content is written beside the old file, flushed to disk, and renamed over it. Used for the
-// program's own files (My Securities, the settings file). Implemented in platform/posix/.
+// content is written beside the old file, flushed to disk, and renamed over it; and reading such a
+// file back whole, within a size. Used for the program's own files (My Securities, the watchlists,
+// the holdings, the local alerts, the settings file). Implemented in platform/posix/.
 #pragma once
 
 #include <sys/types.h>
+#include <cstddef>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -23,5 +26,14 @@ bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view b
 // be running (at the program's start). Returns how many were removed; one that can't be removed
 // stays.
 int RemoveStaleTemporaryFiles(const std::filesystem::path& path);
+
+// What ReadSmallFile found.
+enum class SmallFileRead { kRead, kMissing, kUnreadable };
+
+// Reads the regular file at path whole into text (replacing what text held). kMissing for an
+// empty path or no file there; kUnreadable, text holding what was read, when the file can't be
+// opened or read, is no regular file, or holds (or grows while it is read to) more than maxBytes.
+SmallFileRead ReadSmallFile(const std::filesystem::path& path, std::size_t maxBytes,
+                            std::string& text);
 
 }  // namespace platform

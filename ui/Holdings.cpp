@@ -1,39 +1,18 @@
 // The holdings of a list: its holdings file read, changes saved at once, what to tell the user.
 #include "ui/Holdings.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 
 #include "platform/AtomicFile.h"
 #include "platform/Documents.h"
 
 namespace {
 
-enum class FileRead { kRead, kMissing, kUnreadable };
+using FileRead = platform::SmallFileRead;
 
+// The whole file into text, within the file's limit.
 FileRead ReadWholeFile(const std::filesystem::path& path, std::string& text) {
-    std::FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        return errno == ENOENT || path.empty() ? FileRead::kMissing : FileRead::kUnreadable;
-    }
-    struct stat st {};
-    bool read =
-        ::fstat(::fileno(file), &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxHoldingsFile;
-    char chunk[8192];
-    while (read) {
-        const std::size_t got = std::fread(chunk, 1, sizeof chunk, file);
-        text.append(chunk, got);
-        if (got < sizeof chunk) {
-            read = std::ferror(file) == 0;
-            break;
-        }
-        read = text.size() <= static_cast<std::size_t>(kMaxHoldingsFile);
-    }
-    std::fclose(file);
-    return read ? FileRead::kRead : FileRead::kUnreadable;
+    return platform::ReadSmallFile(path, static_cast<std::size_t>(kMaxHoldingsFile), text);
 }
 
 bool IsValidHolding(const Holding& h) {

@@ -2,11 +2,7 @@
 // results into the table, and deletions from it.
 #include "ui/Tables.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <filesystem>
 #include <new>
 #include <string>
@@ -20,30 +16,11 @@
 
 namespace {
 
-enum class FileRead { kRead, kMissing, kUnreadable };
+using FileRead = platform::SmallFileRead;
 
-// The whole file into text.
+// The whole file into text, within the file's limit.
 FileRead ReadWholeFile(const std::filesystem::path& path, std::string& text) {
-    std::FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        return errno == ENOENT || path.empty() ? FileRead::kMissing : FileRead::kUnreadable;
-    }
-    struct stat st {};
-    bool read = ::fstat(::fileno(file), &st) == 0 && S_ISREG(st.st_mode) &&
-                st.st_size <= kMaxMySecuritiesFile;
-    char chunk[8192];
-    while (read) {
-        const std::size_t got = std::fread(chunk, 1, sizeof chunk, file);
-        text.append(chunk, got);
-        if (got < sizeof chunk) {
-            read = std::ferror(file) == 0;
-            break;
-        }
-        // The file grew while it was read.
-        read = text.size() <= static_cast<std::size_t>(kMaxMySecuritiesFile);
-    }
-    std::fclose(file);
-    return read ? FileRead::kRead : FileRead::kUnreadable;
+    return platform::ReadSmallFile(path, static_cast<std::size_t>(kMaxMySecuritiesFile), text);
 }
 
 // Appends a new Instrument made from codeName with key to list; false when memory runs out.

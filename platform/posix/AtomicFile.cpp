@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <string>
 
 namespace platform {
@@ -118,6 +119,35 @@ int RemoveStaleTemporaryFiles(const std::filesystem::path& path) {
     }
     ::closedir(listing);  // closes folderFd too
     return removed;
+}
+
+SmallFileRead ReadSmallFile(const std::filesystem::path& path, std::size_t maxBytes,
+                            std::string& text) {
+    text.clear();
+    const int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return path.empty() || errno == ENOENT ? SmallFileRead::kMissing
+                                               : SmallFileRead::kUnreadable;
+    }
+    struct stat st {};
+    bool read = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                static_cast<std::uintmax_t>(st.st_size) <= maxBytes;
+    char chunk[8192];
+    while (read) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            read = got == 0;
+            break;
+        }
+        text.append(chunk, static_cast<std::size_t>(got));
+        // The file grew while it was read.
+        read = text.size() <= maxBytes;
+    }
+    ::close(fd);
+    return read ? SmallFileRead::kRead : SmallFileRead::kUnreadable;
 }
 
 }  // namespace platform
