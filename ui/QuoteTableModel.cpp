@@ -442,15 +442,19 @@ void QuoteTableModel::SetHoldings(const Holdings* holdings) {
     }
 }
 
-HoldingValues QuoteTableModel::HoldingValuesAt(int row) const {
+const Holding* QuoteTableModel::HoldingAt(int row) const {
     const Instrument* instrument = InstrumentAt(row);
-    const Holding* holding =
-        instrument != nullptr && holdings_ != nullptr && instrument->Code() != nullptr
-            ? holdings_->Find(instrument->Code())
-            : nullptr;
+    return instrument != nullptr && holdings_ != nullptr && instrument->Code() != nullptr
+               ? holdings_->Find(instrument->Code())
+               : nullptr;
+}
+
+HoldingValues QuoteTableModel::HoldingValuesAt(int row) const {
+    const Holding* holding = HoldingAt(row);
     if (holding == nullptr) {
         return {};
     }
+    const Instrument* instrument = InstrumentAt(row);
     const std::uint32_t state = rows_[static_cast<std::size_t>(row)].state;
     // Values of before the refill are no quote of this list's.
     const double last = (state & (1u << kColumnLast)) != 0 ? instrument->lastPrice : 0.0;
@@ -476,11 +480,7 @@ HoldingTotals QuoteTableModel::Totals() const {
 }
 
 QString QuoteTableModel::HoldingText(int row, int column) const {
-    const Instrument* instrument = InstrumentAt(row);
-    const Holding* holding =
-        instrument != nullptr && holdings_ != nullptr && instrument->Code() != nullptr
-            ? holdings_->Find(instrument->Code())
-            : nullptr;
+    const Holding* holding = HoldingAt(row);
     if (holding == nullptr) {
         return {};
     }

@@ -185,6 +185,8 @@ private:
     void ScheduleAnnouncement();
     // The text of row's holding in a holding's column; empty without a holding or a value.
     QString HoldingText(int row, int column) const;
+    // The holding of the row's instrument in the list's holdings; nullptr without one.
+    const Holding* HoldingAt(int row) const;
 
     Tables& tables_;
     QString title_;
