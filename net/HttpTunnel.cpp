@@ -354,7 +354,9 @@ void PollResponse::RemoveHead() {
     std::memset(buffer_.data + buffer_.fill, 0, static_cast<std::size_t>(headEnd_));
 }
 
-HttpTunnel::HttpTunnel() : innerConnection(std::make_unique<TcpConnection>()) {
+// The inner connection's buffer is secret: each response's head, which names the session id,
+// stands in it from its arrival until the poll takes it out.
+HttpTunnel::HttpTunnel() : innerConnection(std::make_unique<TcpConnection>(true)) {
     platform::LockSecretMemory(&secrets_, sizeof secrets_);  // refused: dump-excluded all the same
 }
 

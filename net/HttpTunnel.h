@@ -15,8 +15,10 @@
 // Secrets: the session id lets whoever has it into the data server's session, and an exchange's
 // query may present the ticket. Both, and every request made with them, live in pages of the
 // tunnel's own that are left out of core dumps and kept out of swap (platform::LockSecretMemory)
-// for the tunnel's life and wiped when it goes; a request is wiped once sent, and the head of a
-// response (which names the session id) is wiped where it stood once it has been taken out.
+// for the tunnel's life and wiped when it goes; a request is wiped once sent. The responses arrive
+// in the inner connection's receive buffer, whose pages are locked and left out of dumps the same
+// way, since a head (which names the session id) stands there until it is taken out; it is wiped
+// where it stood then.
 //
 // Stopping: Stop, Exchange and the destructor stop a running receive loop and join its thread
 // (handling the notice it may be blocked in) before the inner connection is touched. A loop
@@ -174,8 +176,9 @@ private:
 
 class HttpTunnel final {
 public:
-    // No host, nothing pending, session id 0, no loop; a new inner connection; the secrets' pages
-    // locked (a lock the system refuses leaves them dump-excluded ordinary memory).
+    // No host, nothing pending, session id 0, no loop; a new inner connection with a secret
+    // receive buffer; the secrets' pages locked (a lock the system refuses leaves them
+    // dump-excluded ordinary memory).
     HttpTunnel();
     // Stops and joins a running loop, then deletes the inner connection (closing its socket) and
     // wipes and unlocks the secrets' pages. Must not run inside the handling of a notice that the

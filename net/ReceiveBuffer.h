@@ -12,8 +12,11 @@ class ReceiveBuffer {
 public:
     // Allocates size zero-filled bytes with fill 0. When the allocation fails, or size is not
     // positive, the buffer has no storage: data is null and capacity 0, so that nothing can be
-    // received into it and framing finds nothing.
-    explicit ReceiveBuffer(int size);
+    // received into it and framing finds nothing. A secret buffer (the tunnel's: a response's
+    // head names the session id, and it stands in the buffer until it is taken out) has pages of
+    // its own, locked and left out of core dumps (platform::LockSecretMemory; a lock the system
+    // refuses leaves them dump-excluded ordinary memory), wiped when the buffer goes.
+    explicit ReceiveBuffer(int size, bool secret = false);
     virtual ~ReceiveBuffer();
 
     ReceiveBuffer(const ReceiveBuffer&) = delete;
@@ -47,4 +50,7 @@ public:
 
 private:
     platform::Lock lock_;
+    // The storage's size as allocated (whole pages for a secret buffer), and whether it is locked.
+    unsigned storage_ = 0;
+    bool secret_ = false;
 };

@@ -54,8 +54,8 @@ bool SplitAddress(const char* address, char (&host)[kMaxAddressLength + 1], std:
     return true;
 }
 
-TcpConnection::TcpConnection()
-    : receiveBuffer(new (std::nothrow) ReceiveBuffer(kReceiveBufferSize)) {}
+TcpConnection::TcpConnection(bool secretBuffer)
+    : receiveBuffer(new (std::nothrow) ReceiveBuffer(kReceiveBufferSize, secretBuffer)) {}
 
 TcpConnection::~TcpConnection() {
     StopReceiveThread();

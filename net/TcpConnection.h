@@ -52,8 +52,9 @@ bool SplitAddress(const char* address, char (&host)[kMaxAddressLength + 1], std:
 
 class TcpConnection final {
 public:
-    // No socket; a ReceiveBuffer of kReceiveBufferSize bytes (none when it can't be allocated).
-    TcpConnection();
+    // No socket; a ReceiveBuffer of kReceiveBufferSize bytes (none when it can't be allocated),
+    // a secret one (see ReceiveBuffer) when secretBuffer is set.
+    explicit TcpConnection(bool secretBuffer = false);
     // Stops and joins the receive thread (StopReceiveThread), closes the socket, deletes the
     // buffer. Must not run inside the handling of a notice that this connection's receive
     // thread sent: that thread can't be joined there.

@@ -28,6 +28,7 @@
 
 #include "platform/TickCount.h"
 #include "platform/null/NullMainLoop.h"
+#include "tests/support/DumpableMemory.h"
 #include "tests/support/ForkTestChild.h"
 #include "tests/support/LoopbackClient.h"
 #include "tests/support/LoopbackPeer.h"
@@ -768,3 +769,16 @@ TEST_F(HttpTunnelTest, ExchangeAndLoopGoThroughTheHttpProxy) {
 }
 
 }  // namespace
+
+TEST(HttpTunnelSecretsTest, AResponsesHeadInTheReceiveBufferIsOutOfADump) {
+    // A poll's head stands in the inner connection's buffer until the poll takes it out; a dump
+    // taken meanwhile must not hold the session id. The text is made in the buffer itself, so
+    // the search finds it there if the buffer is dumpable.
+    HttpTunnel tunnel;
+    ReceiveBuffer* buffer = tunnel.innerConnection->Buffer();
+    ASSERT_NE(buffer, nullptr);
+    const int length = std::snprintf(buffer->data, static_cast<std::size_t>(buffer->capacity),
+                                     "HTTP-Session-Id: $%X\r\n", 0x5EC0000u + ::getpid());
+    EXPECT_EQ(dumpable::Holds(::getpid(), std::string_view(buffer->data, length)),
+              dumpable::Found::kNo);
+}
