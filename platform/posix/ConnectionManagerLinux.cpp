@@ -169,6 +169,26 @@ public:
     }
 };
 
+// The network that reaches destination:port now (the kernel's route; the address, the port and the
+// interface's name in network, which holds zeros): S_OK, E_FAIL when no route reaches it,
+// E_UNEXPECTED when it can't be told.
+HResult NetworkOfRoute(in_addr_t destination, in_port_t port, NetworkId* network) {
+    std::string interfaceName;
+    switch (FindRoute(destination, port, &interfaceName)) {
+        case Route::None:
+            return E_FAIL;
+        case Route::Unknown:
+            return E_UNEXPECTED;
+        case Route::Found:
+            break;
+    }
+    std::memcpy(network->bytes.data(), &destination, 4);
+    std::memcpy(network->bytes.data() + 4, &port, 2);
+    std::copy_n(interfaceName.begin(), std::min<std::size_t>(interfaceName.size(), 8),
+                network->bytes.begin() + 8);
+    return S_OK;
+}
+
 class LinuxConnectionManager final : public ConnectionManagerBackend {
 public:
     std::unique_ptr<ConnectionManagerReadyEvent> ReadyEvent() override {
@@ -188,21 +208,7 @@ public:
             // own connection attempt reports it.
             return E_INVALIDARG;
         }
-        const in_addr_t destination = htonl(address);
-        std::string interfaceName;
-        switch (FindRoute(destination, port, &interfaceName)) {
-            case Route::None:
-                return E_FAIL;
-            case Route::Unknown:
-                return E_UNEXPECTED;
-            case Route::Found:
-                break;
-        }
-        std::memcpy(network->bytes.data(), &destination, 4);
-        std::memcpy(network->bytes.data() + 4, &port, 2);
-        std::copy_n(interfaceName.begin(), std::min<std::size_t>(interfaceName.size(), 8),
-                    network->bytes.begin() + 8);
-        return S_OK;
+        return NetworkOfRoute(htonl(address), port, network);
     }
 
     HResult RouteToNetwork(const NetworkId& network, NetworkId* current) override {
@@ -210,20 +216,8 @@ public:
         in_port_t port = 0;
         std::memcpy(&destination, network.bytes.data(), 4);
         std::memcpy(&port, network.bytes.data() + 4, 2);
-        std::string interfaceName;
-        switch (FindRoute(destination, port, &interfaceName)) {
-            case Route::None:
-                return E_FAIL;
-            case Route::Unknown:
-                return E_UNEXPECTED;
-            case Route::Found:
-                break;
-        }
         *current = NetworkId{};
-        std::memcpy(current->bytes.data(), network.bytes.data(), 6);
-        std::copy_n(interfaceName.begin(), std::min<std::size_t>(interfaceName.size(), 8),
-                    current->bytes.begin() + 8);
-        return S_OK;
+        return NetworkOfRoute(destination, port, current);
     }
 
     HResult Establish(const ConnectionInfoRecord& info, std::uint32_t timeoutMs,
