@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <unordered_set>
 
+#include "core/TrimText.h"
 #include "platform/AtomicFile.h"
 #include "platform/Documents.h"
 
@@ -27,16 +28,6 @@ constexpr Word kStateWords[] = {
     {"scattato", static_cast<int>(AlertState::kFired)},
     {"spento", static_cast<int>(AlertState::kOff)},
 };
-
-std::string_view Trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
@@ -69,13 +60,13 @@ std::string_view NextField(std::string_view& text, bool last) {
     }
     const std::string_view field = text.substr(0, end);
     text.remove_prefix(end < text.size() ? end + 1 : end);
-    return Trimmed(field);
+    return TrimText(field);
 }
 
 }  // namespace
 
 std::optional<double> ReadAlertValue(std::string_view text) {
-    text = Trimmed(text);
+    text = TrimText(text);
     std::string digits(text);
     // A person may write the Italian decimal comma.
     if (digits.find('.') == std::string::npos) {
@@ -100,7 +91,7 @@ std::optional<double> ReadAlertValue(std::string_view text) {
 namespace {
 
 bool IsComment(std::string_view content) {
-    const std::string_view trimmed = Trimmed(content);
+    const std::string_view trimmed = TrimText(content);
     return trimmed.empty() || trimmed.front() == '#';
 }
 

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "core/TrimText.h"
+
 namespace {
 
 constexpr std::string_view kVersionKey = "versione=";
@@ -14,19 +16,9 @@ constexpr std::string_view kVersionKey = "versione=";
 constexpr std::string_view kFileHeader =
     "# Posizioni: codice;quantita;prezzo di carico;data di acquisto (AAAA-MM-GG)\n";
 
-std::string_view Trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 // The version of "versione=N"; INT_MAX for a number too large to hold, nullopt for no number.
 std::optional<int> VersionOf(std::string_view digits) {
-    digits = Trimmed(digits);
+    digits = TrimText(digits);
     if (digits.empty()) {
         return std::nullopt;
     }
@@ -52,7 +44,7 @@ std::optional<Holding> HoldingOf(std::string_view content) {
         if (count == 4) {
             return std::nullopt;
         }
-        fields[count++] = Trimmed(content.substr(0, semicolon));
+        fields[count++] = TrimText(content.substr(0, semicolon));
         if (semicolon == std::string_view::npos) {
             break;
         }
@@ -142,7 +134,7 @@ HoldingsFile ParseHoldingsText(std::string_view text) {
             content.remove_suffix(1);
         }
         start = next;
-        const std::string_view trimmed = Trimmed(content);
+        const std::string_view trimmed = TrimText(content);
         if (trimmed.empty() || trimmed.front() == '#') {
             file.lines.push_back(std::move(line));
             continue;

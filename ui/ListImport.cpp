@@ -4,7 +4,12 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "core/TrimText.h"
+
 namespace {
+
+// What is cut off a field and a line: spaces, and the CR of a CR LF line end.
+constexpr std::string_view kImportBlanks = " \r";
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
@@ -19,16 +24,6 @@ struct Record {
     }
 };
 
-std::string_view TrimSpaces(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\r')) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\r')) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 // Reads the record at pos (moved past it and its line end), counting the line ends it consumes
 // in lines. A record longer than kMaxImportLine keeps no fields and ends at the next line end,
 // quotes or not, so that a stray quote costs one line.
@@ -40,7 +35,7 @@ Record ReadRecord(std::string_view text, std::size_t& pos, char separator, int& 
     bool wasQuoted = false;  // the field began with a quote: its spaces are its own
     bool fieldStart = true;
     auto endField = [&] {
-        record.fields.push_back(wasQuoted ? field : std::string(TrimSpaces(field)));
+        record.fields.push_back(wasQuoted ? field : std::string(TrimText(field, kImportBlanks)));
         field.clear();
         wasQuoted = false;
         fieldStart = true;
@@ -78,7 +73,7 @@ Record ReadRecord(std::string_view text, std::size_t& pos, char separator, int& 
             }
             continue;
         }
-        if (c == '"' && fieldStart && TrimSpaces(field).empty()) {
+        if (c == '"' && fieldStart && TrimText(field, kImportBlanks).empty()) {
             field.clear();
             quoted = true;
             wasQuoted = true;
@@ -108,7 +103,7 @@ char SeparatorOf(std::string_view text) {
         if (end == std::string_view::npos) {
             end = text.size();
         }
-        const std::string_view line = TrimSpaces(text.substr(pos, end - pos));
+        const std::string_view line = TrimText(text.substr(pos, end - pos), kImportBlanks);
         pos = end + 1;
         if (line.empty()) {
             continue;
