@@ -5,20 +5,12 @@
 #include "platform/Log.h"
 #include "ui/DesktopNotifier.h"
 #include "ui/LocalAlertTexts.h"
+#include "ui/QtText.h"
 
 namespace {
 
 // States changed by quotes are written this long after the first change of a burst.
 constexpr int kSaveDelayMs = 1000;
-
-QString FromUtf16(std::u16string_view text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-// An 8-bit text of the program's code page as a QString.
-QString FromCodePage(std::string_view text) {
-    return FromUtf16(platform::MultiByteToWide(text));
-}
 
 }  // namespace
 

@@ -15,12 +15,9 @@
 #include "platform/CodePage.h"
 #include "ui/DialogFrame.h"
 #include "ui/LocalAlertTexts.h"
+#include "ui/QtText.h"
 
 namespace {
-
-QString FromUtf16(std::u16string_view text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QString DisplayNameOf(const AlertInstrument& instrument) {
     const Instrument named(instrument.code + "=" + instrument.name);

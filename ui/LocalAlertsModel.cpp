@@ -5,14 +5,7 @@
 #include "platform/CodePage.h"
 #include "ui/DesktopAlerts.h"
 #include "ui/LocalAlertTexts.h"
-
-namespace {
-
-QString FromUtf16(std::u16string_view text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-}  // namespace
+#include "ui/QtText.h"
 
 LocalAlertsModel::LocalAlertsModel(DesktopAlerts& alerts, QObject* parent)
     : QAbstractTableModel(parent), alerts_(alerts) {

@@ -60,6 +60,7 @@
 #include "ui/MessageBoxes.h"
 #include "ui/Pictures.h"
 #include "ui/PreferencesDialog.h"
+#include "ui/QtText.h"
 #include "ui/QuoteDelegate.h"
 #include "ui/QuoteTableModel.h"
 #include "ui/QuoteTableView.h"
@@ -84,25 +85,6 @@ constexpr std::size_t kMaxPendingMessages = 100;
 constexpr int kAlertNewsMs = 20000;
 // A window this many average characters wide shows the details beside the list.
 constexpr int kWideCharacters = 100;
-
-QString FromUtf16(std::u16string_view text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-// An 8-bit text of the program's code page as a QString.
-QString FromCodePage(const char* text) {
-    return text == nullptr ? QString() : FromUtf16(platform::MultiByteToWide(text));
-}
-
-// A QString in the program's code page (a list's title).
-std::string ToCodePage(const QString& text) {
-    const std::u16string wide = text.toStdU16String();
-    std::string narrow(wide.size() * 2 + 1, '\0');
-    const int length =
-        platform::WideToMultiByte(wide, narrow.data(), static_cast<int>(narrow.size()));
-    narrow.resize(static_cast<std::size_t>(length));
-    return narrow;
-}
 
 QMessageBox::Icon IconOf(MessageKind kind) {
     switch (kind) {

@@ -11,6 +11,7 @@
 #include "core/NumberText.h"
 #include "feed/QuoteLineParser.h"
 #include "ui/Holdings.h"
+#include "ui/QtText.h"
 #include "ui/QuoteDetailsTarget.h"
 #include "ui/Tables.h"
 
@@ -510,18 +511,10 @@ QVariant QuoteTableModel::headerData(int section, Qt::Orientation orientation, i
     }
     switch (role) {
         case Qt::DisplayRole:
-            return section == kNameColumn
-                       ? title_
-                       : QString::fromUtf16(
-                             kQuoteColumns[section].header.data(),
-                             static_cast<qsizetype>(kQuoteColumns[section].header.size()));
+            return section == kNameColumn ? title_ : FromUtf16(kQuoteColumns[section].header);
         case Qt::ToolTipRole:
             // The details' labels of the same values.
-            return section == kNameColumn
-                       ? title_
-                       : QString::fromUtf16(
-                             kQuoteColumns[section].label.data(),
-                             static_cast<qsizetype>(kQuoteColumns[section].label.size()));
+            return section == kNameColumn ? title_ : FromUtf16(kQuoteColumns[section].label);
         case Qt::TextAlignmentRole:
             return static_cast<int>(ColumnAlignment(section));
         default:
